@@ -1,0 +1,53 @@
+// System and fake clocks, and the date-time text form.
+#include "platform/Clock.h"
+
+#include <cstdio>
+
+namespace platform {
+
+std::time_t SystemClock::Now() const { return std::time(nullptr); }
+
+namespace {
+const Clock* gClock = nullptr;
+}
+
+const Clock& GetClock() {
+  static SystemClock system;
+  return gClock ? *gClock : system;
+}
+
+void SetClock(const Clock* clock) { gClock = clock; }
+
+std::string FormatDateTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+std::optional<std::time_t> ParseDateTime(const std::string& text) {
+  int y, mo, d, h = 0, mi = 0, s = 0;
+  char tail = 0;
+  int n = std::sscanf(text.c_str(), " %d-%d-%d %d:%d:%d %c", &y, &mo, &d, &h, &mi, &s, &tail);
+  if (n != 3 && n != 6) return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return t;
+}
+
+std::string NowText() { return FormatDateTime(GetClock().Now()); }
+
+long SecondsBetween(std::time_t from, std::time_t to) { return static_cast<long>(to - from); }
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// SDL event dispatch to registered windows, timer servicing and the quit signal.
+#include "platform/EventPump.h"
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include "platform/EventSink.h"
+#include "platform/Timer.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<EventSink*>& Sinks() {
+  static std::vector<EventSink*> sinks;
+  return sinks;
+}
+
+volatile std::sig_atomic_t gSignalled = 0;
+bool gQuit = false;
+
+void OnSignal(int) { gSignalled = 1; }
+
+uint32_t WindowIdOf(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+  }
+}
+
+void Dispatch(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) gQuit = true;
+  uint32_t id = WindowIdOf(e);
+  std::vector<EventSink*> snapshot = Sinks();  // a handler may close its window
+  for (EventSink* s : snapshot) {
+    auto& live = Sinks();
+    if (std::find(live.begin(), live.end(), s) == live.end()) continue;
+    // Events without a window (quit, keyboard focus lost) go to every window.
+    if (id == 0 || s->SinkWindowId() == id) s->HandleEvent(e);
+  }
+}
+
+}  // namespace
+
+void RegisterSink(EventSink* sink) { Sinks().push_back(sink); }
+
+void UnregisterSink(EventSink* sink) {
+  auto& s = Sinks();
+  s.erase(std::remove(s.begin(), s.end(), sink), s.end());
+}
+
+void InstallQuitSignals() {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+}
+
+bool QuitSignalled() { return gQuit || gSignalled; }
+
+void ClearQuitSignal() {
+  gQuit = false;
+  gSignalled = 0;
+}
+
+void PumpEvents() {
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (gSignalled && !gQuit) {
+      SDL_Event q{};
+      q.type = SDL_QUIT;
+      SDL_PushEvent(&q);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Dispatch(e);
+  }
+  Timer::ServiceAll(Timer::SteadyNowMs());
+}
+
+void WaitAndPump(int maxWaitMs) {
+  int64_t wait = Timer::MsUntilNextDue(Timer::SteadyNowMs());
+  if (wait < 0 || wait > maxWaitMs) wait = maxWaitMs;
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (wait > 0 && !gSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+  } else if (wait > 0) {
+    SDL_Delay(static_cast<uint32_t>(wait));
+  }
+  PumpEvents();
+}
+
+}  // namespace platform

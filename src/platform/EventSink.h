@@ -1,0 +1,21 @@
+// Platform-internal: windows register here to receive their SDL events from the pump.
+#pragma once
+#include <SDL.h>
+
+namespace platform {
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // The SDL window id this sink owns events for (0: receives only events without a window).
+  virtual uint32_t SinkWindowId() const = 0;
+  virtual void HandleEvent(const SDL_Event& e) = 0;
+};
+
+void RegisterSink(EventSink* sink);
+void UnregisterSink(EventSink* sink);
+
+// Installs SIGINT/SIGTERM handlers that turn into an orderly quit (idempotent).
+void InstallQuitSignals();
+
+}  // namespace platform

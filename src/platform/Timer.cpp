@@ -1,0 +1,73 @@
+// Timer registry serviced from the event pump.
+#include "platform/Timer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace platform {
+
+namespace {
+std::vector<Timer*>& Registry() {
+  static std::vector<Timer*> timers;
+  return timers;
+}
+}  // namespace
+
+Timer::Timer(std::function<void()> onTick, int intervalMs, bool enabled)
+    : onTick_(std::move(onTick)), interval_(intervalMs) {
+  Registry().push_back(this);
+  SetEnabled(enabled);
+}
+
+Timer::~Timer() {
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+int64_t Timer::SteadyNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t Timer::Period() const {
+  // Intervals are rounded up to whole ticks of the desktop timer (1000/64 ms).
+  int64_t us = static_cast<int64_t>(std::max(interval_, 1)) * 1000;
+  int64_t tickUs = 1'000'000 / kTimerTicksPerSecond;
+  return ((us + tickUs - 1) / tickUs) * tickUs / 1000;
+}
+
+void Timer::SetEnabled(bool on) {
+  if (on && !enabled_) due_ = SteadyNowMs() + Period();
+  enabled_ = on;
+}
+
+void Timer::SetInterval(int ms) {
+  interval_ = ms;
+  if (enabled_) due_ = SteadyNowMs() + Period();
+}
+
+void Timer::ServiceAll(int64_t nowMs) {
+  // Copy: a tick may create, destroy or switch timers.
+  std::vector<Timer*> snapshot = Registry();
+  for (Timer* t : snapshot) {
+    auto& r = Registry();
+    if (std::find(r.begin(), r.end(), t) == r.end()) continue;
+    if (!t->enabled_ || t->interval_ <= 0 || nowMs < t->due_) continue;
+    t->due_ += t->Period();
+    if (t->due_ <= nowMs) t->due_ = nowMs + t->Period();  // at most one pending tick
+    if (t->onTick_) t->onTick_();
+  }
+}
+
+int64_t Timer::MsUntilNextDue(int64_t nowMs) {
+  int64_t best = -1;
+  for (Timer* t : Registry()) {
+    if (!t->enabled_ || t->interval_ <= 0) continue;
+    int64_t d = std::max<int64_t>(0, t->due_ - nowMs);
+    if (best < 0 || d < best) best = d;
+  }
+  return best;
+}
+
+}  // namespace platform
