@@ -1,0 +1,15 @@
+// Entry point of the flat game: shows frmQuillmere and runs its window loop until it closes.
+#pragma once
+
+namespace store {
+class clsDBConnection;
+}
+
+namespace flat {
+
+// Shows frmQuillmere. Form_Load runs inside this call, and an error raised while loading
+// reaches the caller (no window loop runs then). Returns when the window has closed (close
+// button, Escape, SIGTERM or SIGINT); Form_Unload has then stored the times through `db`.
+void RunFlatGame(store::clsDBConnection& db);
+
+}  // namespace flat
