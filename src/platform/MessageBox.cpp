@@ -1,0 +1,96 @@
+// Message boxes through SDL, with a terminal fallback when no display is reachable.
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace platform {
+
+namespace {
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+std::string PlainLineEnds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '\n' : text[i];
+  }
+  return out;
+}
+
+Uint32 SdlIconFlag(MsgBoxIcon icon) {
+  switch (icon) {
+    case MsgBoxIcon::Critical: return SDL_MESSAGEBOX_ERROR;
+    case MsgBoxIcon::Exclamation: return SDL_MESSAGEBOX_WARNING;
+    case MsgBoxIcon::Question:
+    case MsgBoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
+    case MsgBoxIcon::None: break;
+  }
+  return 0;
+}
+
+// -1 when SDL could not show the box.
+int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
+               MsgBoxIcon icon) {
+  SDL_MessageBoxButtonData ok[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+       static_cast<int>(MsgBoxResult::OK), "OK"}};
+  SDL_MessageBoxButtonData yesNo[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(MsgBoxResult::Yes), "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(MsgBoxResult::No), "No"}};
+  std::string body = PlainLineEnds(text);
+  SDL_MessageBoxData data{};
+  data.flags = SdlIconFlag(icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;  // Yes, then No
+  data.title = caption.c_str();
+  data.message = body.c_str();
+  if (buttons == MsgBoxButtons::YesNo) {
+    data.numbuttons = 2;
+    data.buttons = yesNo;
+  } else {
+    data.numbuttons = 1;
+    data.buttons = ok;
+  }
+  int hit = -1;
+  if (SDL_ShowMessageBox(&data, &hit) != 0) return -1;
+  if (hit < 0) return static_cast<int>(buttons == MsgBoxButtons::YesNo ? MsgBoxResult::No
+                                                                       : MsgBoxResult::OK);
+  return hit;
+}
+
+MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
+                           MsgBoxButtons buttons) {
+  std::cerr << caption << ": " << PlainLineEnds(text) << std::endl;
+  if (buttons != MsgBoxButtons::YesNo) return MsgBoxResult::OK;
+  if (!isatty(STDIN_FILENO)) return MsgBoxResult::No;
+  for (;;) {
+    std::cerr << "[Y/n] " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return MsgBoxResult::No;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (line.empty() || line == "y" || line == "Y" || line == "yes" || line == "Yes")
+      return MsgBoxResult::Yes;
+    if (line == "n" || line == "N" || line == "no" || line == "No") return MsgBoxResult::No;
+  }
+}
+
+}  // namespace
+
+MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
+                    MsgBoxIcon icon) {
+  if (HaveDisplay()) {
+    int hit = ShowSdlBox(text, caption, buttons, icon);
+    if (hit >= 0) return static_cast<MsgBoxResult>(hit);
+  }
+  return AskOnTerminal(text, caption, buttons);
+}
+
+}  // namespace platform
