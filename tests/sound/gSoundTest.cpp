@@ -1,0 +1,184 @@
+// gSound on a real (dummy-driver) sound device: numbering, switch, play/stop semantics, no device.
+#include "sound/gSound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "platform/RuntimeError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 16-bit stereo 22050 Hz PCM wave of `ms` milliseconds of a quiet square wave.
+void WriteWave(const fs::path& path, int ms) {
+  const uint32_t rate = 22050, frames = rate * static_cast<uint32_t>(ms) / 1000;
+  const uint32_t dataBytes = frames * 4;
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4); u32(36 + dataBytes); f.write("WAVE", 4);
+  f.write("fmt ", 4); u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
+  f.write("data", 4); u32(dataBytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    int16_t s = (i / 50) % 2 ? 2000 : -2000;
+    u16(static_cast<uint16_t>(s)); u16(static_cast<uint16_t>(s));
+  }
+}
+
+// Polls until `done` holds; false after `limitMs`. Real playback takes real time.
+bool WaitFor(const std::function<bool()>& done, int limitMs = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("qm_sound_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WriteWave(dir / "long.wav", 4000);
+    WriteWave(dir / "short.wav", 60);
+    std::ofstream(dir / "broken.wav") << "RIFF this is no wave";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+TEST_F(SoundTest, OpensTheDeviceAndNumbersEffectsFromOne) {
+  bool enabled = false;  // the stored setting said off; a working device switches it on
+  sound::gSound s(enabled);
+  ASSERT_TRUE(enabled);
+  for (int32_t n = 1; n <= 6; ++n) EXPECT_EQ(s.CreateWave(Path(n % 2 ? "long.wav" : "short.wav")), n);
+  EXPECT_EQ(s.WaveCount(), 6);
+  EXPECT_NE(s.Wave(1), s.Wave(6));
+}
+
+TEST_F(SoundTest, GamePathsWithBackslashesAndOtherCaseResolve) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  std::string gamePath = dir.string() + "\\LONG.WAV";
+  EXPECT_EQ(s.CreateWave(gamePath), 1);
+}
+
+TEST_F(SoundTest, SwitchedOffLoadsNothingAndIgnoresCalls) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  ASSERT_EQ(s.CreateWave(Path("long.wav")), 1);
+  s.PlayWave(1);
+  ASSERT_TRUE(WaitFor([&] { return s.Wave(1)->Position() > 0; }));
+
+  enabled = false;
+  EXPECT_EQ(s.CreateWave(Path("short.wav")), 0);
+  EXPECT_EQ(s.WaveCount(), 1);
+  // A sound already playing plays on: StopWave is ignored while off.
+  s.StopWave(1);
+  EXPECT_TRUE(s.Wave(1)->IsPlaying());
+
+  enabled = true;
+  s.StopWave(1);
+  EXPECT_FALSE(s.Wave(1)->IsPlaying());
+  enabled = false;
+  s.PlayWave(1);
+  EXPECT_FALSE(s.Wave(1)->IsPlaying());
+}
+
+TEST_F(SoundTest, PlayingTwiceDoesNotRestart) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  int32_t n = s.CreateWave(Path("long.wav"));
+  s.PlayWave(n);
+  ASSERT_TRUE(WaitFor([&] { return s.Wave(n)->Position() >= 4096; }));
+  int64_t before = s.Wave(n)->Position();
+  s.PlayWave(n);
+  EXPECT_TRUE(s.Wave(n)->IsPlaying());
+  EXPECT_GE(s.Wave(n)->Position(), before);
+  int64_t later = s.Wave(n)->Position();
+  ASSERT_TRUE(WaitFor([&] { return s.Wave(n)->Position() > later; }));
+}
+
+TEST_F(SoundTest, StopRewindsAndPlayStartsAfresh) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  int32_t n = s.CreateWave(Path("long.wav"));
+  s.PlayWave(n);
+  ASSERT_TRUE(WaitFor([&] { return s.Wave(n)->Position() >= 8192; }));
+  s.StopWave(n);
+  EXPECT_FALSE(s.Wave(n)->IsPlaying());
+  EXPECT_EQ(s.Wave(n)->Position(), 0);
+  s.PlayWave(n);
+  EXPECT_TRUE(s.Wave(n)->IsPlaying());
+  EXPECT_LT(s.Wave(n)->Position(), 8192);
+}
+
+TEST_F(SoundTest, PlaysOnceWithoutLooping) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  int32_t n = s.CreateWave(Path("short.wav"));
+  s.PlayWave(n);
+  EXPECT_TRUE(s.Wave(n)->IsPlaying());
+  ASSERT_TRUE(WaitFor([&] { return !s.Wave(n)->IsPlaying(); }));
+  s.PlayWave(n);  // a finished effect plays again
+  EXPECT_TRUE(s.Wave(n)->IsPlaying());
+}
+
+TEST_F(SoundTest, NumbersThatNameNoEffectDoNothing) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  ASSERT_EQ(s.CreateWave(Path("long.wav")), 1);
+  for (int32_t n : {0, -1, 2, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(s.Wave(n), nullptr);
+    EXPECT_NO_THROW(s.PlayWave(n));
+    EXPECT_NO_THROW(s.StopWave(n));
+    EXPECT_FALSE(s.Wave(1)->IsPlaying());
+  }
+}
+
+TEST_F(SoundTest, MissingOrBrokenFilesRaiseToTheCaller) {
+  bool enabled = true;
+  sound::gSound s(enabled);
+  try {
+    s.CreateWave(Path("nowhere.wav"));
+    FAIL() << "a missing file must raise";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+  EXPECT_THROW(s.CreateWave(Path("broken.wav")), platform::RuntimeError);
+  EXPECT_EQ(s.WaveCount(), 0);
+  EXPECT_EQ(s.CreateWave(Path("short.wav")), 1);  // failures take no number
+}
+
+TEST_F(SoundTest, NoDeviceMeansSilent) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    bool enabled = true;  // stored as on, but there is no device
+    sound::gSound s(enabled);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(s.CreateWave(Path("long.wav")), 0);
+    enabled = true;  // the console switching it on cannot conjure a device
+    EXPECT_EQ(s.CreateWave(Path("long.wav")), 0);
+    EXPECT_NO_THROW(s.PlayWave(1));
+    EXPECT_NO_THROW(s.StopWave(1));
+  }
+  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  bool enabled = false;
+  sound::gSound again(enabled);  // the device opens again once a driver is there
+  EXPECT_TRUE(enabled);
+}
+
+}  // namespace
