@@ -1,0 +1,61 @@
+// One polygon of a mesh: vertices in order, texture coordinates, texture, material, colour.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/rm/Material.h"
+#include "platform/rm/Texture.h"
+#include "platform/rm/Types.h"
+
+namespace rm {
+
+class Face {
+ public:
+  static std::shared_ptr<Face> Create() { return std::shared_ptr<Face>(new Face()); }
+
+  // Faces are single-sided: the front is the side from which the vertices run clockwise
+  // (x right, y up, looking along +z). A polygon is drawn as a fan from vertex 0.
+  void AddVertex(float x, float y, float z);
+  // A vertex with its own normal for lighting; vertices without one take the face normal.
+  void AddVertexAndNormal(float x, float y, float z, float nx, float ny, float nz);
+  int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
+  // Raise 9 (subscript out of range) outside 0..count-1.
+  Vector GetVertex(int index) const;
+  void SetVertex(int index, float x, float y, float z);
+  Vector GetVertexNormal(int index) const;  // the face normal where the vertex has none
+  void SetTextureCoordinates(int index, float u, float v);
+  void GetTextureCoordinates(int index, float& u, float& v) const;
+
+  // Unit normal of the front side from the first three vertices; (0,0,0) for fewer.
+  Vector GetNormal() const;
+
+  void SetTexture(std::shared_ptr<Texture> texture);
+  const std::shared_ptr<Texture>& GetTexture() const { return texture_; }
+  void SetMaterial(std::shared_ptr<Material> material);
+  const std::shared_ptr<Material>& GetMaterial() const { return material_; }
+  // Opaque white at creation; an alpha below 1 makes the face transparent.
+  void SetColor(Color color);
+  void SetColorRGB(float r, float g, float b) { SetColor(CreateColorRGB(r, g, b)); }
+  Color GetColor() const { return color_; }
+
+  uint64_t GetStamp() const { return stamp_; }
+
+ private:
+  struct Vertex {
+    Vector position;
+    Vector normal;
+    bool hasNormal = false;
+    float u = 0, v = 0;
+  };
+  Face();
+  void Touch();
+  const Vertex& At(int index) const;
+  std::vector<Vertex> vertices_;
+  std::shared_ptr<Texture> texture_;
+  std::shared_ptr<Material> material_;
+  Color color_ = 0xFFFFFFFFu;
+  uint64_t stamp_ = 0;
+};
+
+}  // namespace rm
