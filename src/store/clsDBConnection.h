@@ -1,0 +1,58 @@
+// The program's one door to the settings database: queries and statements that never throw.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modCommon.h"
+#include "store/Recordset.h"
+#include "store/Variant.h"
+
+struct sqlite3;
+
+namespace store {
+
+// Opens `dbFile` (a SQLite file) read-write when created and closes it when destroyed. A missing
+// file is never created: the connection then stays closed and every query fails quietly.
+// rsQuery and dbQuery absorb every database error: they raise DBError (if set) and answer false.
+// Values go in as bound parameters ("?" placeholders), never pasted into the SQL text.
+// A text holding more than one statement is refused as a whole.
+class clsDBConnection {
+ public:
+  explicit clsDBConnection(std::string dbFile = modCommon::AppPath() + "Quillmere.mdb");
+  ~clsDBConnection();
+  clsDBConnection(const clsDBConnection&) = delete;
+  clsDBConnection& operator=(const clsDBConnection&) = delete;
+
+  // 0 closed, 1 open.
+  int State() const { return db_ ? 1 : 0; }
+
+  // Runs `sql` into `rs` (created when empty; closed first when still open). True when `rs` is
+  // open afterwards: a query that returns rows, at its first row; statements leave it closed.
+  bool rsQuery(std::shared_ptr<Recordset>& rs, const std::string& sql,
+               const std::vector<Variant>& params = {});
+  // Runs `sql` into a recordset of its own and drops it. True only when that recordset was open,
+  // so a successful UPDATE, INSERT or DELETE answers false; use DBError to see failures.
+  bool dbQuery(const std::string& sql, const std::vector<Variant>& params = {});
+
+  // Eof or Bof of `rs`. Raises 91 on an empty pointer and 3704 on a closed recordset.
+  static bool rsEnd(const std::shared_ptr<Recordset>& rs);
+  // Closes `rs` if it is open; with SetNothing true the caller's pointer becomes empty.
+  static void rsClose(std::shared_ptr<Recordset>& rs, bool SetNothing);
+
+  // Raised for every absorbed failure. Nothing in the game handles it; tests and the restore do.
+  std::function<void(int32_t Number, const std::string& Description)> DBError;
+
+ private:
+  bool OpenConnection();
+  // Runs one statement; fills rs when it returns rows. Throws platform::RuntimeError on failure.
+  void Run(Recordset& rs, const std::string& sql, const std::vector<Variant>& params);
+  void Report(int32_t number, const std::string& description);
+
+  std::string file_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace store
