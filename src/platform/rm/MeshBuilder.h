@@ -58,7 +58,7 @@ class MeshBuilder : public Visual {
   void SetTexture(const std::shared_ptr<Texture>& texture);
   void SetMaterial(const std::shared_ptr<Material>& material);
 
-  // Multiplies every vertex position (normals are re-derived from the new shape).
+  // Multiplies every vertex position; face normals follow the new shape.
   void Scale(float sx, float sy, float sz);
   Box GetBox() const;
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rm/Types.h"
+
 namespace rm {
 
 class Visual {
@@ -14,9 +16,7 @@ class Visual {
 
  protected:
   Visual() = default;
-  // Every change to what a visual looks like takes a fresh stamp, so the renderer can tell
-  // whether its uploaded copy is still current. Stamps only grow.
-  static uint64_t NextStamp();
+  static uint64_t NextStamp() { return NextChangeStamp(); }
 
  private:
   std::string name_;
