@@ -1,0 +1,88 @@
+// Dispatch on the command line, the maintenance switches, the error report and the ending.
+#include "app/Main.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "app/CommandLine.h"
+#include "app/Run3D.h"
+#include "flat/FlatGame.h"
+#include "net/modInternet.h"
+#include "platform/MessageBox.h"
+#include "platform/RuntimeError.h"
+#include "store/Settings.h"
+
+namespace modWorld {
+
+std::string CmdLine;
+
+namespace {
+
+// The score page for the stored scores, opened in the browser.
+void SubmitScoreSwitch(store::clsDBConnection& db) {
+  std::shared_ptr<store::Recordset> rs;
+  db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;");
+  std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost());
+  modInternet::SubmitScores(url, false);
+  store::clsDBConnection::rsClose(rs, true);
+}
+
+// Runs the chosen path; errors go up to Main. The result is the exit status.
+int Dispatch(const std::string& raw) {
+  Switch which = MatchSwitch(NormaliseCmdLine(raw));
+  if (which != Switch::None) {
+    DB = std::make_unique<store::clsDBConnection>();
+    switch (which) {
+      case Switch::SubmitScore: SubmitScoreSwitch(*DB); break;
+      case Switch::SetupRestore: return RestoreSettings(*DB) ? 0 : 1;
+      case Switch::SetupBackup: BackupSettings(*DB); break;
+      case Switch::SetupReset: ResetSettings(*DB); break;
+      case Switch::None: break;
+    }
+    return 0;
+  }
+  if (Is3DCmdLine(raw)) return Run3D(raw);
+  DB = std::make_unique<store::clsDBConnection>();
+  flat::RunFlatGame(*DB);
+  return 0;
+}
+
+}  // namespace
+
+std::string ErrorReportText(int32_t number, const std::string& source,
+                            const std::string& description, const std::string& cmdLine) {
+  return "Error Number: " + std::to_string(number) + "\r\nSource: " + source +
+         "\r\nDescription: " + description + "\r\nCmdLine: " + cmdLine;
+}
+
+void ReportError(int32_t number, const std::string& source, const std::string& description) {
+  platform::MsgBox(ErrorReportText(number, source, description, CmdLine), "Orvanta Error",
+                   platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Critical);
+}
+
+int Main(const std::string& rawCmdLine) {
+  CmdLine = rawCmdLine;
+  int status = 0;
+  try {
+    status = Dispatch(rawCmdLine);
+  } catch (const platform::RuntimeError& e) {
+    ReportError(e.number, e.source, e.description);
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    ReportError(7, platform::AppExeName(), platform::StandardDescription(7));
+    status = 1;
+  } catch (const std::exception& e) {
+    ReportError(platform::kErrInvalidCall, platform::AppExeName(), e.what());
+    status = 1;
+  }
+  // The ending sequence: nothing here reports, a failing step is skipped.
+  if (Is3DCmdLine(rawCmdLine)) End3D();
+  try {
+    DB.reset();
+  } catch (...) {
+  }
+  return status;
+}
+
+}  // namespace modWorld

@@ -1,0 +1,23 @@
+// The program's entry: reads the command line once and runs a maintenance switch or a game.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace modWorld {
+
+// The command line as the program was started with it (arguments joined by single spaces).
+extern std::string CmdLine;
+
+// Dispatches on `rawCmdLine`: a maintenance switch, the 3D game ("/3d") or the flat game. Every
+// error that reaches it is shown once by ReportError, then the ending sequence runs. The result
+// is the process's exit status: non-zero after an error report or a failed restore.
+int Main(const std::string& rawCmdLine);
+
+// The error report box: critical icon, OK, caption "Orvanta Error".
+void ReportError(int32_t number, const std::string& source, const std::string& description);
+
+// Its text, with CR LF between the lines and the command line as typed.
+std::string ErrorReportText(int32_t number, const std::string& source,
+                            const std::string& description, const std::string& cmdLine);
+
+}  // namespace modWorld

@@ -1,0 +1,134 @@
+// Builds the score URL and starts the browser on it.
+#include "net/modInternet.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Config.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/RuntimeError.h"
+
+extern char** environ;
+
+namespace modInternet {
+
+namespace {
+
+std::string RemoveAll(std::string text, const std::string& what) {
+  for (size_t p; (p = text.find(what)) != std::string::npos;) text.erase(p, what.size());
+  return text;
+}
+
+// A score column as text: a null gives the empty text, as a null does in a concatenation.
+std::string TextOrEmpty(const store::Variant& v) { return v.IsNull() ? std::string() : v.ToText(); }
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program `name` would run as, searched on PATH when it has no "/"; empty when there is none.
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string BrowserProgram() {
+  const char* browser = std::getenv("BROWSER");
+  if (browser && *browser) {
+    std::string first = browser;
+    first = first.substr(0, first.find(':'));
+    return FindProgram(first);
+  }
+  return FindProgram("xdg-open");
+}
+
+}  // namespace
+
+std::string ScoreServerHost() {
+  return platform::ConfigValue("ScoreServerHost", kDefaultScoreServerHost);
+}
+
+std::string PercentEncode(const std::string& value) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ScoreUrl(const store::Recordset& rs, const std::string& host) {
+  std::string first3d = RemoveAll(RemoveAll(rs.Fields("Score1st").ToText(), "1st "), "(s)");
+
+  std::string second = rs.Fields("Score2nd").ToText();
+  size_t open = second.find('(');
+  if (open == std::string::npos) platform::Raise(platform::kErrInvalidCall);
+  std::string second3d = RemoveAll(second.substr(0, open), "2nd ");
+
+  size_t lastGap = second.rfind(") ");
+  std::string third = lastGap == std::string::npos ? second.substr(std::min<size_t>(1, second.size()))
+                                                   : second.substr(lastGap + 2);
+  std::string third3d = RemoveAll(third, "(s)");
+
+  return "http://" + host + "/qms/qmscores.asp?Submit=True" +
+         "&i2dScore1=" + PercentEncode(TextOrEmpty(rs.Fields("Score1"))) +
+         "&i2dScore2=" + PercentEncode(TextOrEmpty(rs.Fields("Score2"))) +
+         "&i2dScore3=" + PercentEncode(TextOrEmpty(rs.Fields("Score3"))) +
+         "&i3dScore1=" + PercentEncode(first3d) + "&i3dScore2=" + PercentEncode(second3d) +
+         "&i3dScore3=" + PercentEncode(third3d);
+}
+
+bool SubmitScores(const std::string& url, bool Silent, const std::string& folder) {
+  // The scratch page the browser lookup was made for; kept for its life span only.
+  std::string scratch = platform::ResolvePath(folder + "temp.htm");
+  modCommon::WriteWholeFile(scratch, "<HTML> <\\HTML>");
+
+  bool started = false;
+  std::string failure;
+  std::string program = BrowserProgram();
+  if (program.empty()) {
+    failure = "Could not find your default internet browser!";
+  } else {
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()),
+                               nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
+      started = true;
+    else
+      failure = "Unable to open site.";
+  }
+  if (!started && !Silent)
+    platform::MsgBox(failure, "Open Website", platform::MsgBoxButtons::OK,
+                     platform::MsgBoxIcon::Exclamation);
+  std::remove(scratch.c_str());
+  return started;
+}
+
+}  // namespace modInternet
