@@ -1,13 +1,24 @@
 // Runs the flat game's window loop.
 #include "flat/FlatGame.h"
 
+#include "flat/FlatView.h"
+#include "flat/frmQuillmere.h"
 #include "platform/EventPump.h"
+#include "platform/FlatWindow.h"
 
 namespace flat {
 
-void RunFlatGame(store::clsDBConnection& /*db*/) {
-  // The window arrives with the toolkit; until then the loop ends on the quit signal.
-  while (!platform::QuitSignalled()) platform::WaitAndPump();
+void RunFlatGame(store::clsDBConnection& db) {
+  frmQuillmere form(platform::FlatWindow::TwipsPerPixelX(), platform::FlatWindow::TwipsPerPixelY());
+  FlatView view(form);
+  form.Form_Load(&db);
+  view.Show();
+  while (!form.Unloaded()) {
+    platform::WaitAndPump();
+    // SIGTERM and SIGINT end the game the same orderly way as the close button.
+    if (platform::QuitSignalled()) form.Unload();
+    view.DrawIfDue();
+  }
 }
 
 }  // namespace flat

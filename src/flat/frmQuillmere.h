@@ -1,0 +1,134 @@
+// The flat game's window logic: its state, its controls as plain records, and its procedures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flat/Shot.h"
+#include "platform/FlatLabel.h"
+#include "platform/FlatLine.h"
+#include "platform/FlatPicture.h"
+#include "platform/FlatShape.h"
+#include "platform/Timer.h"
+
+namespace store {
+class clsDBConnection;
+}
+
+namespace flat {
+
+// Round states of the flat game (the 3D game numbers its own differently).
+enum FlatRound : int16_t {
+  RoundForfeited = -1,
+  RoundIdle = 0,
+  RoundPenalty = 1,
+  RoundPitchBlack = 2,
+  RoundWarpPitchBlack = 3,
+  RoundArrived = 4,
+};
+
+// Key bits of KeysDown, one per game key.
+enum FlatKeyBit : uint16_t {
+  KeyUp = 1,
+  KeyDown = 2,
+  KeyRight = 4,
+  KeyLeft = 8,
+  KeySpace = 16,
+  KeyB = 32,
+  KeyEscape = 64,
+  Key1 = 128,
+  Key2 = 256,
+  Key0 = 1024,  // 512 belongs to no key
+  KeyN = 2048,
+  KeyM = 4096,
+};
+
+// The messages of the round.
+inline constexpr const char* kMsgPenalty =
+    "Penalty clock started, run from the circle far enough to start the pitch black clock.";
+inline constexpr const char* kMsgPitchBlack =
+    "The pitch black clock has begun, you either return for your score or have a give up.";
+inline constexpr const char* kMsgHome = "Positive issue, the black movie, pushing space ships like, done.";
+inline constexpr const char* kMsgForfeit =
+    "You have forfeit your score and no longer have a legit arrival time.";
+
+// Everything runs without a window: the view (FlatView) draws Picture1 and the controls and feeds
+// key events, resizes and the close in. Measures are twips; angles divide by 57 to get radians.
+class frmQuillmere {
+ public:
+  // `twipsPerPixelX/Y` are the screen's, copied in at load.
+  explicit frmQuillmere(int twipsPerPixelX = 15, int twipsPerPixelY = 15);
+  frmQuillmere(const frmQuillmere&) = delete;
+  frmQuillmere& operator=(const frmQuillmere&) = delete;
+
+  // Window events. Form_Load reads the times through `db` (nullptr: no database, times stay 0).
+  // Its errors reach the caller. Form_Resize is given the inner size in twips.
+  void Form_Load(store::clsDBConnection* db);
+  void Form_Resize(double width, double height, bool minimised = false);
+  // Stores the times. Run once, by Unload.
+  void Form_Unload();
+  // Closes the window: stops the timers and runs Form_Unload, once; later calls do nothing.
+  void Unload();
+  bool Unloaded() const { return unloaded_; }
+
+  void Picture1_KeyDown(int keyCode, int shift);
+  void Picture1_KeyUp(int keyCode, int shift);
+  void Timer1_Timer();
+  void Timer2_Timer();
+
+  void RollLeft();
+  void RollRight();
+  void SetRoundState(int16_t s);
+  double HomeDistance() const;
+  void ShowScores();
+  void PlaceLawn();
+  void DrawCraft();
+
+  void SetKeyBit(uint16_t mask, bool down);
+  bool KeyBitSet(uint16_t mask) const { return (KeysDown & mask) != 0; }
+
+  // The flat score label text for three times.
+  static std::string ScoreText(int32_t s1, int32_t s2, int32_t s3);
+
+  // State. Public so the view and the tests read it; only the procedures above change it.
+  uint16_t KeysDown = 0;
+  std::vector<Shot> Shots{Shot{}};  // [0] is a placeholder, never drawn
+  int16_t ShotCooldown = 0;
+  int32_t FieldSize = 2000000;
+  int16_t SpeedX = 0, SpeedY = 0;
+  int16_t TwipsPerPixelX = 15, TwipsPerPixelY = 15;
+  int32_t OffsetX = 0, OffsetY = 0;
+  int16_t Heading = 0;
+  std::string ClockStart;
+  int16_t FlatRoundState = RoundIdle;
+  int32_t Score1 = 0, Score2 = 0, Score3 = 0;
+  long TickCount = 0;  // ticks run, so the view knows when to draw
+
+  // Controls.
+  platform::FlatPicture Picture1;
+  platform::FlatLabel Label1, Label2, Label3, Label4;
+  platform::FlatShape lawnBase;
+  platform::FlatLine Line[16];  // Line1 ... Line16
+  platform::FlatLine shipBase, sTLeft, sTRight, sBLeft, sBRight;
+  platform::Timer Timer1, Timer2;
+
+  // Design constants.
+  static constexpr const char* kCaption = "The Quillmere";
+  static constexpr double kDesignClientWidth = 12225, kDesignClientHeight = 8295;
+
+  // Exposed for tests: the private steps of the tick.
+  void Thrust();
+  void Reverse();
+  void Brake();
+  void ActTough();
+  void MoveShots();
+  void RemoveShot(size_t index);
+
+ private:
+  int32_t RandomWarpDistance() const;
+  int16_t screenTppX_, screenTppY_;
+  store::clsDBConnection* db_ = nullptr;
+  bool unloaded_ = false;
+};
+
+}  // namespace flat
