@@ -1,0 +1,44 @@
+// Light type lookup and the platform light in its frame.
+#include "world/gLight.h"
+
+#include "platform/rm/Frame.h"
+#include "platform/rm/Light.h"
+
+namespace world {
+
+void gLight::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+  LightFrame = rm::Frame::Create(FR_Map);
+  struct Row {
+    const char* name;
+    const char* code;
+    rm::LightType type;
+    bool attenuated;
+  };
+  static const Row kTypes[] = {
+      {"ambient", "0", rm::LightType::Ambient, true},   {"directional", "1", rm::LightType::Directional, true},
+      {"point", "2", rm::LightType::Point, true},       {"spot", "3", rm::LightType::Spot, true},
+      {"bulb", "4", rm::LightType::Point, false},
+  };
+  for (const Row& row : kTypes) {
+    if (LightType != row.name && LightType != row.code) continue;
+    LightObject = rm::Light::Create(row.type, Red, Green, Blue);
+    if (row.attenuated) {
+      LightObject->SetLinearAttenuation(2.0f);
+      LightObject->SetConstantAttenuation(1.0f);
+      LightObject->SetRange(0.8f);
+    }
+    LightObject->SetEnableFrame(FR_Map);
+    break;
+  }
+  LightFrame->SetPosition(LightFrame->GetScene().get(), X, Y, z);
+  if (LightObject) LightFrame->AddLight(LightObject);
+}
+
+void gLight::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+  if (LightFrame && LightObject) LightFrame->DeleteLight(LightObject);
+  LightObject.reset();
+  if (FR_Map && LightFrame) FR_Map->DeleteChild(LightFrame);
+  LightFrame.reset();
+}
+
+}  // namespace world

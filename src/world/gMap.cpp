@@ -1,0 +1,163 @@
+// The world container: creation, the ordered load and unload, face sync and mesh saving.
+#include "world/gMap.h"
+
+#include "platform/RuntimeError.h"
+#include "platform/Timer.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/MeshBuilder.h"
+#include "world/DataNames.h"
+#include "world/DisplayGlobals.h"
+#include "world/SessionLinks.h"
+#include "world/gBrush.h"
+#include "world/gFace.h"
+#include "world/gLight.h"
+#include "world/gMesh.h"
+#include "world/gMotion.h"
+
+namespace world {
+
+namespace {
+// Unloads from the first entry on and removes what was unloaded: the same as taking the first
+// entry until none is left, without shifting a million faces per removal.
+template <class T>
+void UnloadInOrder(std::vector<std::shared_ptr<T>>& items, const std::shared_ptr<rm::Frame>& frame) {
+  size_t done = 0;
+  try {
+    for (; done < items.size(); ++done) items[done]->UnloadObject(frame);
+  } catch (...) {
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(done));
+    throw;
+  }
+  items.clear();
+}
+}  // namespace
+
+gMap::gMap(SessionLinks* links) {
+  if (!links) {
+    ownLinks_ = std::make_unique<SessionLinks>();
+    links = ownLinks_.get();
+  }
+  links_ = links;
+  FR_Map = rm::Frame::Create(modWorld::FR_Scene);
+  FR_Map->SetZbufferMode(0);  // from the parent
+  mapMeshBuilder_ = rm::MeshBuilder::Create();
+  mapMeshBuilder_->SetQuality(rm::kQualityGouraud);
+  mapMeshBuilder_->SetPerspective(true);
+  FR_Map->AddVisual(mapMeshBuilder_);
+  cameraBrush_ = std::make_shared<gBrush>(this);
+  cameraBrush_->Motion->Moveable = true;
+  cameraBrush_->Motion->OnGround = true;
+  cameraBrush_->Motion->SetGravityEffected(true);
+  cameraBrush_->CameraView = true;
+  cameraBrush_->MapBrush = false;
+  if (modWorld::nRealTime) {
+    modWorld::nRealTime->SetInterval(1);
+    modWorld::nRealTime->SetEnabled(false);
+  }
+  loaded_ = false;
+}
+
+gMap::~gMap() {
+  if (modWorld::nRealTime) {
+    modWorld::nRealTime->SetEnabled(false);
+    modWorld::nRealTime->SetOnTick({});
+  }
+  if (cameraBrush_) cameraBrush_->UnloadObject(FR_Map);
+  cameraBrush_.reset();
+  // The objects still in the collections must not reach back into a world being destroyed.
+  faces_.clear();
+  brushes_.clear();
+  lights_.clear();
+  meshes_.clear();
+  FR_Map->DeleteVisual(mapMeshBuilder_);
+  mapMeshBuilder_.reset();
+  if (auto parent = FR_Map->GetParent()) parent->DeleteChild(FR_Map);
+  FR_Map.reset();
+}
+
+std::shared_ptr<gBrush> gMap::CreateBrush() {
+  brushes_.push_back(std::make_shared<gBrush>(this));
+  return brushes_.back();
+}
+
+std::shared_ptr<gLight> gMap::CreateLight() {
+  lights_.push_back(std::make_shared<gLight>());
+  return lights_.back();
+}
+
+std::shared_ptr<gMesh> gMap::CreateMesh() {
+  meshes_.push_back(std::make_shared<gMesh>());
+  return meshes_.back();
+}
+
+std::shared_ptr<gFace> gMap::CreateFace() {
+  auto f = std::make_shared<gFace>(this);
+  f->MapFace = true;
+  faces_.push_back(f);
+  return f;
+}
+
+void gMap::AddPoly(const std::shared_ptr<rm::Face>& FE_Poly) { mapMeshBuilder_->AddFace(FE_Poly); }
+
+void gMap::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) { mapMeshBuilder_->DeleteFace(FE_Poly); }
+
+std::shared_ptr<gBrush> gMap::Brush(int32_t Index) const {
+  if (Index < 1 || Index > static_cast<int32_t>(brushes_.size())) platform::Raise(platform::kErrSubscript);
+  return brushes_[static_cast<size_t>(Index - 1)];
+}
+
+void gMap::LoadObject() {
+  for (const auto& f : faces_) f->LoadObject(FR_Map);
+  for (const auto& b : brushes_) b->LoadObject(FR_Map);
+  for (const auto& l : lights_) l->LoadObject(FR_Map);
+  for (const auto& m : meshes_) m->LoadObject(FR_Map);
+  cameraBrush_->Player = links_->NewPlayer();
+  cameraBrush_->LoadObject(FR_Map);
+  links_->CameraLoad(cameraBrush_->Direct3DFrame());
+  if (cameraBrush_->Player) cameraBrush_->Player->LoadObject(cameraBrush_->Direct3DFrame());
+  mapMeshBuilder_->Optimize();
+  if (modWorld::nRealTime) {
+    gBrush* camera = cameraBrush_.get();
+    modWorld::nRealTime->SetOnTick([camera] { camera->AdvanceBrush(); });
+    modWorld::nRealTime->SetEnabled(true);
+  }
+  links_->SetCameraEnabled(true);
+  loaded_ = true;
+  if (links_->ConsoleVisible()) links_->ToggleConsole();
+}
+
+void gMap::UnloadObject() {
+  links_->SetCameraEnabled(false);
+  loaded_ = false;
+  if (modWorld::nRealTime) modWorld::nRealTime->SetEnabled(false);
+  const std::shared_ptr<rm::Frame> brushFrame = cameraBrush_->Direct3DFrame();
+  if (cameraBrush_->Player) cameraBrush_->Player->UnloadObject(brushFrame);
+  links_->CameraUnload(brushFrame);
+  cameraBrush_->UnloadObject(FR_Map);
+  cameraBrush_->Player.reset();
+  UnloadInOrder(faces_, FR_Map);
+  UnloadInOrder(brushes_, FR_Map);
+  UnloadInOrder(lights_, FR_Map);
+  UnloadInOrder(meshes_, FR_Map);
+}
+
+void gMap::ShowAllFaces() {
+  for (const auto& b : brushes_) {
+    for (const auto& f : b->Faces) {
+      if (f->Visible) {
+        f->InitializeDraw();
+      } else {
+        f->TerminateDraw();
+      }
+    }
+  }
+}
+
+void gMap::SaveMesh(const std::string& FileName) {
+  if (!DataNames::StaysUnderData(FileName)) platform::Raise(platform::kErrPathAccess);
+  mapMeshBuilder_->Save(modWorld::DataPath + "\\Objects\\Worlds\\" + FileName + ".x");
+}
+
+void gMap::LoadMesh(gMesh& Mesh) { Mesh.LoadObject(FR_Map); }
+
+}  // namespace world

@@ -1,0 +1,44 @@
+// A texture named by the map: its bitmap path, size check and the platform objects made from it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rm {
+struct Image;
+class Texture;
+class Material;
+}  // namespace rm
+
+namespace world {
+
+class gTexture {
+ public:
+  // Builds DataPath\Textures\Worlds\<name>.bmp; a missing file, or a name that would leave
+  // Data (".." or absolute), falls back to DataPath\textures\Worlds\basic2.bmp. Reads the size
+  // from the bitmap header (error 53 if even the default is missing); a size other than
+  // 16..1024 powers of two adds "Warning!! Invalid Texture Size: <name>" to the console.
+  void SetFileName(const std::string& name);
+  const std::string& FileName() const { return fileName_; }
+
+  bool Transparent() const { return transparent_; }  // name began with "{"; nothing reads it
+  int16_t Width() const { return width_; }
+  int16_t Height() const { return height_; }
+
+  // Set only on the texture object that created the cache entry.
+  std::shared_ptr<rm::Image> Surface;
+  // Set by the face that uses the texture (found in the cache or created).
+  std::shared_ptr<rm::Texture> Direct3DTexture;
+  // Set only on the texture object that created the cache entry; later users get none.
+  std::shared_ptr<rm::Material> Direct3DMaterial;
+
+  static bool ValidSize(int32_t pixels);
+
+ private:
+  std::string fileName_;
+  bool transparent_ = false;
+  int16_t width_ = 0;
+  int16_t height_ = 0;
+};
+
+}  // namespace world

@@ -1,0 +1,332 @@
+// The text map reader: header kinds, block depth counting and the block readers.
+#include "world/modMeshFile.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "app/modCommon.h"
+#include "platform/Numbers.h"
+#include "platform/RuntimeError.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Types.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
+#include "world/SessionLinks.h"
+#include "world/gBrush.h"
+#include "world/gFace.h"
+#include "world/gLight.h"
+#include "world/gMap.h"
+#include "world/gMesh.h"
+#include "world/gTexture.h"
+
+namespace modMeshFile {
+
+namespace {
+
+enum class Kind { None, Camera, Light, MapBrush, Brush, MapMesh, Mesh, World };
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool Is(const std::string& lowered, const char* longForm, const char* shortForm) {
+  return lowered == longForm || lowered == shortForm;
+}
+
+// Where a line came from, so that an error can name it.
+struct Context {
+  const std::string& fileName;
+  size_t lineIndex;
+};
+
+[[noreturn]] void RaiseAt(int number, const Context& at) {
+  platform::Raise(number, platform::StandardDescription(number) + " in " + at.fileName + ", line " +
+                              std::to_string(at.lineIndex + 1));
+}
+
+const std::string& Arg(const std::vector<std::string>& tokens, size_t i, const Context& at) {
+  if (i >= tokens.size()) RaiseAt(platform::kErrSubscript, at);
+  return tokens[i];
+}
+
+float Num(const std::vector<std::string>& tokens, size_t i, const Context& at) {
+  const std::string& t = Arg(tokens, i, at);
+  try {
+    return ParseNumber(t);
+  } catch (const platform::RuntimeError& e) {
+    RaiseAt(e.number, at);
+  }
+}
+
+float WholeNum(const std::vector<std::string>& tokens, size_t i, const Context& at) {
+  const std::string& t = Arg(tokens, i, at);
+  try {
+    return ParseWholeNumber(t);
+  } catch (const platform::RuntimeError& e) {
+    RaiseAt(e.number, at);
+  }
+}
+
+struct Reader {
+  world::gMap& map;
+  const std::vector<std::string>& lines;
+  const std::string& fileName;
+
+  Context At(size_t i) const { return Context{fileName, i}; }
+
+  void ReadFaceBlock(world::gBrush* brush, size_t first, size_t last) {
+    std::shared_ptr<world::gFace> face;
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      auto tokens = SplitTokens(lines[i]);
+      std::string key = Lower(tokens[0]);
+      if (Is(key, "texture", "t")) {
+        const std::string& name = Arg(tokens, 1, At(i));
+        if (name == "{invisible") {
+          face.reset();
+          continue;
+        }
+        face = brush ? brush->CreateFace() : map.CreateFace();
+        face->Texture->SetFileName(name);
+      } else if (Is(key, "vertex", "v")) {
+        if (!face) continue;
+        Context at = At(i);
+        float x = Num(tokens, 1, at), y = Num(tokens, 2, at), z = Num(tokens, 3, at);
+        float u = Num(tokens, 4, at), v = Num(tokens, 5, at);
+        face->AddVertex(x, y, z, u, v);
+      }
+    }
+  }
+
+  void ReadBrushBlock(bool isMap, size_t first, size_t last) {
+    std::shared_ptr<world::gBrush> brush;
+    if (!isMap) {
+      brush = map.CreateBrush();
+      brush->MapBrush = false;
+    }
+    int subDepth = 0;
+    enum class Sub { None, Face, Brush } sub = Sub::None;
+    size_t subStart = 0;
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      auto tokens = SplitTokens(lines[i]);
+      if (tokens[0] == "{") {
+        if (subDepth == 0) subStart = i + 1;
+        ++subDepth;
+      } else if (tokens[0] == "}") {
+        if (subDepth == 1 && sub == Sub::Face && i > 0) ReadFaceBlock(brush.get(), subStart, i - 1);
+        --subDepth;
+      } else if (subDepth == 0) {
+        std::string key = Lower(tokens[0]);
+        if (Is(key, "face", "f")) {
+          sub = Sub::Face;
+        } else if (Is(key, "brush", "b")) {
+          if (!isMap) sub = Sub::Brush;
+        } else if (Is(key, "origin", "o")) {
+          if (!isMap) {
+            Context at = At(i);
+            brush->X = Num(tokens, 1, at);
+            brush->Y = Num(tokens, 2, at);
+            brush->z = Num(tokens, 3, at);
+          }
+        }
+      }
+    }
+  }
+
+  void ReadLightBlock(size_t first, size_t last) {
+    auto light = map.CreateLight();
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      auto tokens = SplitTokens(lines[i]);
+      std::string key = Lower(tokens[0]);
+      Context at = At(i);
+      if (Is(key, "origin", "o")) {
+        light->X = Num(tokens, 1, at);
+        light->Y = Num(tokens, 2, at);
+        light->z = Num(tokens, 3, at);
+      } else if (Is(key, "color", "c")) {
+        light->Red = Num(tokens, 1, at);
+        light->Green = Num(tokens, 2, at);
+        light->Blue = Num(tokens, 3, at);
+      } else if (Is(key, "range", "r")) {
+        light->Range = Num(tokens, 1, at);
+      } else if (Is(key, "type", "t")) {
+        light->LightType = Arg(tokens, 1, at);
+      }
+    }
+  }
+
+  void ReadMeshBlock(bool isMap, size_t first, size_t last) {
+    auto mesh = map.CreateMesh();
+    mesh->MapMesh = isMap;
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      auto tokens = SplitTokens(lines[i]);
+      std::string key = Lower(tokens[0]);
+      Context at = At(i);
+      if (Is(key, "origin", "o")) {
+        mesh->X = Num(tokens, 1, at);
+        mesh->Y = Num(tokens, 2, at);
+        mesh->z = Num(tokens, 3, at);
+      } else if (Is(key, "filename", "f")) {
+        mesh->FileName = modWorld::DataPath + (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
+                         Arg(tokens, 1, at) + ".x";
+      } else if (Is(key, "scale", "s")) {
+        mesh->ScaleX = Num(tokens, 1, at);
+        mesh->ScaleY = Num(tokens, 2, at);
+        mesh->ScaleZ = Num(tokens, 3, at);
+      } else if (Is(key, "rotate", "r")) {
+        mesh->RotateX = Num(tokens, 1, at);
+        mesh->RotateY = Num(tokens, 2, at);
+        mesh->RotateZ = Num(tokens, 3, at);
+      }
+    }
+  }
+
+  void ReadWorldBlock(size_t first, size_t last) {
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      auto tokens = SplitTokens(lines[i]);
+      std::string key = Lower(tokens[0]);
+      Context at = At(i);
+      if (Is(key, "fogcolor", "fc")) {
+        float r = WholeNum(tokens, 1, at), g = WholeNum(tokens, 2, at), b = WholeNum(tokens, 3, at);
+        // Kept as the signed packed value: with full alpha it fits a single exactly.
+        modWorld::FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
+      } else if (Is(key, "fogdistance", "fd")) {
+        modWorld::FogDistance = WholeNum(tokens, 1, at);
+      } else if (Is(key, "viewdistance", "vd")) {
+        modWorld::ViewDistance = WholeNum(tokens, 1, at);
+      }
+    }
+    if (modWorld::FR_Scene) {
+      modWorld::FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(modWorld::FogColor)));
+      modWorld::FR_Scene->SetSceneFogParams(1.0f, modWorld::FogDistance, 0.0f);
+    }
+  }
+
+  void ReadBlock(Kind kind, size_t first, size_t last) {
+    switch (kind) {
+      case Kind::Light: ReadLightBlock(first, last); break;
+      case Kind::MapBrush: ReadBrushBlock(true, first, last); break;
+      case Kind::Brush: ReadBrushBlock(false, first, last); break;
+      case Kind::MapMesh: ReadMeshBlock(true, first, last); break;
+      case Kind::Mesh: ReadMeshBlock(false, first, last); break;
+      case Kind::World: ReadWorldBlock(first, last); break;
+      case Kind::None:
+      case Kind::Camera: break;
+    }
+  }
+};
+
+Kind HeaderKind(const std::string& lowered, Kind current) {
+  if (Is(lowered, "camera", "c")) return Kind::Camera;
+  if (Is(lowered, "light", "l")) return Kind::Light;
+  if (Is(lowered, "mapbrush", "m")) return Kind::MapBrush;
+  if (Is(lowered, "brush", "b")) return Kind::Brush;
+  if (Is(lowered, "mapmesh", "mx")) return Kind::MapMesh;
+  if (Is(lowered, "mesh", "x")) return Kind::Mesh;
+  if (Is(lowered, "world", "w")) return Kind::World;
+  return current;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(modCommon::Trim(text.substr(start)));
+      break;
+    }
+    lines.push_back(modCommon::Trim(text.substr(start, end - start)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitTokens(const std::string& line) {
+  std::vector<std::string> tokens;
+  size_t start = 0;
+  while (true) {
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos) {
+      tokens.push_back(line.substr(start));
+      break;
+    }
+    tokens.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
+}
+
+float ParseNumber(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0 || i != t.size()) platform::Raise(platform::kErrTypeMismatch);
+  double v = std::strtod(std::string(t).c_str(), nullptr);
+  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) platform::Raise(platform::kErrOverflow);
+  return static_cast<float>(v);
+}
+
+float ParseWholeNumber(std::string_view t) {
+  return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseNumber(t))));
+}
+
+void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName) {
+  std::vector<std::string> lines = SplitLines(text);
+  Reader reader{map, lines, fileName};
+  int depth = 0;
+  Kind kind = Kind::None;
+  size_t blockStart = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    std::vector<std::string> tokens = SplitTokens(lines[i]);
+    if (tokens[0] == "{") {
+      if (depth == 0) blockStart = i + 1;
+      ++depth;
+    } else if (tokens[0] == "}") {
+      --depth;
+      if (depth == 0 && i > 0) reader.ReadBlock(kind, blockStart, i - 1);
+    } else if (depth == 0) {
+      kind = HeaderKind(Lower(tokens[0]), kind);
+    }
+  }
+}
+
+void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
+  map.UnloadObject();
+  if (showProgress) {
+    modWorld::ConsoleAddLine("Loading Map...");
+    map.Links().RenderFrame();
+  }
+  std::string text = modCommon::ReadWholeFile(path);
+  std::string name = modCommon::FileTitle(path);
+  std::string base = modCommon::Trim(path);
+  int n = 1;
+  while (!text.empty()) {
+    ParseMapText(map, text, name);
+    std::string next = base + std::to_string(n);
+    if (modCommon::PathExists(next)) {
+      text = modCommon::ReadWholeFile(next);
+      name = modCommon::FileTitle(next);
+      ++n;
+    } else {
+      text.clear();
+    }
+  }
+}
+
+}  // namespace modMeshFile

@@ -1,0 +1,37 @@
+// The text map reader: fills a world with brushes, faces, lights, meshes and fog from .px files.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace world {
+class gMap;
+class gBrush;
+}  // namespace world
+
+namespace modMeshFile {
+
+// Empties the world (UnloadObject) and reads `path`, then path+"1", path+"2", ... while they
+// exist; an empty text also ends the chain. A bad or missing number stops the read with the
+// runtime error (13 not a number, 9 missing argument, 6 out of range) whose description names
+// the file and the 1-based line; objects created before that line stay in the world. A missing
+// first file raises error 53. With showProgress, "Loading Map..." goes to the console and one
+// frame is rendered first.
+void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress);
+
+// One text of a map. `fileName` only labels errors. Lines end in CR LF; a bare LF is no break.
+void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName);
+
+// ---- internals, exposed for tests ----
+
+// Lines at CR LF, each trimmed of spaces (empty lines kept so indices are line numbers - 1).
+std::vector<std::string> SplitLines(const std::string& text);
+// Tokens at every single space: two spaces make an empty token.
+std::vector<std::string> SplitTokens(const std::string& line);
+// A plain decimal number (sign, digits, optional point and fraction) as a single; anything else
+// raises 13, a value beyond single precision raises 6.
+float ParseNumber(std::string_view token);
+// A number rounded to the nearest whole number, halves to even (fogcolor, fogdistance, ...).
+float ParseWholeNumber(std::string_view token);
+
+}  // namespace modMeshFile

@@ -1,0 +1,123 @@
+// Bitmap headers, colour-keyed pictures, texture visuals and loaded mesh models.
+#include "world/modTextureCache.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "app/modCommon.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/RuntimeError.h"
+#include "platform/rm/Material.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
+#include "platform/rm/XFile.h"
+#include "world/DataNames.h"
+#include "world/DisplayGlobals.h"
+#include "world/gMesh.h"
+#include "world/gTexture.h"
+#include "world/modVisualCache.h"
+
+namespace modTextureCache {
+
+std::string AfterLastBackslash(const std::string& path) {
+  size_t p = path.rfind('\\');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
+  if (!modCommon::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound);
+  std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+  if (!in) platform::Raise(platform::kErrPathAccess);
+  unsigned char header[26] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto le32 = [&](int at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(header[at]) | static_cast<uint32_t>(header[at + 1]) << 8 |
+                                static_cast<uint32_t>(header[at + 2]) << 16 |
+                                static_cast<uint32_t>(header[at + 3]) << 24);
+  };
+  width = le32(18);
+  height = le32(22);
+}
+
+std::shared_ptr<rm::Image> LoadSurface(const std::string& path, float width, float height) {
+  int w = std::abs(platform::CLng(width));
+  int h = std::abs(platform::CLng(height));
+  return std::make_shared<rm::Image>(rm::XFile::LoadBitmap(path, w, h, true));
+}
+
+std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
+  texture.Surface = LoadSurface(texture.FileName(), texture.Width(), texture.Height());
+  auto tex = rm::Texture::Create(*texture.Surface);
+  tex->SetName(AfterLastBackslash(texture.FileName()));
+  auto material = rm::Material::Create();
+  material->SetPower(0);
+  texture.Direct3DMaterial = material;
+  return tex;
+}
+
+namespace {
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The part of a path below Data, for the guard against names that climb out of it.
+std::string BelowData(const std::string& path) {
+  const std::string& root = modWorld::DataPath;
+  if (!root.empty() && path.compare(0, root.size(), root) == 0) {
+    std::string rest = path.substr(root.size());
+    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
+    return rest;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
+  const std::string& file = mesh.FileName;
+  if (!world::DataNames::StaysUnderData(BelowData(file))) platform::Raise(platform::kErrFileNotFound);
+  size_t cut = file.rfind('\\');
+  std::string textureFolder = Replace(cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects",
+                                      "\\Textures");
+  auto builder = rm::MeshBuilder::Create();
+  builder->Load(file, [&textureFolder](const std::string& name) -> std::shared_ptr<rm::Texture> {
+    std::string path = textureFolder + "\\" + name;
+    std::shared_ptr<rm::Texture> tex;
+    if (world::DataNames::StaysUnderData(name) && modCommon::PathExists(path, true)) {
+      tex = rm::Texture::Create(rm::XFile::LoadBitmap(path, 0, 0, false));
+    } else {
+      // Keep the name on a plain white stand-in so the face still says which texture it wants.
+      rm::Image white;
+      white.width = white.height = 1;
+      white.argb = {0xFFFFFFFFu};
+      tex = rm::Texture::Create(white);
+    }
+    tex->SetName(name);
+    return tex;
+  });
+  builder->SetName(AfterLastBackslash(file));
+  builder->Scale(mesh.ScaleX, mesh.ScaleY, mesh.ScaleZ);
+  builder->Optimize();
+  if (mesh.MapMesh) {
+    for (const auto& face : builder->Faces()) {
+      const auto& tex = face->GetTexture();
+      if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
+      world::gTexture keyed;
+      keyed.SetFileName(Replace(Lower(tex->GetName()), ".bmp", ""));
+      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(keyed)));
+    }
+  }
+  return builder;
+}
+
+}  // namespace modTextureCache

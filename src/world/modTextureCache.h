@@ -1,0 +1,41 @@
+// Bitmaps to colour-keyed pictures and platform textures; mesh files to shared models.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rm {
+struct Image;
+class Texture;
+class MeshBuilder;
+}  // namespace rm
+
+namespace world {
+class gTexture;
+class gMesh;
+}  // namespace world
+
+namespace modTextureCache {
+
+// Width and height from the bitmap header (little-endian at offsets 18 and 22). A missing file
+// raises 53; bytes past the end of a short file read as 0.
+void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height);
+
+// The bitmap scaled to width x height with magenta (red and blue full) as its colour key, the
+// same key for textures, the console and the menu. Negative sizes count by their magnitude.
+std::shared_ptr<rm::Image> LoadSurface(const std::string& path, float width, float height);
+
+// Surface, texture (named after the part of FileName after its last backslash) and a material
+// with specular power 0, the latter two stored on `texture`.
+std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture);
+
+// Loads the mesh's file (textures named inside it come from the matching Textures folder),
+// names it, scales it by the mesh's scale and optimises it. For a world mesh, faces whose
+// texture name begins with "{" get the colour-keyed texture of that name from the cache.
+// A missing file, or one whose name leaves Data, raises 53.
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh);
+
+// The part of a game path after its last backslash: the key of a cache entry.
+std::string AfterLastBackslash(const std::string& path);
+
+}  // namespace modTextureCache

@@ -1,0 +1,22 @@
+// One loaded copy of each texture and mesh model, kept as named visuals of FR_Cache.
+#pragma once
+#include <memory>
+
+namespace rm {
+class Visual;
+}
+namespace world {
+class gTexture;
+class gMesh;
+}  // namespace world
+
+namespace modVisualCache {
+
+// The visual of FR_Cache whose name equals the part of the object's FileName after its last
+// backslash (exact case); on a miss it is created (CreateTextureVisual / LoadMeshVisual) and
+// added. Entries live as long as FR_Cache, across reloads of the world. Raises 91 without
+// FR_Cache.
+std::shared_ptr<rm::Visual> GetVisual(world::gTexture& texture);
+std::shared_ptr<rm::Visual> GetVisual(world::gMesh& mesh);
+
+}  // namespace modVisualCache
