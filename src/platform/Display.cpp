@@ -1,0 +1,264 @@
+// SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer compositor.
+#include "platform/Display.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/EventSink.h"
+#include "platform/RuntimeError.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void RaiseSdl(const std::string& what) {
+  Raise(kErrInvalidCall, what + ": " + SDL_GetError());
+}
+
+unsigned Compile(GLenum type, const char* source) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    Raise(kErrInvalidCall, std::string("Back buffer shader: ") + log);
+  }
+  return s;
+}
+
+// The back buffer is drawn as one screen-filling quad; its row 0 is the top of the picture.
+constexpr const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+void main() {
+  uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
+  gl_Position = vec4(corner, 0.0, 1.0);
+})";
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec2 uv;
+out vec4 colour;
+uniform sampler2D picture;
+void main() { colour = texture(picture, uv); })";
+
+}  // namespace
+
+Display::Display(const std::string& caption, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) RaiseSdl("No display");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                             std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!window_) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Raise(kErrInvalidCall, "Cannot open the window: " + why);
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Raise(kErrInvalidCall, "No OpenGL 3.3 context: " + why);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(1);  // a flip waits for the display, as the game expects
+  windowId_ = SDL_GetWindowID(window_);
+  // The close button arrives as SDL_QUIT and SIGINT/SIGTERM as a signal: both become the quit flag.
+  InstallQuitSignals();
+  MakeCompositor();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window_);
+}
+
+Display::~Display() {
+  ReleaseFrame();
+  if (program_) glDeleteProgram(program_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (backTex_) glDeleteTextures(1, &backTex_);
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Display::MakeCompositor() {
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) Raise(kErrInvalidCall, "Back buffer shader does not link");
+  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  glGenTextures(1, &backTex_);
+}
+
+void Display::ReleaseFrame() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorTex_) glDeleteTextures(1, &colorTex_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  fbo_ = colorTex_ = depthRb_ = 0;
+}
+
+void Display::SetDisplayMode(int width, int height, bool fullScreen) {
+  if (width < 1 || height < 1) {
+    Raise(kErrInvalidCall, "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
+  }
+  fullScreen_ = fullScreen;
+  if (fullScreen) {
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl("Cannot go full screen");
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, width, height);
+  }
+  ReleaseFrame();
+  glGenTextures(1, &colorTex_);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glGenRenderbuffers(1, &depthRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    ReleaseFrame();
+    Raise(kErrInvalidCall, "The driver refuses a " + std::to_string(width) + " x " + std::to_string(height) + " frame");
+  }
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, backTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  width_ = width;
+  height_ = height;
+  Font* keepFont = nullptr;
+  uint32_t keepColour = 0xFFFFFF;
+  if (back_) {
+    keepFont = const_cast<Font*>(back_->GetFont());
+    keepColour = back_->ForeColor();
+  }
+  back_ = std::make_unique<Surface>(width, height);
+  back_->SetFont(keepFont);
+  back_->SetForeColor(keepColour);
+}
+
+void Display::RestoreDisplayMode() {
+  if (window_) SDL_SetWindowFullscreen(window_, 0);
+  fullScreen_ = false;
+}
+
+void Display::BeginScene() {
+  if (!fbo_) Raise(kErrInvalidCall, "The display has no mode set");
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+}
+
+void Display::Flip() {
+  if (!fbo_) Raise(kErrInvalidCall, "The display has no mode set");
+  // The back buffer over the 3D picture.
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, backTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  back_->Pixels().data());
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "picture"), 0);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_BLEND);
+
+  // The frame scaled into the window, aspect kept, black around it.
+  int dw = 0, dh = 0;
+  GetDrawableSize(dw, dh);
+  double scale = std::min(static_cast<double>(dw) / width_, static_cast<double>(dh) / height_);
+  int w = static_cast<int>(width_ * scale + 0.5), h = static_cast<int>(height_ * scale + 0.5);
+  int x = (dw - w) / 2, y = (dh - h) / 2;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, dw, dh);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                    (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  SDL_GL_SwapWindow(window_);
+  back_->Fill(0);
+}
+
+std::vector<uint32_t> Display::ReadFrame() const {
+  std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
+  if (!fbo_) return rows;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  std::vector<uint32_t> bottomUp(rows.size());
+  glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  for (int y = 0; y < height_; ++y)
+    std::copy_n(&bottomUp[static_cast<size_t>(height_ - 1 - y) * width_], width_, &rows[static_cast<size_t>(y) * width_]);
+  return rows;
+}
+
+void Display::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+int32_t Display::TestCooperativeLevel() const {
+  uint32_t flags = SDL_GetWindowFlags(window_);
+  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) || !(flags & SDL_WINDOW_SHOWN)) return kErrNoExclusiveMode;
+  return 0;
+}
+
+void Display::RestoreAllSurfaces() {
+  Show();
+  if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (back_) back_->Fill(0);
+}
+
+void Display::Show() {
+  SDL_ShowWindow(window_);
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void Display::Hide() { SDL_HideWindow(window_); }
+
+void Display::Minimize() { SDL_MinimizeWindow(window_); }
+
+}  // namespace platform

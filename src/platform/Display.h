@@ -1,0 +1,75 @@
+// The 3D game's window: an OpenGL context, an off-screen frame of the game's size and the back buffer.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+class Display {
+ public:
+  // Result of TestCooperativeLevel when the display is taken away (window minimised or hidden).
+  static constexpr int32_t kErrNoExclusiveMode = static_cast<int32_t>(0x887600E1u);
+
+  // Opens a shown, black window of width x height with an OpenGL 3.3 core context. Raises 5 with
+  // SDL's reason when there is no display or no such context.
+  Display(const std::string& caption, int width, int height);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Makes the game's frame: width x height pixels (an off-screen framebuffer with depth) and a back
+  // buffer surface of the same size. Full screen covers the desktop and scales the frame to fit
+  // with its aspect kept (black bars); otherwise the window gets exactly that size. Raises 5 for a
+  // size below 1 or a framebuffer the driver refuses.
+  void SetDisplayMode(int width, int height, bool fullScreen);
+  // Leaves full screen (the desktop keeps its own resolution throughout).
+  void RestoreDisplayMode();
+  bool HasDisplayMode() const { return fbo_ != 0; }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t WindowId() const { return windowId_; }
+
+  // The back buffer the overlays draw on: transparent where the 3D picture shows through.
+  Surface& Back() { return *back_; }
+
+  // Binds the game's frame as the target of the 3D renderer, with a full-size GL viewport.
+  void BeginScene();
+  // Lays the back buffer over the 3D picture, shows the frame scaled into the window, and clears
+  // the back buffer for the next frame's overlays.
+  void Flip();
+  // 0 while the window is shown and not minimised, else kErrNoExclusiveMode.
+  int32_t TestCooperativeLevel() const;
+  // Brings the display back after a loss: the window shown again in its mode.
+  void RestoreAllSurfaces();
+
+  void Show();
+  void Hide();
+  void Minimize();
+
+  // The game's frame as it was last composited: rows top to bottom, 0xAARRGGBB.
+  std::vector<uint32_t> ReadFrame() const;
+  // The window's drawable size in pixels.
+  void GetDrawableSize(int& w, int& h) const;
+
+ private:
+  void ReleaseFrame();
+  void MakeCompositor();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  uint32_t windowId_ = 0;
+  bool fullScreen_ = false;
+  int width_ = 0, height_ = 0;
+  unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  unsigned backTex_ = 0, program_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<Surface> back_;
+};
+
+}  // namespace platform

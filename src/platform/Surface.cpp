@@ -1,0 +1,171 @@
+// Surfaces in memory: bitmap loading and scaling through SDL, copies, text and boxes.
+#include "platform/Surface.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "platform/Font.h"
+#include "platform/Paths.h"
+#include "platform/RuntimeError.h"
+
+namespace platform {
+
+namespace {
+// Coverage (0..255) from which a pixel of text counts as ink.
+constexpr uint32_t kInkThreshold = 64;
+}  // namespace
+
+Surface::Surface(int width, int height) : width_(width), height_(height) {
+  if (width < 1 || height < 1) {
+    Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
+  }
+  pixels_.assign(static_cast<size_t>(width) * height, 0u);
+}
+
+std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width, int height) {
+  std::string path = ResolvePath(gamePath);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Raise(kErrFileNotFound);
+  auto result = std::make_unique<Surface>(width, height);
+  SDL_Surface* raw = SDL_LoadBMP(path.c_str());
+  if (!raw) Raise(kErrInvalidCall, "Cannot read the bitmap " + gamePath + ": " + SDL_GetError());
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!argb) Raise(kErrInvalidCall, "Cannot convert the bitmap " + gamePath + ": " + SDL_GetError());
+  // Nearest-pixel scaling: the key colour must survive exactly.
+  SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!sized) {
+    SDL_FreeSurface(argb);
+    Raise(kErrInvalidCall, std::string("Cannot make a surface: ") + SDL_GetError());
+  }
+  SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+  int rc = (argb->w == width && argb->h == height) ? SDL_BlitSurface(argb, nullptr, sized, nullptr)
+                                                   : SDL_BlitScaled(argb, nullptr, sized, nullptr);
+  SDL_FreeSurface(argb);
+  if (rc != 0) {
+    SDL_FreeSurface(sized);
+    Raise(kErrInvalidCall, std::string("Cannot scale the bitmap: ") + SDL_GetError());
+  }
+  SDL_LockSurface(sized);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sized->pixels) + y * sized->pitch);
+    for (int x = 0; x < width; ++x) result->pixels_[result->Index(x, y)] = row[x] | 0xFF000000u;
+  }
+  SDL_UnlockSurface(sized);
+  SDL_FreeSurface(sized);
+  return result;
+}
+
+void Surface::SetColorKey(uint32_t key) {
+  keyed_ = true;
+  key_ = key & 0x00FFFFFFu;
+}
+
+bool Surface::Inside(const Rect& r, int w, int h) const {
+  return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && r.Left < r.Right && r.Top < r.Bottom;
+}
+
+int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, int flags) {
+  Rect dest{x, y, x + srcRect.Width(), y + srcRect.Height()};
+  if (!Inside(srcRect, src.width_, src.height_) || !Inside(dest, width_, height_)) return kErrInvalidRect;
+  bool keyed = (flags & kSrcColorKey) && src.keyed_;
+  // Rows are read before they are written, so a copy within one surface stays correct.
+  std::vector<uint32_t> rows(static_cast<size_t>(srcRect.Width()) * srcRect.Height());
+  for (int j = 0; j < srcRect.Height(); ++j)
+    for (int i = 0; i < srcRect.Width(); ++i)
+      rows[static_cast<size_t>(j) * srcRect.Width() + i] = src.pixels_[src.Index(srcRect.Left + i, srcRect.Top + j)];
+  for (int j = 0; j < srcRect.Height(); ++j) {
+    for (int i = 0; i < srcRect.Width(); ++i) {
+      uint32_t p = rows[static_cast<size_t>(j) * srcRect.Width() + i];
+      if (keyed && (p & 0x00FFFFFFu) == src.key_) continue;
+      pixels_[Index(x + i, y + j)] = p;
+    }
+  }
+  return kOk;
+}
+
+int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRect) {
+  if (!Inside(srcRect, src.width_, src.height_) || !Inside(destRect, width_, height_)) return kErrInvalidRect;
+  std::vector<uint32_t> out(static_cast<size_t>(destRect.Width()) * destRect.Height());
+  for (int j = 0; j < destRect.Height(); ++j) {
+    int sy = srcRect.Top + static_cast<int>(static_cast<int64_t>(j) * srcRect.Height() / destRect.Height());
+    for (int i = 0; i < destRect.Width(); ++i) {
+      int sx = srcRect.Left + static_cast<int>(static_cast<int64_t>(i) * srcRect.Width() / destRect.Width());
+      out[static_cast<size_t>(j) * destRect.Width() + i] = src.pixels_[src.Index(sx, sy)];
+    }
+  }
+  for (int j = 0; j < destRect.Height(); ++j)
+    std::copy_n(&out[static_cast<size_t>(j) * destRect.Width()], destRect.Width(),
+                &pixels_[Index(destRect.Left, destRect.Top + j)]);
+  return kOk;
+}
+
+void Surface::Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+
+void Surface::BlendPixel(int x, int y, uint32_t s) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint32_t sa = s >> 24;
+  if (sa == 0) return;
+  uint32_t& d = pixels_[Index(x, y)];
+  if (sa == 255) {
+    d = s;
+    return;
+  }
+  // "Over" with straight alpha, so text stays right on a transparent back buffer too.
+  uint32_t da = d >> 24;
+  uint32_t outA255 = sa * 255 + da * (255 - sa);  // alpha scaled by 255
+  if (outA255 == 0) return;
+  auto channel = [&](int shift) {
+    uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    return (sc * sa * 255 + dc * da * (255 - sa) + outA255 / 2) / outA255;
+  };
+  uint32_t r = channel(16), g = channel(8), b = channel(0);
+  d = ((outA255 + 127) / 255) << 24 | r << 16 | g << 8 | b;
+}
+
+void Surface::DrawText(int x, int y, const std::string& text) {
+  if (!font_) Raise(kErrObjectNotSet, "The surface has no font");
+  if (text.empty()) return;
+  TextImage img = font_->Render(text, foreColor_);
+  // Small anti-aliased text is mostly half-covered pixels and reads as grey over the scene; ink
+  // the well-covered ones fully in the fore colour, as the desktop's plain text drawing does.
+  for (int j = 0; j < img.Height; ++j) {
+    for (int i = 0; i < img.Width; ++i) {
+      if ((img.Pixels[static_cast<size_t>(j) * img.Width + i] >> 24) >= kInkThreshold) BlendPixel(x + i, y + j, foreColor_);
+    }
+  }
+}
+
+void Surface::FillRect(int x1, int y1, int x2, int y2, uint32_t argb) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, width_);
+  y2 = std::min(y2, height_);
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) pixels_[Index(x, y)] = argb;
+}
+
+void Surface::DrawBox(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  if (fillSolid_) FillRect(x1, y1, x2, y2, fillColor_);
+  FillRect(x1, y1, x2, y1 + 1, foreColor_);
+  FillRect(x1, y2 - 1, x2, y2, foreColor_);
+  FillRect(x1, y1, x1 + 1, y2, foreColor_);
+  FillRect(x2 - 1, y1, x2, y2, foreColor_);
+}
+
+rm::Image Surface::ToImage() const {
+  rm::Image img;
+  img.width = width_;
+  img.height = height_;
+  img.argb = pixels_;
+  img.colorKeyed = keyed_;
+  img.colorKey = key_;
+  return img;
+}
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// The display on SDL's offscreen driver: the frame's size, the back buffer over the picture, loss.
+#include "platform/Display.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/EventPump.h"
+#include "platform/Font.h"
+#include "platform/RuntimeError.h"
+
+namespace {
+
+using platform::Display;
+
+uint32_t At(const std::vector<uint32_t>& frame, int w, int x, int y) {
+  return frame[static_cast<size_t>(y) * w + x] & 0x00FFFFFF;
+}
+
+TEST(Display, BackBufferHasTheRequestedSize) {
+  Display d("Direct3D 1st Person Game", 377, 273);
+  EXPECT_FALSE(d.HasDisplayMode());
+  EXPECT_THROW(d.Flip(), platform::RuntimeError);
+  d.SetDisplayMode(1024, 768, false);
+  EXPECT_EQ(d.Width(), 1024);
+  EXPECT_EQ(d.Height(), 768);
+  EXPECT_EQ(d.Back().Width(), 1024);
+  EXPECT_EQ(d.Back().Height(), 768);
+  int w = 0, h = 0;
+  d.GetDrawableSize(w, h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+  d.Flip();
+  auto frame = d.ReadFrame();
+  ASSERT_EQ(frame.size(), 1024u * 768u);
+  for (size_t i = 0; i < frame.size(); i += 4099) ASSERT_EQ(frame[i] & 0x00FFFFFF, 0u) << i;
+
+  // A new mode gives a new frame and back buffer of that size.
+  d.SetDisplayMode(640, 480, false);
+  EXPECT_EQ(d.Back().Width(), 640);
+  EXPECT_EQ(d.ReadFrame().size(), 640u * 480u);
+  EXPECT_THROW(d.SetDisplayMode(0, 480, false), platform::RuntimeError);
+}
+
+TEST(Display, WhiteTextOnTheBackBufferReachesTheFrame) {
+  Display d("Direct3D 1st Person Game", 320, 240);
+  d.SetDisplayMode(320, 240, false);
+  platform::Font font("Comic Sans MS", 8.25);
+  d.Back().SetFont(&font);
+  d.Back().SetForeColor(0xFFFFFF);
+  d.Back().DrawText(20, 30, "Map not found!");
+  d.Flip();
+  auto frame = d.ReadFrame();
+  int white = 0, stray = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      uint32_t p = At(frame, 320, x, y);
+      bool inText = x >= 20 && x < 20 + font.TextWidth("Map not found!") && y >= 30 && y < 30 + font.LineHeight();
+      if (p == 0xFFFFFF) ++white;
+      if (!inText && p != 0) ++stray;
+      // Grey edges only: text in white over black never takes a hue.
+      uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      ASSERT_TRUE(r == g && g == b) << x << "," << y;
+    }
+  }
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(stray, 0);
+  // After the flip the back buffer is clear again for the next frame's overlays.
+  for (uint32_t p : d.Back().Pixels()) ASSERT_EQ(p, 0u);
+}
+
+TEST(Display, BackBufferBlendsOverThePictureByItsAlpha) {
+  Display d("Direct3D 1st Person Game", 64, 64);
+  d.SetDisplayMode(64, 64, false);
+  d.Back().SetPixel(1, 1, 0xFF00FF00);  // opaque green
+  d.Back().SetPixel(2, 1, 0x80FF0000);  // half red
+  d.Back().SetPixel(3, 1, 0x00FFFFFF);  // transparent: the picture shows
+  d.Flip();
+  auto frame = d.ReadFrame();
+  EXPECT_EQ(At(frame, 64, 1, 1), 0x00FF00u);
+  uint32_t half = At(frame, 64, 2, 1);
+  EXPECT_NEAR(static_cast<int>(half >> 16), 128, 2);
+  EXPECT_EQ(half & 0xFFFF, 0u);
+  EXPECT_EQ(At(frame, 64, 3, 1), 0u);
+  // Rows are top first: the pixel at (1, 1) is not found mirrored at the bottom.
+  EXPECT_EQ(At(frame, 64, 1, 62), 0u);
+}
+
+TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
+  Display d("Direct3D 1st Person Game", 64, 64);
+  d.SetDisplayMode(64, 64, false);
+  EXPECT_EQ(d.TestCooperativeLevel(), 0);
+  d.Hide();
+  platform::PumpEvents();
+  EXPECT_EQ(d.TestCooperativeLevel(), Display::kErrNoExclusiveMode);
+  d.RestoreAllSurfaces();
+  platform::PumpEvents();
+  EXPECT_EQ(d.TestCooperativeLevel(), 0);
+}
+
+TEST(Display, FullScreenScalesTheFrameIntoTheDesktop) {
+  Display d("Direct3D 1st Person Game", 377, 273);
+  d.SetDisplayMode(320, 200, true);
+  platform::PumpEvents();
+  int w = 0, h = 0;
+  d.GetDrawableSize(w, h);
+  // The window covers the desktop; the game's frame keeps its own size.
+  EXPECT_GE(w, 320);
+  EXPECT_GE(h, 200);
+  EXPECT_EQ(d.Back().Width(), 320);
+  EXPECT_EQ(d.Back().Height(), 200);
+  EXPECT_NO_THROW(d.Flip());
+  d.RestoreDisplayMode();
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Surfaces: bitmaps at a requested size, colour-keyed copies that fail past the edge, text, boxes.
+#include "platform/Surface.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BitmapFixture.h"
+#include "platform/Font.h"
+#include "platform/RuntimeError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Surface;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kMagenta = 0xFF00FF;
+
+class SurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("qm_surface_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // Top row red, magenta; bottom row green, blue.
+    testfix::WriteBitmap((dir / "Quad.bmp").string(), 2, 2, {kRed, kMagenta, kGreen, kBlue});
+    std::ofstream(dir / "fake.bmp") << "not a bitmap at all";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+uint32_t Rgb(uint32_t argb) { return argb & 0x00FFFFFF; }
+
+TEST_F(SurfaceTest, BitmapIsScaledToTheRequestedSizeKeepingExactColours) {
+  // A game path: backslashes and another case resolve to the file.
+  auto s = Surface::FromBitmapFile(dir.string() + "\\QUAD.BMP", 4, 6);
+  ASSERT_EQ(s->Width(), 4);
+  ASSERT_EQ(s->Height(), 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      uint32_t want = y < 3 ? (x < 2 ? kRed : kMagenta) : (x < 2 ? kGreen : kBlue);
+      EXPECT_EQ(s->GetPixel(x, y), 0xFF000000u | want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(SurfaceTest, BadBitmapsRaiseClearErrors) {
+  struct Case { std::string name; int w, h, number; };
+  for (const Case& c : {Case{"missing.bmp", 4, 4, platform::kErrFileNotFound},
+                        Case{"fake.bmp", 4, 4, platform::kErrInvalidCall},
+                        Case{"Quad.bmp", 0, 4, platform::kErrInvalidCall}}) {
+    SCOPED_TRACE(c.name);
+    try {
+      Surface::FromBitmapFile((dir / c.name).string(), c.w, c.h);
+      ADD_FAILURE() << "must raise";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, c.number);
+    }
+  }
+}
+
+TEST_F(SurfaceTest, KeyedCopySkipsKeyColourAndUnkeyedCopyDoesNot) {
+  auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
+  auto fmt = src->GetPixelFormat();
+  src->SetColorKey(fmt.RedMask + fmt.BlueMask);  // magenta at any depth
+  ASSERT_EQ(src->ColorKey(), kMagenta);
+
+  Surface dest(4, 4);
+  dest.Fill(0xFF123456);
+  EXPECT_EQ(dest.BltFast(1, 1, *src, {0, 0, 2, 2}), Surface::kOk);
+  EXPECT_EQ(Rgb(dest.GetPixel(1, 1)), kRed);
+  EXPECT_EQ(dest.GetPixel(2, 1), 0xFF123456u);  // the key colour shows what was there
+  EXPECT_EQ(Rgb(dest.GetPixel(1, 2)), kGreen);
+  EXPECT_EQ(Rgb(dest.GetPixel(2, 2)), kBlue);
+  EXPECT_EQ(dest.GetPixel(0, 0), 0xFF123456u);
+
+  EXPECT_EQ(dest.BltFast(1, 1, *src, {0, 0, 2, 2}, Surface::kNoColorKey | Surface::kWait), Surface::kOk);
+  EXPECT_EQ(Rgb(dest.GetPixel(2, 1)), kMagenta);
+}
+
+TEST_F(SurfaceTest, CopiesPastAnEdgeFailAndChangeNothing) {
+  auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
+  Surface dest(4, 4);
+  dest.Fill(0xFF000000);
+  struct Case { int x, y; Surface::Rect r; };
+  for (const Case& c : {Case{3, 0, {0, 0, 2, 2}},    // one column past the right
+                        Case{0, 3, {0, 0, 2, 2}},    // one row past the bottom
+                        Case{-1, 0, {0, 0, 2, 2}},   // left of the surface
+                        Case{0, -1, {0, 0, 2, 2}},   // above it
+                        Case{0, 0, {1, 0, 3, 2}},    // source rectangle past the source's edge
+                        Case{0, 0, {-1, 0, 1, 1}},   // source rectangle before its start
+                        Case{0, 0, {1, 1, 1, 2}}}) { // empty rectangle
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(dest.BltFast(c.x, c.y, *src, c.r), Surface::kErrInvalidRect);
+    for (uint32_t p : dest.Pixels()) ASSERT_EQ(p, 0xFF000000u);
+  }
+  // Exactly flush with the far corner is inside.
+  EXPECT_EQ(dest.BltFast(2, 2, *src, {0, 0, 2, 2}), Surface::kOk);
+  EXPECT_EQ(Rgb(dest.GetPixel(3, 3)), kBlue);
+}
+
+TEST_F(SurfaceTest, StretchedCopyFillsTheDestinationRectangle) {
+  auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
+  src->SetColorKey(kMagenta);
+  Surface dest(8, 8);
+  ASSERT_EQ(dest.Blt({0, 0, 8, 8}, *src, {0, 0, 2, 2}), Surface::kOk);
+  EXPECT_EQ(Rgb(dest.GetPixel(3, 3)), kRed);
+  EXPECT_EQ(Rgb(dest.GetPixel(4, 3)), kMagenta);  // whole-surface copies take no key
+  EXPECT_EQ(Rgb(dest.GetPixel(7, 7)), kBlue);
+  EXPECT_EQ(dest.Blt({0, 0, 9, 8}, *src, {0, 0, 2, 2}), Surface::kErrInvalidRect);
+}
+
+TEST_F(SurfaceTest, TextureImageCarriesTheKey) {
+  auto s = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
+  s->SetColorKey(kMagenta);
+  rm::Image img = s->ToImage();
+  ASSERT_EQ(img.width, 2);
+  ASSERT_EQ(img.height, 2);
+  EXPECT_TRUE(img.IsKeyed(img.argb[1]));
+  EXPECT_FALSE(img.IsKeyed(img.argb[0]));
+  s->ClearColorKey();
+  EXPECT_FALSE(s->ToImage().colorKeyed);
+}
+
+TEST(SurfaceText, DrawsInTheForeColourOnATransparentBackground) {
+  platform::Font font("Comic Sans MS", 8.25);
+  Surface s(120, 30);
+  s.SetFont(&font);
+  s.SetForeColor(0xFFFFFF);
+  s.DrawText(10, 5, "Quill");
+  int inked = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      uint32_t p = s.GetPixel(x, y);
+      if ((p >> 24) == 0) continue;
+      ++inked;
+      // Inside the text's box only, and white in colour.
+      EXPECT_GE(x, 10);
+      EXPECT_LT(x, 10 + font.TextWidth("Quill"));
+      EXPECT_GE(y, 5);
+      EXPECT_LT(y, 5 + font.TextHeight("Quill"));
+      EXPECT_EQ(p, 0xFFFFFFFFu);  // solid white, no half-tones
+    }
+  }
+  EXPECT_GT(inked, 40);
+}
+
+TEST(SurfaceText, ClipsAtTheEdgesAndNeedsAFont) {
+  Surface s(20, 10);
+  EXPECT_THROW(s.DrawText(0, 0, "A"), platform::RuntimeError);
+  platform::Font font("Comic Sans MS", 8.25);
+  s.SetFont(&font);
+  s.SetForeColor(0xFF0000);
+  EXPECT_NO_THROW(s.DrawText(15, 5, "Wide text past the edge"));
+  EXPECT_NO_THROW(s.DrawText(-30, -8, "Before the start"));
+  bool red = false;
+  for (uint32_t p : s.Pixels()) red |= (p >> 24) != 0 && Rgb(p) == 0xFF0000u;
+  EXPECT_TRUE(red);
+}
+
+TEST(SurfaceBox, OutlineByDefaultFilledWhenSolid) {
+  Surface s(10, 10);
+  s.SetForeColor(0x00FF00);
+  s.DrawBox(2, 2, 8, 6);  // right and bottom lie outside
+  EXPECT_EQ(s.GetPixel(2, 2), 0xFF00FF00u);
+  EXPECT_EQ(s.GetPixel(7, 5), 0xFF00FF00u);
+  EXPECT_EQ(s.GetPixel(8, 6), 0u);
+  EXPECT_EQ(s.GetPixel(4, 4), 0u);  // hollow
+
+  s.SetFillStyle(true);
+  s.SetFillColor(0x0000FF);
+  s.DrawBox(2, 2, 8, 6);
+  EXPECT_EQ(s.GetPixel(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(s.GetPixel(2, 2), 0xFF00FF00u);
+  EXPECT_NO_THROW(s.DrawBox(-5, -5, 50, 50));  // clipped, never fails
+}
+
+}  // namespace
