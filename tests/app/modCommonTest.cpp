@@ -1,0 +1,143 @@
+// Path splitting, file tests, whole files, the word splitter and random ranges.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/modCommon.h"
+#include "platform/Random.h"
+#include "platform/RuntimeError.h"
+
+using namespace modCommon;
+
+TEST(modCommon, ParentPathAndFileTitle) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* title;
+  } cases[] = {
+      {"C:\\Games\\Quillmere\\city.px", "C:\\Games\\Quillmere", "city.px"},
+      {"/usr/share/file.txt", "/usr/share", "file.txt"},
+      {"/file", "/", "file"},
+      {"\\file", "\\", "file"},
+      {"folder/", "folder", ""},
+      {"name.txt", "", "name.txt"},
+      {"", "", ""},
+      // Both separators: a "/" anywhere wins, so the backslash is part of the name.
+      {"a\\b/c\\d", "a\\b", "c\\d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ParentPath(c.path), c.parent);
+    EXPECT_EQ(FileTitle(c.path), c.title);
+  }
+}
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qm_app_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::ofstream(dir_ + "/File.txt") << "abc";
+    std::filesystem::create_directory(dir_ + "/Sub");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(TempFolder, PathExistsFollowsFileOnly) {
+  std::optional<bool> none, fileOnly = true, notFileOnly = false;
+  struct Case {
+    std::string path;
+    std::optional<bool> fileOnly;
+    bool exists;
+  } cases[] = {
+      {"", none, false},
+      {dir_ + "/File.txt", none, true},
+      {dir_ + "/file.TXT", fileOnly, true},  // matched ignoring case
+      {dir_ + "/File.txt", notFileOnly, true},
+      {dir_ + "/Sub", fileOnly, false},  // a folder is not a file
+      {dir_ + "/Sub", none, true},
+      {dir_ + "/Sub/", notFileOnly, false},  // ends in a separator
+      {dir_ + "/Sub/", none, true},
+      {dir_ + "\\Sub", none, true},  // backslashes are the game's separators
+      {dir_ + "/Missing.txt", none, false},
+      {"File.txt", fileOnly, false},  // no folder part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.fileOnly ? (*c.fileOnly ? " true" : " false") : " none"));
+    EXPECT_EQ(PathExists(c.path, c.fileOnly), c.exists);
+  }
+}
+
+TEST_F(TempFolder, WholeFilesRoundTripBytesExactly) {
+  std::string bytes("line\r\nwith \0 nul and \xE9", 22);
+  WriteWholeFile(dir_ + "/out.bin", bytes);
+  EXPECT_EQ(ReadWholeFile(dir_ + "/out.bin"), bytes);
+  WriteWholeFile(dir_ + "/out.bin", "");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/out.bin"), "");
+  try {
+    ReadWholeFile(dir_ + "/nothing.txt");
+    ADD_FAILURE() << "a missing file must raise";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, 53);
+    EXPECT_EQ(e.description, "File not found");
+    EXPECT_EQ(e.source, platform::AppExeName());
+  }
+}
+
+TEST(modCommon, SplitFirst) {
+  struct Case {
+    const char* text;
+    const char* sep;
+    const char* first;
+    const char* rest;
+  } cases[] = {
+      {"warp  10 20 ", " ", "warp", "10 20"},
+      {"  warp 10", " ", "", "warp 10"},  // a leading blank is the first separator
+      {"a,b,c", ",", "a", "b,c"},
+      {"  alone  ", " x ", "alone", ""},
+      {"KeyValue", "v", "KeyValue", ""},  // case-sensitive
+      {"", " ", "", ""},
+      {"::x", "::", "", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ(SplitFirst(text, c.sep), c.first);
+    EXPECT_EQ(text, c.rest);
+  }
+}
+
+TEST(modCommon, RandomBetweenStaysInItsHalfOpenRange) {
+  platform::SeedRandom(7);
+  int32_t one = 1, low = -3, high = 4;
+  float smallest = 100, largest = -100;
+  for (int i = 0; i < 2000; ++i) {
+    float r = RandomBetween(one, one);
+    EXPECT_GE(r, 1.0f);
+    EXPECT_LT(r, 2.0f);
+    float s = RandomBetween(low, high);
+    smallest = std::min(smallest, s);
+    largest = std::max(largest, s);
+  }
+  EXPECT_GE(smallest, -3.0f);
+  EXPECT_LT(largest, 5.0f);
+  EXPECT_GT(largest - smallest, 7.0f) << "draws should cover the range";
+  // Consecutive draws differ: the generator is not reseeded per call.
+  EXPECT_NE(RandomBetween(low, high), RandomBetween(low, high));
+  int32_t min = INT32_MIN, max = INT32_MAX;
+  EXPECT_THROW(RandomBetween(min, max), platform::RuntimeError);
+}
+
+TEST(modCommon, AppPathIsTheExecutablesFolder) {
+  std::string app = AppPath();
+  ASSERT_FALSE(app.empty());
+  EXPECT_EQ(app.back(), '/');
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(app + FileTitle(std::string(buf, static_cast<size_t>(n))), std::string(buf, static_cast<size_t>(n)));
+}

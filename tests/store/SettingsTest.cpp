@@ -1,0 +1,178 @@
+// Loading the Settings record, and the backup, restore and reset switches, on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/modCommon.h"
+#include "platform/Clock.h"
+#include "platform/RuntimeError.h"
+#include "store/Settings.h"
+#include "TestDatabase.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetClock(&clock_); }
+  void TearDown() override { platform::SetClock(nullptr); }
+
+  TestDatabase t_;
+  platform::FakeClock clock_{1'750'000'000};
+  store::clsDBConnection db_{t_.File()};
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, DefaultRecordLoadsWithoutNulls) {
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::MouseSensitivity, 3);
+  EXPECT_EQ(modWorld::ScreenWidth, 1024);
+  EXPECT_EQ(modWorld::ScreenHeight, 768);
+  EXPECT_EQ(modWorld::RenderDevice, "OpenGL");
+  EXPECT_EQ(modWorld::ViewDistance, 60000.0f);
+  EXPECT_EQ(modWorld::FogDistance, 30000.0f);
+  EXPECT_FALSE(modWorld::WireFrame);
+  EXPECT_TRUE(modWorld::SoundEnabled);
+  EXPECT_EQ(modWorld::Score1st, "1st 0(s)");
+  EXPECT_EQ(modWorld::Score2nd, "2nd 0(s) 0(s)");
+  EXPECT_EQ(modWorld::BoxSize, 150000);
+  EXPECT_EQ(modWorld::SakeTime, "");
+  EXPECT_EQ(modWorld::MuseTime, "");
+}
+
+TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
+  t_.Exec("UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
+          "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::MouseSensitivity, 2) << "halves round to even";
+  EXPECT_EQ(modWorld::RoundState, 3);
+  EXPECT_EQ(modWorld::WonTime, 12);
+  EXPECT_EQ(modWorld::TooTime, 34);
+  EXPECT_EQ(modWorld::LocX, 1.5);
+  EXPECT_EQ(modWorld::LocY, -2.25);
+  EXPECT_EQ(modWorld::LocZ, 3000000.125);
+  EXPECT_EQ(modWorld::BoxSize, 2000000);
+  EXPECT_TRUE(modWorld::WireFrame);
+}
+
+TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
+  std::time_t now = clock_.Now();
+  std::string hourAgo = platform::FormatDateTime(now - 3600);
+  std::string tenMinutesAgo = platform::FormatDateTime(now - 600);
+  std::string twoHoursAgo = platform::FormatDateTime(now - 7200);
+  db_.dbQuery("UPDATE Settings SET SakeTime=?, MuseTime=?, DownTime=? WHERE ID=1;",
+              {hourAgo, twoHoursAgo, tenMinutesAgo});
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::SakeTime, platform::FormatDateTime(now - 3000));
+  EXPECT_EQ(modWorld::MuseTime, platform::FormatDateTime(now - 6600));
+  // The record itself keeps its times.
+  EXPECT_EQ(t_.Count("DownTime='" + tenMinutesAgo + "' AND SakeTime='" + hourAgo + "'"), 1);
+
+  // An empty start stays empty; no DownTime means no shift.
+  db_.dbQuery("UPDATE Settings SET SakeTime='', MuseTime=?, DownTime='' WHERE ID=1;", {hourAgo});
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::SakeTime, "");
+  EXPECT_EQ(modWorld::MuseTime, hourAgo);
+}
+
+TEST_F(SettingsTest, UnreadableRecordRaises) {
+  t_.Exec("UPDATE Settings SET FogDistance=NULL WHERE ID=1;");
+  ExpectError(94, [&] { modWorld::LoadSettings(db_); });
+  t_.Exec("UPDATE Settings SET FogDistance=1, SakeTime='soon', DownTime='2026-01-01 00:00:00';");
+  ExpectError(13, [&] { modWorld::LoadSettings(db_); });
+  t_.Exec("DELETE FROM Settings;");
+  ExpectError(3021, [&] { modWorld::LoadSettings(db_); });
+  ExpectError(3021, [&] { modWorld::BackupSettings(db_, t_.Folder()); });
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+}
+
+TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
+  t_.Exec("UPDATE Settings SET RenderDevice='Soft', ViewDistance=12345.5 WHERE ID=1;");
+  modWorld::BackupSettings(db_, t_.Folder());
+  std::string text = modCommon::ReadWholeFile(t_.Folder() + "backup.ini");
+  EXPECT_EQ(text.rfind("UPDATE Settings SET MouseSensitivity=3, ScreenWidth=1024, "
+                       "ScreenHeight=768, RenderDevice='Soft', ViewDistance=12345.5, ", 0),
+            0u)
+      << text;
+  const std::string tail = ", LocX=0, LocY=0, LocZ=0, BoxSize=150000 WHERE ID=1;";
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_NE(text.find("WireFrame=False, SoundEnabled=True, "), std::string::npos);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.find("ID=1", 0), text.size() - 5) << "ID is not assigned";
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini.tmp"));
+
+  // A second backup replaces the first.
+  t_.Exec("UPDATE Settings SET RenderDevice='Other' WHERE ID=1;");
+  modWorld::BackupSettings(db_, t_.Folder());
+  EXPECT_NE(modCommon::ReadWholeFile(t_.Folder() + "backup.ini").find("RenderDevice='Other'"),
+            std::string::npos);
+}
+
+TEST_F(SettingsTest, BackupThenRestoreBringsBackNullsAndQuotes) {
+  t_.Exec("UPDATE Settings SET Score1st='1st it''s 5(s)', SakeTime=NULL, LocX=-0.1, "
+          "Score2=77, WireFrame=True, "
+          "DownTime='x''); DELETE FROM Settings; --' WHERE ID=1;");
+  std::string before = t_.Dump();
+  modWorld::BackupSettings(db_, t_.Folder());
+
+  t_.Exec("UPDATE Settings SET Score1st='changed', SakeTime='2026-01-01 00:00:00', LocX=9, "
+          "Score2=1, WireFrame=False, DownTime='' WHERE ID=1;");
+  ASSERT_NE(t_.Dump(), before);
+  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_EQ(t_.Dump(), before);
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+
+  // The second restore finds no file: error 53, database untouched.
+  try {
+    modWorld::RestoreSettings(db_, t_.Folder());
+    ADD_FAILURE() << "a restore without backup.ini must raise";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, 53);
+    EXPECT_EQ(e.description, "File not found");
+  }
+  EXPECT_EQ(t_.Dump(), before);
+}
+
+TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"unknown column", "UPDATE Settings SET NoSuchColumn=1 WHERE ID=1;"},
+      {"empty value of an old backup", "UPDATE Settings SET MouseSensitivity=, ScreenWidth=1 WHERE ID=1;"},
+      {"not an update", "DELETE FROM Settings;"},
+      {"a second statement", "UPDATE Settings SET Score1=9 WHERE ID=1; DELETE FROM Settings;"},
+  };
+  std::string before = t_.Dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modCommon::WriteWholeFile(t_.Folder() + "backup.ini", c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
+    EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini"), c.text);
+    EXPECT_EQ(t_.Dump(), before);
+  }
+}
+
+TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
+  t_.Exec("UPDATE Settings SET ScreenWidth=640, Score1=12 WHERE ID=1;");
+  t_.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 99);");
+  modWorld::ResetSettings(db_);
+  EXPECT_EQ(t_.Count("ID=1 AND ScreenWidth=1024 AND Score1=0 AND BoxSize=150000"), 1);
+  EXPECT_EQ(t_.Count("ID=2 AND Score1=99"), 1) << "only the record with ID 1 is replaced";
+
+  t_.Exec("DELETE FROM Settings WHERE ID=1;");
+  modWorld::ResetSettings(db_);
+  EXPECT_EQ(t_.Count("ID=1"), 1);
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::ScreenWidth, 1024);
+}
