@@ -1,0 +1,163 @@
+// The three flat times: read at load and written at close through a real SQLite file.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "FlatFixture.h"
+#include "store/clsDBConnection.h"
+
+namespace flat {
+namespace {
+
+// A temp folder with a settings database made from the shipped schema.
+class SettingsFile {
+ public:
+  SettingsFile() {
+    char tmpl[] = "/tmp/qm_flat_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    file_ = dir_ + "/Quillmere.mdb";
+    std::ifstream in(QM_SCHEMA_FILE);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    Exec(ss.str());
+  }
+  ~SettingsFile() { std::filesystem::remove_all(dir_); }
+  const std::string& File() const { return file_; }
+  std::string Dir() const { return dir_; }
+
+  void Exec(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+  }
+
+  // "Score1 Score2 Score3" of every row, read outside the code under test.
+  std::string Times() const {
+    sqlite3* db = nullptr;
+    sqlite3_open(file_.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Score1, Score2, Score3 FROM Settings ORDER BY ID", -1, &st, nullptr);
+    std::string out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      if (!out.empty()) out += ";";
+      out += std::to_string(sqlite3_column_int64(st, 0)) + " " + std::to_string(sqlite3_column_int64(st, 1)) + " " +
+             std::to_string(sqlite3_column_int64(st, 2));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }
+
+ private:
+  std::string dir_, file_;
+};
+
+class FlatStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetClock(&clock); }
+  void TearDown() override { platform::SetClock(nullptr); }
+  platform::FakeClock clock{1'700'000'000};
+  SettingsFile settings;
+};
+
+TEST_F(FlatStoreTest, LoadReadsTheTimesAndTheLabelShowsThemOnTheFirstTick) {
+  settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  EXPECT_EQ(form.Score1, 95);
+  EXPECT_EQ(form.Score2, 40);
+  EXPECT_EQ(form.Score3, 61);
+  form.Timer1_Timer();
+  EXPECT_EQ(form.Label3.Caption, "Score: 1st 95(s) - 2nd 40(s) 61(s)");
+}
+
+TEST_F(FlatStoreTest, FractionalTimesRoundHalvesToEven) {
+  settings.Exec("UPDATE Settings SET Score1=2.5, Score2=3.5, Score3=-0.5;");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  EXPECT_EQ(form.Score1, 2);
+  EXPECT_EQ(form.Score2, 4);
+  EXPECT_EQ(form.Score3, 0);
+}
+
+TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
+  settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
+  {
+    store::clsDBConnection db(settings.File());
+    frmQuillmere form;
+    form.Form_Load(&db);
+    form.Picture1_KeyDown(50, 0);
+    form.Timer1_Timer();
+    form.Picture1_KeyUp(50, 0);
+    clock.Advance(12);
+    form.Timer1_Timer();
+    form.Unload();
+    form.Unload();  // once only
+    EXPECT_TRUE(form.Unloaded());
+  }
+  EXPECT_EQ(settings.Times(), "95 12 0");
+}
+
+TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
+  settings.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 5);");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  form.Score1 = 7;
+  form.Score2 = 8;
+  form.Score3 = 2147483647;
+  form.Unload();
+  EXPECT_EQ(settings.Times(), "7 8 2147483647;7 8 2147483647");
+}
+
+TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {
+  settings.Exec("DELETE FROM Settings;");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  EXPECT_EQ(form.Score1, 0);
+  EXPECT_EQ(form.Score2, 0);
+  EXPECT_EQ(form.Score3, 0);
+}
+
+TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
+  const std::string missing = settings.Dir() + "/Nothing.mdb";
+  int errors = 0;
+  store::clsDBConnection db(missing);
+  db.DBError = [&](int32_t, const std::string&) { ++errors; };
+  frmQuillmere form;
+  form.Form_Load(&db);
+  EXPECT_EQ(form.Score1, 0);
+  EXPECT_EQ(form.Score2, 0);
+  EXPECT_EQ(form.Score3, 0);
+  EXPECT_EQ(errors, 1);
+  form.Score1 = 3;
+  form.Unload();
+  EXPECT_TRUE(form.Unloaded());
+  EXPECT_EQ(errors, 2);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {
+  settings.Exec("DROP TABLE Settings; CREATE TABLE Settings (ID INTEGER PRIMARY KEY); INSERT INTO Settings VALUES (1);");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  EXPECT_EQ(form.Score1, 0);
+  form.Unload();
+  EXPECT_TRUE(form.Unloaded());
+}
+
+}  // namespace
+}  // namespace flat
