@@ -31,20 +31,21 @@ int64_t Timer::SteadyNowMs() {
 }
 
 int64_t Timer::Period() const {
-  // Intervals are rounded up to whole ticks of the desktop timer (1000/64 ms).
+  // Intervals are rounded up to whole ticks of the desktop timer (1000/64 ms). Kept in
+  // microseconds: a tick of 15.625 ms truncated to 15 ms would run the games 4% fast.
   int64_t us = static_cast<int64_t>(std::max(interval_, 1)) * 1000;
   int64_t tickUs = 1'000'000 / kTimerTicksPerSecond;
-  return ((us + tickUs - 1) / tickUs) * tickUs / 1000;
+  return ((us + tickUs - 1) / tickUs) * tickUs;
 }
 
 void Timer::SetEnabled(bool on) {
-  if (on && !enabled_) due_ = SteadyNowMs() + Period();
+  if (on && !enabled_) due_ = SteadyNowMs() * 1000 + Period();
   enabled_ = on;
 }
 
 void Timer::SetInterval(int ms) {
   interval_ = ms;
-  if (enabled_) due_ = SteadyNowMs() + Period();
+  if (enabled_) due_ = SteadyNowMs() * 1000 + Period();
 }
 
 void Timer::ServiceAll(int64_t nowMs) {
@@ -53,9 +54,10 @@ void Timer::ServiceAll(int64_t nowMs) {
   for (Timer* t : snapshot) {
     auto& r = Registry();
     if (std::find(r.begin(), r.end(), t) == r.end()) continue;
-    if (!t->enabled_ || t->interval_ <= 0 || nowMs < t->due_) continue;
+    int64_t nowUs = nowMs * 1000;
+    if (!t->enabled_ || t->interval_ <= 0 || nowUs < t->due_) continue;
     t->due_ += t->Period();
-    if (t->due_ <= nowMs) t->due_ = nowMs + t->Period();  // at most one pending tick
+    if (t->due_ <= nowUs) t->due_ = nowUs + t->Period();  // at most one pending tick
     if (t->onTick_) t->onTick_();
   }
 }
@@ -64,7 +66,7 @@ int64_t Timer::MsUntilNextDue(int64_t nowMs) {
   int64_t best = -1;
   for (Timer* t : Registry()) {
     if (!t->enabled_ || t->interval_ <= 0) continue;
-    int64_t d = std::max<int64_t>(0, t->due_ - nowMs);
+    int64_t d = std::max<int64_t>(0, (t->due_ - nowMs * 1000 + 999) / 1000);
     if (best < 0 || d < best) best = d;
   }
   return best;

@@ -35,7 +35,7 @@ class Timer {
   std::function<void()> onTick_;
   int interval_;
   bool enabled_ = false;
-  int64_t due_ = 0;
+  int64_t due_ = 0;  // microseconds of the steady clock
 };
 
 }  // namespace platform

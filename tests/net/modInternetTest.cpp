@@ -1,0 +1,173 @@
+// The score URL from the stored record, and starting the browser on it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "net/modInternet.h"
+#include "platform/Config.h"
+#include "platform/RuntimeError.h"
+#include "store/clsDBConnection.h"
+#include "TestDatabase.h"
+
+namespace {
+
+class ScoreUrlTest : public ::testing::Test {
+ protected:
+  std::string Url(const std::string& assignments) {
+    t_.Exec("UPDATE Settings SET " + assignments + " WHERE ID=1;");
+    store::clsDBConnection db(t_.File());
+    std::shared_ptr<store::Recordset> rs;
+    EXPECT_TRUE(db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;"));
+    return modInternet::ScoreUrl(*rs, "host.test");
+  }
+  TestDatabase t_;
+};
+
+}  // namespace
+
+TEST_F(ScoreUrlTest, SixScoresFromTheRecord) {
+  struct Case {
+    const char* assignments;
+    const char* query;
+  } cases[] = {
+      {"Score1=40, Score2=55, Score3=61, Score1st='1st 56(s)', Score2nd='2nd 12(s) 34(s)'",
+       "Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&i3dScore3=34"},
+      // No ") ": the third value is the text from its second character.
+      {"Score1=NULL, Score2=0, Score3=0, Score1st='1st 1st 7(s)(s)', Score2nd='2nd 9(s)'",
+       "Submit=True&i2dScore1=&i2dScore2=0&i2dScore3=0&i3dScore1=7&i3dScore2=9&i3dScore3=nd%209"},
+      // Anything but plain characters is percent-encoded and cannot add keys.
+      {"Score1=0, Score2=0, Score3=0, Score1st='1st 5&i2dScore1=999(s)', "
+       "Score2nd='2nd a b(s) 3(s)'",
+       "Submit=True&i2dScore1=0&i2dScore2=0&i2dScore3=0&i3dScore1=5%26i2dScore1%3D999"
+       "&i3dScore2=a%20b&i3dScore3=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignments);
+    EXPECT_EQ(Url(c.assignments), std::string("http://host.test/qms/qmscores.asp?") + c.query);
+  }
+}
+
+TEST_F(ScoreUrlTest, UncuttableScoreTextsRaise) {
+  ExpectError(5, [&] { Url("Score2nd=''"); });
+  ExpectError(94, [&] { Url("Score2nd='2nd 1(s) 2(s)', Score1st=NULL"); });
+}
+
+TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
+  char tmpl[] = "/tmp/qm_ini_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/Quillmere.ini") << "[Quillmere]\nScoreServerHost = from.ini\n";
+  unsetenv("QUILLMERE_SCORESERVERHOST");
+  platform::SetConfigFile(dir + "/none.ini");
+  EXPECT_EQ(modInternet::ScoreServerHost(), modInternet::kDefaultScoreServerHost);
+  platform::SetConfigFile(dir + "/Quillmere.ini");
+  EXPECT_EQ(modInternet::ScoreServerHost(), "from.ini");
+  setenv("QUILLMERE_SCORESERVERHOST", "from.env", 1);
+  EXPECT_EQ(modInternet::ScoreServerHost(), "from.env");
+  unsetenv("QUILLMERE_SCORESERVERHOST");
+  platform::SetConfigFile({});
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+class SubmitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qm_net_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    folder_ = dir_ + "/";
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (const char* b = std::getenv("BROWSER")) oldBrowser_ = b;
+    unsetenv("DISPLAY");
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    if (oldBrowser_.empty())
+      unsetenv("BROWSER");
+    else
+      setenv("BROWSER", oldBrowser_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
+  // A browser that writes its arguments, one a line, to `out`.
+  std::string RecordingBrowser(const std::string& out) {
+    std::string script = folder_ + "browser";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << out
+                          << ".part && /bin/mv " << out << ".part " << out << "\n";
+    chmod(script.c_str(), 0755);
+    return script;
+  }
+  static std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(path);
+      if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "<never written>";
+  }
+  bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+  }
+  std::string dir_, folder_, oldPath_, oldBrowser_;
+};
+
+}  // namespace
+
+TEST_F(SubmitTest, BrowserGetsTheUrlAsOneArgument) {
+  std::string url = "http://h/qms/qmscores.asp?Submit=True&i2dScore1=1 2;$(touch x)";
+  setenv("BROWSER", RecordingBrowser(folder_ + "args").c_str(), 1);
+  EXPECT_TRUE(modInternet::SubmitScores(url, true, folder_));
+  EXPECT_EQ(WaitForFile(folder_ + "args"), url + "\n");
+  EXPECT_FALSE(Exists(folder_ + "temp.htm"));
+  EXPECT_FALSE(Exists(folder_ + "x")) << "the URL went through a shell";
+}
+
+TEST_F(SubmitTest, XdgOpenOnThePathWhenBrowserIsUnset) {
+  unsetenv("BROWSER");
+  std::string bin = folder_ + "bin";
+  std::filesystem::create_directory(bin);
+  std::filesystem::rename(RecordingBrowser(folder_ + "args"), bin + "/xdg-open");
+  setenv("PATH", bin.c_str(), 1);
+  EXPECT_TRUE(modInternet::SubmitScores("http://h/page", true, folder_));
+  EXPECT_EQ(WaitForFile(folder_ + "args"), "http://h/page\n");
+}
+
+TEST_F(SubmitTest, NoBrowserAtAll) {
+  unsetenv("BROWSER");
+  setenv("PATH", folder_.c_str(), 1);
+  EXPECT_FALSE(modInternet::SubmitScores("http://h/page", true, folder_));
+  EXPECT_FALSE(Exists(folder_ + "temp.htm"));
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(modInternet::SubmitScores("http://h/page", false, folder_));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Open Website"), std::string::npos) << err;
+  EXPECT_NE(err.find("Could not find your default internet browser!"), std::string::npos) << err;
+
+  setenv("BROWSER", (folder_ + "gone").c_str(), 1);
+  EXPECT_FALSE(modInternet::SubmitScores("http://h/page", true, folder_));
+}
+
+TEST_F(SubmitTest, ABrowserThatCannotStart) {
+  std::string broken = folder_ + "broken";
+  std::ofstream(broken) << "#!/nonexistent/interpreter\n";
+  chmod(broken.c_str(), 0755);
+  setenv("BROWSER", broken.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(modInternet::SubmitScores("http://h/page", false, folder_));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Unable to open site."), std::string::npos) << err;
+  EXPECT_FALSE(Exists(folder_ + "temp.htm"));
+}
+
+TEST_F(SubmitTest, AnUnwritableFolderRaisesAndStartsNothing) {
+  setenv("BROWSER", RecordingBrowser(folder_ + "args").c_str(), 1);
+  EXPECT_THROW(modInternet::SubmitScores("http://h/page", true, folder_ + "missing/"),
+               platform::RuntimeError);
+  EXPECT_FALSE(Exists(folder_ + "args"));
+}

@@ -1,0 +1,29 @@
+// The date-time text form, durations and the injectable clock.
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+
+TEST(Clock, TextFormRoundTripsAndRejectsNonDates) {
+  std::time_t t = 1'750'000'123;
+  std::string text = platform::FormatDateTime(t);
+  ASSERT_EQ(text.size(), 19u) << text;
+  EXPECT_EQ(text[4], '-');
+  EXPECT_EQ(text[10], ' ');
+  EXPECT_EQ(platform::ParseDateTime(text), t);
+  EXPECT_EQ(platform::ParseDateTime("2026-03-04"), platform::ParseDateTime("2026-03-04 00:00:00"));
+  const char* bad[] = {"", "soon", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
+                       "2026-01-01 10:00", "2026-01-01 10:00:00 extra"};
+  for (const char* b : bad) EXPECT_FALSE(platform::ParseDateTime(b)) << b;
+}
+
+TEST(Clock, FakeClockDrivesNowAndDurations) {
+  platform::FakeClock fake(1000);
+  platform::SetClock(&fake);
+  fake.Advance(90);
+  EXPECT_EQ(platform::GetClock().Now(), 1090);
+  EXPECT_EQ(platform::NowText(), platform::FormatDateTime(1090));
+  platform::SetClock(nullptr);
+  EXPECT_GT(platform::GetClock().Now(), 1'700'000'000);
+  EXPECT_EQ(platform::SecondsBetween(100, 160), 60);
+  EXPECT_EQ(platform::SecondsBetween(160, 100), -60);
+}
