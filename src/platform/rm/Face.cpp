@@ -39,6 +39,8 @@ Vector Face::GetVertexNormal(int index) const {
   return v.hasNormal ? v.normal : GetNormal();
 }
 
+bool Face::HasVertexNormal(int index) const { return At(index).hasNormal; }
+
 void Face::SetTextureCoordinates(int index, float u, float v) {
   Vertex& vx = const_cast<Vertex&>(At(index));
   vx.u = u;

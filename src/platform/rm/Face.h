@@ -24,6 +24,7 @@ class Face {
   Vector GetVertex(int index) const;
   void SetVertex(int index, float x, float y, float z);
   Vector GetVertexNormal(int index) const;  // the face normal where the vertex has none
+  bool HasVertexNormal(int index) const;
   void SetTextureCoordinates(int index, float u, float v);
   void GetTextureCoordinates(int index, float& u, float& v) const;
 

@@ -5,8 +5,6 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <SDL.h>
-
 #include <assimp/Importer.hpp>
 #include <cstdio>
 #include <fstream>
@@ -70,40 +68,6 @@ std::string QuoteFree(const std::string& s) {
 }
 
 }  // namespace
-
-Image XFile::LoadBitmap(const std::string& path, int width, int height, bool colorKeyed) {
-  std::string real = platform::ResolvePath(path);
-  if (real.empty() || !IsFile(real)) platform::Raise(platform::kErrFileNotFound);
-  SDL_Surface* loaded = SDL_LoadBMP(real.c_str());
-  if (!loaded) platform::Raise(platform::kErrInvalidCall, "Not a bitmap: " + path);
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!s) platform::Raise(platform::kErrInvalidCall, "Not a bitmap: " + path);
-  Image img;
-  img.width = width > 0 ? width : s->w;
-  img.height = height > 0 ? height : s->h;
-  if (img.width < 1 || img.height < 1 || s->w < 1 || s->h < 1 ||
-      static_cast<int64_t>(img.width) * img.height > (int64_t{1} << 26)) {
-    SDL_FreeSurface(s);
-    platform::Raise(platform::kErrInvalidCall, "Bad bitmap size: " + path);
-  }
-  img.argb.resize(static_cast<size_t>(img.width) * img.height);
-  SDL_LockSurface(s);
-  const auto* base = static_cast<const uint8_t*>(s->pixels);
-  for (int y = 0; y < img.height; ++y) {
-    int sy = static_cast<int>(static_cast<int64_t>(y) * s->h / img.height);
-    const auto* row = reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(sy) * s->pitch);
-    for (int x = 0; x < img.width; ++x) {
-      int sx = static_cast<int>(static_cast<int64_t>(x) * s->w / img.width);
-      img.argb[static_cast<size_t>(y) * img.width + x] = row[sx] | 0xFF000000u;
-    }
-  }
-  SDL_UnlockSurface(s);
-  SDL_FreeSurface(s);
-  img.colorKeyed = colorKeyed;
-  img.colorKey = 0xFFFF00FFu;
-  return img;
-}
 
 void XFile::Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::TextureLoader& loadTexture) {
   std::string real = platform::ResolvePath(path);

@@ -2,7 +2,6 @@
 #pragma once
 #include <string>
 
-#include "platform/rm/Image.h"
 #include "platform/rm/MeshBuilder.h"
 
 namespace rm {
@@ -20,12 +19,6 @@ class XFile {
   // and texture name (the texture's visual name) as a text .x file that Load reads back with the
   // same values. Raises 75 when the file cannot be written.
   static void Save(const MeshBuilder& mesh, const std::string& path);
-
-  // A .bmp file as a picture scaled (nearest pixel) to width x height; 0 keeps the file's own
-  // size. With colorKeyed, magenta (red and blue full) marks the holes. Raises 53 for a missing
-  // file and 5 for one that is not a bitmap or a size below 1. Textures named in mesh files and
-  // the map's textures are read through here.
-  static Image LoadBitmap(const std::string& path, int width, int height, bool colorKeyed);
 };
 
 }  // namespace rm

@@ -1,0 +1,439 @@
+// The OpenGL 3.3 renderer: scene traversal, per-vertex lighting and fog, batches, transparency.
+#include "platform/gl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+
+#include "platform/RuntimeError.h"
+
+namespace gl {
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec3 aEmissive;
+layout(location = 5) in uint aMask;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform bool uLighting;
+uniform int uLightCount;
+uniform int uLightType[32];
+uniform vec3 uLightColor[32];
+uniform vec3 uLightPos[32];
+uniform vec3 uLightDir[32];
+uniform vec4 uLightAtten[32];
+uniform vec2 uLightCone[32];
+uniform int uFogMode;
+uniform vec3 uFog;
+out vec4 vColor;
+flat out vec4 vFlatColor;
+out vec2 vUV;
+out float vFog;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec4 eye = uView * world;
+  gl_Position = uProj * eye;
+  vUV = aUV;
+  vec3 rgb = aColor.rgb;
+  if (uLighting) {
+    vec3 n = uNormalMat * aNormal;
+    float nl = length(n);
+    n = nl > 0.0 ? n / nl : n;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+      if ((aMask & (1u << uint(i))) == 0u) continue;
+      int t = uLightType[i];
+      if (t == 0) { sum += uLightColor[i]; continue; }
+      vec3 L;
+      float att = 1.0;
+      if (t == 3) {
+        L = -uLightDir[i];
+      } else {
+        vec3 d = uLightPos[i] - world.xyz;
+        float dist = length(d);
+        if (dist > uLightAtten[i].w) continue;
+        L = dist > 0.0 ? d / dist : vec3(0.0);
+        if (t != 4) {
+          float den = uLightAtten[i].x + uLightAtten[i].y * dist + uLightAtten[i].z * dist * dist;
+          att = den > 0.0 ? 1.0 / den : 1.0;
+        }
+        if (t == 2) {
+          float c = dot(-L, uLightDir[i]);
+          float cu = uLightCone[i].x, cp = uLightCone[i].y;
+          att *= c >= cu ? 1.0 : (c <= cp ? 0.0 : (c - cp) / (cu - cp));
+        }
+      }
+      sum += uLightColor[i] * max(dot(n, L), 0.0) * att;
+    }
+    rgb = clamp(aColor.rgb * sum + aEmissive, 0.0, 1.0);
+  }
+  vColor = vec4(rgb, aColor.a);
+  vFlatColor = vColor;
+  float z = eye.z;
+  if (uFogMode == 0) vFog = clamp((uFog.y - z) / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0);
+  else if (uFogMode == 1) vFog = clamp(exp(-uFog.z * z), 0.0, 1.0);
+  else if (uFogMode == 2) vFog = clamp(exp(-(uFog.z * z) * (uFog.z * z)), 0.0, 1.0);
+  else vFog = 1.0;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+flat in vec4 vFlatColor;
+in vec2 vUV;
+in float vFog;
+uniform sampler2D uTexture;
+uniform bool uGouraud;
+uniform vec3 uFogColor;
+out vec4 outColor;
+void main() {
+  vec4 c = uGouraud ? vColor : vFlatColor;
+  vec4 t = texture(uTexture, vUV);
+  // Keyed texels are stored black with alpha 0: below half they are holes, and dividing by
+  // alpha undoes the darkening that filtering brings to the edge of a hole.
+  if (t.a < 0.5) discard;
+  vec3 rgb = c.rgb * (t.rgb / t.a);
+  outColor = vec4(mix(uFogColor, rgb, vFog), c.a);
+}
+)";
+
+// A transparent vertex carries the light mask of the instance it came from.
+struct StreamVertex {
+  GpuVertex v;
+  uint32_t mask;
+};
+
+struct SortedTriangle {
+  float depth;
+  const GpuMesh::Triangle* tri;
+  const glm::mat4* world;
+  uint32_t mask;
+  int quality;
+};
+
+
+}  // namespace
+
+GlRenderer::GlRenderer() {
+  program_ = std::make_unique<ShaderProgram>(kVertexShader, kFragmentShader);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenVertexArrays(1, &streamVao_);
+  glGenBuffers(1, &streamVbo_);
+  glBindVertexArray(streamVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+  SetVertexLayout(sizeof(StreamVertex));
+  glEnableVertexAttribArray(5);
+  glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, mask)));
+  glBindVertexArray(0);
+}
+
+GlRenderer::~GlRenderer() {
+  meshes_.clear();
+  textures_.clear();
+  glDeleteBuffers(1, &streamVbo_);
+  glDeleteVertexArrays(1, &streamVao_);
+  glDeleteTextures(1, &white_);
+}
+
+glm::mat4 GlRenderer::ProjectionMatrix(const rm::Viewport& viewport) {
+  const float n = viewport.GetFront(), f = viewport.GetBack(), field = viewport.GetField();
+  const float w = static_cast<float>(viewport.GetWidth()), h = static_cast<float>(viewport.GetHeight());
+  float sx = 1.0f / field, sy = 1.0f / field;
+  if (viewport.GetUniformScaling()) {
+    // The field spans the wider side; the other keeps square pixels.
+    if (w >= h) sy = sx * w / h;
+    else sx = sy * h / w;
+  }
+  glm::mat4 p(0.0f);
+  p[0][0] = sx;
+  p[1][1] = sy;
+  p[2][2] = (f + n) / (f - n);
+  p[2][3] = 1.0f;  // w = z: the camera looks along +z
+  p[3][2] = -2.0f * f * n / (f - n);
+  return p;
+}
+
+glm::mat4 GlRenderer::ViewMatrix(const rm::Viewport& viewport) {
+  return glm::inverse(viewport.GetCamera()->GetWorldMatrix());
+}
+
+void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) {
+  const int devH = viewport.GetDevice()->GetHeight();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(viewport.GetX(), devH - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(), viewport.GetHeight());
+  GLbitfield bits = 0;
+  if (flags & rm::Viewport::kClearTarget) {
+    const rm::Color bg = scene ? scene->GetSceneBackground() : 0xFF000000u;
+    glClearColor(rm::ColorRed(bg), rm::ColorGreen(bg), rm::ColorBlue(bg), 1.0f);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & rm::Viewport::kClearDepth) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (bits) glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
+  MeshEntry& e = meshes_[mesh.get()];
+  if (!e.gpu || e.owner.lock() != mesh || e.gpu->Stamp() != mesh->GetStamp()) {
+    e.gpu.reset();
+    e.gpu = std::make_unique<GpuMesh>(*mesh);
+    e.owner = mesh;
+    ++stats_.meshUploads;
+  }
+  return *e.gpu;
+}
+
+GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
+  if (!texture) return white_;
+  TextureEntry& e = textures_[texture.get()];
+  if (!e.gpu || e.owner.lock() != texture || e.stamp != texture->GetStamp()) {
+    e.gpu.reset();
+    e.gpu = std::make_unique<GpuTexture>(texture->GetImage());
+    e.owner = texture;
+    e.stamp = texture->GetStamp();
+    ++stats_.textureUploads;
+  }
+  return e.gpu->Id();
+}
+
+void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
+  const GLuint id = TextureId(texture);
+  glBindTexture(GL_TEXTURE_2D, id);
+  if (texture) textures_[texture.get()].gpu->SetQuality(textureQuality);
+}
+
+void GlRenderer::Prune() {
+  std::erase_if(meshes_, [](const auto& kv) { return kv.second.owner.expired(); });
+  std::erase_if(textures_, [](const auto& kv) { return kv.second.owner.expired(); });
+}
+
+void GlRenderer::CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld) {
+  const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
+  for (int i = 0; i < frame.GetLightCount(); ++i) {
+    if (static_cast<int>(lights_.size()) < kMaxLights) lights_.push_back({frame.GetLight(i).get(), world});
+  }
+  for (int i = 0; i < frame.GetChildCount(); ++i) CollectLights(*frame.GetChild(i), world);
+}
+
+void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
+                               int deviceQuality) {
+  if (!(frame.GetTraversalOptions() & rm::Frame::kRender)) return;
+  const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
+  // Lights enabled for this subtree join here.
+  for (size_t i = 0; i < lights_.size(); ++i) {
+    const rm::Light* l = lights_[i].light;
+    if (l->IsRestricted() && l->GetEnableFrame().get() == &frame) mask |= 1u << i;
+  }
+  for (int i = 0; i < frame.GetVisualCount(); ++i) {
+    auto mesh = std::dynamic_pointer_cast<rm::MeshBuilder>(frame.GetVisual(i));
+    if (!mesh) continue;
+    GpuMesh& gpu = Upload(mesh);
+    instances_.push_back({&gpu, world, mask, rm::CombineQuality(deviceQuality, mesh->GetQuality())});
+  }
+  for (int i = 0; i < frame.GetChildCount(); ++i) CollectMeshes(*frame.GetChild(i), world, mask, deviceQuality);
+}
+
+void GlRenderer::SetLightUniforms() {
+  ShaderProgram& p = *program_;
+  glUniform1i(p.Uniform("uLightCount"), static_cast<GLint>(lights_.size()));
+  for (size_t i = 0; i < lights_.size(); ++i) {
+    const rm::Light& l = *lights_[i].light;
+    const std::string k = "[" + std::to_string(i) + "]";
+    const glm::mat4& w = lights_[i].world;
+    const glm::vec3 pos(w[3]);
+    glm::vec3 dir(w[2]);
+    const float dl = glm::length(dir);
+    dir = dl > 0 ? dir / dl : glm::vec3(0, 0, 1);
+    const rm::Vector c = l.GetColor();
+    const float range = std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
+    glUniform1i(p.Uniform("uLightType" + k), static_cast<int>(l.GetType()));
+    glUniform3f(p.Uniform("uLightColor" + k), c.x, c.y, c.z);
+    glUniform3fv(p.Uniform("uLightPos" + k), 1, glm::value_ptr(pos));
+    glUniform3fv(p.Uniform("uLightDir" + k), 1, glm::value_ptr(dir));
+    glUniform4f(p.Uniform("uLightAtten" + k), l.GetConstantAttenuation(), l.GetLinearAttenuation(),
+                l.GetQuadraticAttenuation(), range);
+    glUniform2f(p.Uniform("uLightCone" + k), std::cos(l.GetUmbra()), std::cos(std::max(l.GetPenumbra(), l.GetUmbra())));
+  }
+}
+
+void GlRenderer::SetFogUniforms(const rm::Frame& scene, const rm::Viewport& viewport) {
+  ShaderProgram& p = *program_;
+  float start, end, density;
+  scene.GetSceneFogParams(start, end, density);
+  (void)viewport;
+  const int mode = scene.GetSceneFogEnable() ? scene.GetSceneFogMode() : -1;
+  glUniform1i(p.Uniform("uFogMode"), mode);
+  glUniform3f(p.Uniform("uFog"), start, end, density);
+  const rm::Color fc = scene.GetSceneFogColor();
+  glUniform3f(p.Uniform("uFogColor"), rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
+}
+
+void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
+  ShaderProgram& p = *program_;
+  const int fill = inst.quality & rm::kFillMask;
+  const bool lit = (inst.quality & rm::kLightMask) != rm::kLightOff;
+  const bool gouraud = (inst.quality & rm::kShadeMask) != rm::kShadeFlat;
+  glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(inst.world));
+  const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
+  glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
+  glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
+  if (fill == rm::kFillWireframe) {
+    // Wire frame: the polygon edges in the faces' own colour, no texture, no lighting.
+    glUniform1i(p.Uniform("uLighting"), 0);
+    glUniform1i(p.Uniform("uGouraud"), 0);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glBindVertexArray(inst.mesh->LineVao());
+    glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
+    ++stats_.drawCalls;
+    return;
+  }
+  glUniform1i(p.Uniform("uLighting"), lit ? 1 : 0);
+  glUniform1i(p.Uniform("uGouraud"), gouraud ? 1 : 0);
+  glBindVertexArray(inst.mesh->TriangleVao());
+  const GLenum prim = fill == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
+  for (const auto& b : inst.mesh->Batches()) {
+    BindTexture(b.texture, textureQuality);
+    glDrawArrays(prim, b.first, b.count);
+    ++stats_.drawCalls;
+    stats_.triangles += b.count / 3;
+  }
+}
+
+void GlRenderer::DrawTransparent(const rm::Viewport& viewport, int renderMode, int textureQuality) {
+  std::vector<SortedTriangle> tris;
+  for (const Instance& inst : instances_) {
+    if ((inst.quality & rm::kFillMask) != rm::kFillSolid) continue;
+    const glm::mat4 toEye = view_ * inst.world;
+    for (const auto& t : inst.mesh->Transparent()) {
+      glm::vec3 c(0.0f);
+      for (const auto& v : t.v) c += glm::vec3(v.position[0], v.position[1], v.position[2]);
+      const float depth = (toEye * glm::vec4(c / 3.0f, 1.0f)).z;
+      tris.push_back({depth, &t, &inst.world, inst.mask, inst.quality});
+    }
+  }
+  if (tris.empty()) return;
+  if (renderMode & rm::Device::kSortedTransparency)
+    std::stable_sort(tris.begin(), tris.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
+  (void)viewport;
+
+  // Into world space, so that one buffer holds triangles of every instance.
+  std::vector<StreamVertex> stream;
+  stream.reserve(tris.size() * 3);
+  for (const auto& st : tris) {
+    const glm::mat3 nm = glm::inverseTranspose(glm::mat3(*st.world));
+    for (const auto& v : st.tri->v) {
+      StreamVertex sv{v, st.mask};
+      const glm::vec4 p = *st.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
+      const glm::vec3 n = nm * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+      sv.v.position[0] = p.x, sv.v.position[1] = p.y, sv.v.position[2] = p.z;
+      sv.v.normal[0] = n.x, sv.v.normal[1] = n.y, sv.v.normal[2] = n.z;
+      stream.push_back(sv);
+    }
+  }
+  glBindVertexArray(streamVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(StreamVertex)), stream.data(),
+               GL_STREAM_DRAW);
+
+  ShaderProgram& p = *program_;
+  const glm::mat4 id(1.0f);
+  const glm::mat3 id3(1.0f);
+  glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(id));
+  glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(id3));
+  const bool blend = renderMode & rm::Device::kBlendedTransparency;
+  if (blend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  // Runs of triangles that share texture and shading go in one draw.
+  size_t start = 0;
+  while (start < tris.size()) {
+    size_t end = start + 1;
+    while (end < tris.size() && tris[end].tri->texture == tris[start].tri->texture &&
+           tris[end].quality == tris[start].quality)
+      ++end;
+    const int q = tris[start].quality;
+    glUniform1i(p.Uniform("uLighting"), (q & rm::kLightMask) != rm::kLightOff ? 1 : 0);
+    glUniform1i(p.Uniform("uGouraud"), (q & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+    BindTexture(tris[start].tri->texture, textureQuality);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 3), static_cast<GLsizei>((end - start) * 3));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(end - start);
+    start = end;
+  }
+  if (blend) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+}
+
+void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
+  stats_ = {};
+  const rm::Device& device = *viewport.GetDevice();
+  lights_.clear();
+  instances_.clear();
+  CollectLights(scene, glm::mat4(1.0f));
+  uint32_t rootMask = 0;
+  for (size_t i = 0; i < lights_.size(); ++i)
+    if (!lights_[i].light->IsRestricted()) rootMask |= 1u << i;
+  CollectMeshes(scene, glm::mat4(1.0f), rootMask, device.GetQuality());
+
+  view_ = ViewMatrix(viewport);
+  const glm::mat4 proj = ProjectionMatrix(viewport);
+  glViewport(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(),
+             viewport.GetHeight());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Fronts run clockwise as the viewer sees them.
+  glFrontFace(GL_CW);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glDisable(GL_BLEND);
+  if (device.GetDither()) glEnable(GL_DITHER);
+  else glDisable(GL_DITHER);
+
+  program_->Use();
+  ShaderProgram& p = *program_;
+  glUniformMatrix4fv(p.Uniform("uView"), 1, GL_FALSE, glm::value_ptr(view_));
+  glUniformMatrix4fv(p.Uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1i(p.Uniform("uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  SetLightUniforms();
+  SetFogUniforms(scene, viewport);
+
+  const int tq = device.GetTextureQuality();
+  for (const Instance& inst : instances_) DrawOpaque(inst, tq);
+  DrawTransparent(viewport, device.GetRenderMode(), tq);
+
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glUseProgram(0);
+  if (++frameCounter_ % 64 == 0) Prune();
+}
+
+}  // namespace gl

@@ -1,0 +1,160 @@
+// Meshes, faces, textures, viewport and device without GL.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/RuntimeError.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Viewport.h"
+
+namespace {
+
+int ErrorNumber(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::RuntimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::shared_ptr<rm::Face> Quad(float z) {
+  // Clockwise as seen from -z looking along +z: the front faces the viewer at -z.
+  auto f = rm::Face::Create();
+  f->AddVertex(-1, 1, z);
+  f->AddVertex(1, 1, z);
+  f->AddVertex(1, -1, z);
+  f->AddVertex(-1, -1, z);
+  return f;
+}
+
+}  // namespace
+
+TEST(Face, NormalPointsOutOfTheClockwiseSide) {
+  auto f = Quad(0);
+  EXPECT_EQ(f->GetNormal(), (rm::Vector{0, 0, -1}));
+  // The same polygon the other way round faces the other way.
+  auto g = rm::Face::Create();
+  for (int i = 3; i >= 0; --i) {
+    const rm::Vector v = f->GetVertex(i);
+    g->AddVertex(v.x, v.y, v.z);
+  }
+  EXPECT_EQ(g->GetNormal(), (rm::Vector{0, 0, 1}));
+  // First three in a line: the rest of the polygon decides.
+  auto h = rm::Face::Create();
+  h->AddVertex(0, 0, 0);
+  h->AddVertex(1, 0, 0);
+  h->AddVertex(2, 0, 0);
+  h->AddVertex(2, 0, 1);
+  EXPECT_EQ(h->GetNormal(), (rm::Vector{0, -1, 0}));
+  EXPECT_EQ(rm::Face::Create()->GetNormal(), (rm::Vector{0, 0, 0}));
+}
+
+TEST(Face, VerticesTextureCoordinatesAndNormals) {
+  auto f = Quad(2);
+  f->SetTextureCoordinates(2, 0.25f, 0.75f);
+  float u = -1, v = -1;
+  f->GetTextureCoordinates(2, u, v);
+  EXPECT_EQ(u, 0.25f);
+  EXPECT_EQ(v, 0.75f);
+  f->GetTextureCoordinates(0, u, v);
+  EXPECT_EQ(u, 0);
+  EXPECT_EQ(f->GetVertexNormal(1), (rm::Vector{0, 0, -1}));
+  f->AddVertexAndNormal(0, 2, 2, 0, 1, 0);
+  EXPECT_TRUE(f->HasVertexNormal(4));
+  EXPECT_EQ(f->GetVertexNormal(4), (rm::Vector{0, 1, 0}));
+  for (int bad : {-1, 5}) {
+    EXPECT_EQ(ErrorNumber([&] { f->GetVertex(bad); }), 9);
+    EXPECT_EQ(ErrorNumber([&] { f->SetTextureCoordinates(bad, 0, 0); }), 9);
+  }
+  EXPECT_EQ(f->GetColor(), 0xFFFFFFFFu);
+}
+
+TEST(MeshBuilder, FacesInOrderStampsScaleAndBox) {
+  auto m = rm::MeshBuilder::Create();
+  auto a = Quad(0), b = Quad(1), c = Quad(2);
+  m->AddFace(a);
+  m->AddFace(b);
+  m->AddFace(a);  // once only
+  m->AddFace(c);
+  ASSERT_EQ(m->GetFaceCount(), 3);
+  m->DeleteFace(b);
+  EXPECT_EQ(m->GetFace(0), a);
+  EXPECT_EQ(m->GetFace(1), c);
+  m->DeleteFace(b);  // not there: nothing happens
+  EXPECT_EQ(m->GetFaceCount(), 2);
+  EXPECT_EQ(ErrorNumber([&] { m->GetFace(2); }), 9);
+
+  // Any change to a face in the mesh is a change of the mesh.
+  const uint64_t s0 = m->GetStamp();
+  c->SetTextureCoordinates(0, 1, 1);
+  const uint64_t s1 = m->GetStamp();
+  EXPECT_GT(s1, s0);
+  EXPECT_EQ(m->GetStamp(), s1);
+  m->Optimize();
+  EXPECT_TRUE(m->IsOptimized());
+
+  m->Scale(2, 3, 0.5f);
+  const rm::Box box = m->GetBox();
+  EXPECT_EQ(box.min, (rm::Vector{-2, -3, 0}));
+  EXPECT_EQ(box.max, (rm::Vector{2, 3, 1}));
+  m->Scale(0, 0, 0);  // collapses to a point, as a mesh without scale does
+  EXPECT_EQ(m->GetBox().max, (rm::Vector{0, 0, 0}));
+  EXPECT_TRUE(rm::MeshBuilder::Create()->GetBox().Empty());
+
+  m->SetColorRGB(1, 0, 0);
+  EXPECT_EQ(a->GetColor(), 0xFFFF0000u);
+  EXPECT_EQ(c->GetColor(), 0xFFFF0000u);
+}
+
+TEST(MeshBuilder, DeviceQualityCapsMeshQuality) {
+  struct Case {
+    int device, mesh, want;
+  };
+  const Case cases[] = {
+      {137, 137, 137},
+      {64, 137, 64},    // wire frame, unlit, flat whatever the mesh asks
+      {137, 64, 64},
+      {136, 137, 136},  // flat device: lit but flat
+      {137, 129, 129},  // unlit mesh stays unlit
+  };
+  for (const Case& c : cases) EXPECT_EQ(rm::CombineQuality(c.device, c.mesh), c.want) << c.device << " " << c.mesh;
+}
+
+TEST(Texture, RejectsPicturesWithoutMatchingPixels) {
+  rm::Image ok{2, 2, {1, 2, 3, 4}, true, 0xFF00FF};
+  auto t = rm::Texture::Create(ok);
+  EXPECT_EQ(t->GetImage().width, 2);
+  EXPECT_TRUE(t->GetImage().IsKeyed(0x00FF00FF));
+  EXPECT_TRUE(t->GetImage().IsKeyed(0xFFFF00FF));  // alpha does not matter
+  EXPECT_FALSE(t->GetImage().IsKeyed(0xFFFF00FE));
+  const uint64_t before = t->GetStamp();
+  t->SetImage(rm::Image{1, 1, {7}, false, 0});
+  EXPECT_GT(t->GetStamp(), before);
+  EXPECT_EQ(ErrorNumber([] { rm::Texture::Create(rm::Image{2, 2, {1, 2, 3}, false, 0}); }), 5);
+  EXPECT_EQ(ErrorNumber([] { rm::Texture::Create(rm::Image{}); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { t->SetImage(rm::Image{}); }), 5);
+  EXPECT_EQ(t->GetImage().argb.size(), 1u);  // a rejected picture leaves the old one
+}
+
+TEST(Viewport, ChecksSettingsAndDrawsNothingWithoutBackend) {
+  auto device = rm::Device::Create(640, 480);
+  auto camera = rm::Frame::Create();
+  EXPECT_EQ(ErrorNumber([&] { rm::Viewport::Create(nullptr, camera, 0, 0, 10, 10); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { rm::Viewport::Create(device, nullptr, 0, 0, 10, 10); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { rm::Viewport::Create(device, camera, 0, 0, 0, 10); }), 5);
+  EXPECT_EQ(ErrorNumber([] { rm::Device::Create(0, 480); }), 5);
+  auto vp = rm::Viewport::Create(device, camera, 0, 0, 640, 480);
+  EXPECT_EQ(vp->GetBack(), 100);
+  EXPECT_EQ(vp->GetFront(), 1);
+  vp->SetBack(3000);
+  EXPECT_EQ(vp->GetBack(), 3000);
+  EXPECT_EQ(ErrorNumber([&] { vp->SetBack(0.5f); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { vp->SetFront(0); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { vp->SetField(0); }), 5);
+  EXPECT_EQ(vp->GetBack(), 3000);
+  auto scene = rm::Frame::Create();
+  vp->Clear(rm::Viewport::kClearAll, scene.get());
+  vp->Render(*scene);  // no backend: nothing to draw with, and no failure
+  EXPECT_EQ(device->GetBackend(), nullptr);
+}
