@@ -1,0 +1,20 @@
+// A hidden window with an OpenGL 3.3 core context, for drawing offscreen in tests and benchmarks.
+#pragma once
+#include <string>
+
+struct SDL_Window;
+
+class GlContext {
+ public:
+  GlContext();
+  ~GlContext();
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+  // Empty when the context is up; otherwise why not.
+  const std::string& Error() const { return error_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::string error_;
+};

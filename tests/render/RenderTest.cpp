@@ -1,0 +1,353 @@
+// The renderer drawing small scenes offscreen; colours are read back from the framebuffer.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GlContext.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/RenderTarget.h"
+#include "platform/rm/Viewport.h"
+
+using rm::Combine;
+
+namespace {
+
+constexpr int kSize = 64;
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb ToRgb(uint32_t p) { return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}; }
+int Brightness(uint32_t p) {
+  const Rgb c = ToRgb(p);
+  return c.r + c.g + c.b;
+}
+void ExpectColor(uint32_t p, Rgb want, int tol = 3) {
+  const Rgb c = ToRgb(p);
+  EXPECT_NEAR(c.r, want.r, tol);
+  EXPECT_NEAR(c.g, want.g, tol);
+  EXPECT_NEAR(c.b, want.b, tol);
+}
+
+// A square facing the camera (clockwise from -z), from (x0, y0) to (x1, y1) at depth z.
+std::shared_ptr<rm::Face> Square(float x0, float y0, float x1, float y1, float z) {
+  auto f = rm::Face::Create();
+  f->AddVertex(x0, y1, z);
+  f->AddVertex(x1, y1, z);
+  f->AddVertex(x1, y0, z);
+  f->AddVertex(x0, y0, z);
+  f->SetTextureCoordinates(0, 0, 0);
+  f->SetTextureCoordinates(1, 1, 0);
+  f->SetTextureCoordinates(2, 1, 1);
+  f->SetTextureCoordinates(3, 0, 1);
+  return f;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(context_->Error(), "");
+    target = std::make_unique<gl::RenderTarget>(kSize, kSize);
+    renderer = std::make_shared<gl::GlRenderer>();
+    device = rm::Device::Create(kSize, kSize);
+    device->SetBackend(renderer);
+    scene = rm::Frame::Create();
+    camera = rm::Frame::Create(scene);
+    viewport = rm::Viewport::Create(device, camera, 0, 0, kSize, kSize);
+  }
+  void TearDown() override {
+    viewport.reset();
+    device.reset();
+    renderer.reset();
+    target.reset();
+  }
+
+  // A frame under the scene root with one mesh of the given faces and quality.
+  std::shared_ptr<rm::MeshBuilder> AddMesh(std::initializer_list<std::shared_ptr<rm::Face>> faces,
+                                           int quality = rm::kQualityGouraud,
+                                           std::shared_ptr<rm::Frame> parent = nullptr) {
+    auto frame = rm::Frame::Create(parent ? parent : scene);
+    auto mesh = rm::MeshBuilder::Create();
+    for (const auto& f : faces) mesh->AddFace(f);
+    mesh->SetQuality(quality);
+    mesh->Optimize();
+    frame->AddVisual(mesh);
+    return mesh;
+  }
+
+  std::shared_ptr<rm::Light> AddLight(rm::LightType type, float r, float g, float b, rm::Vector pos = {},
+                                      rm::Vector dir = {0, 0, 1}) {
+    auto frame = rm::Frame::Create(scene);
+    frame->SetPosition(nullptr, pos);
+    const rm::Vector up = std::abs(dir.y) > 0.9f ? rm::Vector{1, 0, 0} : rm::Vector{0, 1, 0};
+    frame->SetOrientation(nullptr, dir, up);
+    auto light = rm::Light::Create(type, r, g, b);
+    frame->AddLight(light);
+    return light;
+  }
+
+  void Draw() {
+    target->Bind();
+    viewport->Clear(rm::Viewport::kClearAll, scene.get());
+    viewport->Render(*scene);
+  }
+  uint32_t Center() const { return target->Pixel(kSize / 2, kSize / 2); }
+
+  static GlContext* context_;
+  std::unique_ptr<gl::RenderTarget> target;
+  std::shared_ptr<gl::GlRenderer> renderer;
+  std::shared_ptr<rm::Device> device;
+  std::shared_ptr<rm::Frame> scene, camera;
+  std::shared_ptr<rm::Viewport> viewport;
+};
+GlContext* RenderTest::context_ = nullptr;
+
+TEST_F(RenderTest, BackgroundFillsTheViewport) {
+  scene->SetSceneBackgroundRGB(0, 0, 1);
+  Draw();
+  ExpectColor(Center(), {0, 0, 255}, 0);
+  ExpectColor(target->Pixel(0, 0), {0, 0, 255}, 0);
+}
+
+TEST_F(RenderTest, DirectionalLightBrightensTheFaceItShinesOn) {
+  AddMesh({Square(-2, -2, 2, 2, 5)});
+  AddLight(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+  auto toward = AddLight(rm::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, 1});
+  Draw();
+  const uint32_t lit = Center();
+  ExpectColor(lit, {204, 204, 204});
+
+  // The same light shining from behind the face: only the ambient part is left.
+  toward->SetColorRGB(0, 0, 0);
+  AddLight(rm::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, -1});
+  Draw();
+  const uint32_t away = Center();
+  ExpectColor(away, {51, 51, 51});
+  EXPECT_GT(Brightness(lit), Brightness(away));
+}
+
+TEST_F(RenderTest, GouraudShadingFollowsAPointLightAcrossAFace) {
+  // A wide face with a point light in front of its left part: the left is brighter.
+  auto f = rm::Face::Create();
+  f->AddVertex(-4, 2, 5);
+  f->AddVertex(0, 2, 5);
+  f->AddVertex(4, 2, 5);
+  f->AddVertex(4, -2, 5);
+  f->AddVertex(0, -2, 5);
+  f->AddVertex(-4, -2, 5);
+  AddMesh({f});
+  AddLight(rm::LightType::Point, 1, 1, 1, {-2, 0, 4});
+  Draw();
+  const int left = Brightness(target->Pixel(12, 32)), right = Brightness(target->Pixel(52, 32));
+  EXPECT_GT(left, right + 30);
+  EXPECT_GT(right, 0);
+}
+
+TEST_F(RenderTest, PointLightRangeAndAttenuation) {
+  struct Case {
+    const char* what;
+    float range;  // 0: leave the default (no limit)
+    float constant, linear;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"range 0.8 reaches nothing 10 units away", 0.8f, 1, 2, false},
+      {"range 0.8 even without attenuation", 0.8f, 1, 0, false},
+      {"no range limit, no attenuation", 0, 1, 0, true},
+      {"range 20 covers 10 units", 20, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    scene->SetSceneBackgroundRGB(0, 0, 1);
+    AddMesh({Square(-2, -2, 2, 2, 10)});
+    auto light = AddLight(rm::LightType::Point, 1, 1, 1, {0, 0, 0});
+    light->SetLinearAttenuation(c.linear);
+    light->SetConstantAttenuation(c.constant);
+    if (c.range > 0) light->SetRange(c.range);
+    Draw();
+    SCOPED_TRACE(c.what);
+    if (c.lit)
+      EXPECT_GT(Brightness(Center()), 600);
+    else
+      ExpectColor(Center(), {0, 0, 0}, 0);  // the face is there, black, in front of the blue
+    TearDown();
+  }
+}
+
+TEST_F(RenderTest, LinearFogFromStartToEnd) {
+  scene->SetSceneFogEnable(true);
+  scene->SetSceneFogMode(0);
+  scene->SetSceneFogColor(rm::CreateColorRGB(1, 0, 0));
+  scene->SetSceneFogParams(1, 51, 0);
+  viewport->SetBack(200);
+  auto face = Square(-100, -100, 100, 100, 150);
+  face->SetColorRGB(0, 0, 1);
+  auto mesh = AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  Draw();
+  ExpectColor(Center(), {255, 0, 0}, 1);  // beyond the end: all fog
+
+  // Half way between start and end: half fog, half face.
+  face->SetVertex(0, -10, 10, 26);
+  face->SetVertex(1, 10, 10, 26);
+  face->SetVertex(2, 10, -10, 26);
+  face->SetVertex(3, -10, -10, 26);
+  Draw();
+  ExpectColor(Center(), {128, 0, 127}, 2);
+
+  scene->SetSceneFogEnable(false);
+  Draw();
+  ExpectColor(Center(), {0, 0, 255}, 0);
+}
+
+TEST_F(RenderTest, ColorKeyedTexelsShowWhatIsBehind) {
+  // Left column keyed magenta, right column green; a blue wall behind.
+  rm::Image image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFFFF00FF, 0xFF00FF00}, true, 0x00FF00FF};
+  auto textured = Square(-2, -2, 2, 2, 5);
+  textured->SetTexture(rm::Texture::Create(image));
+  auto wall = Square(-5, -5, 5, 5, 8);
+  wall->SetColorRGB(0, 0, 1);
+  AddMesh({wall, textured}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  for (int quality : {0, 5}) {  // nearest, and trilinear mipmaps
+    device->SetTextureQuality(quality);
+    Draw();
+    SCOPED_TRACE(quality);
+    ExpectColor(target->Pixel(25, 32), {0, 0, 255}, 0);
+    ExpectColor(target->Pixel(38, 32), {0, 255, 0}, 0);
+  }
+  // Without the key the magenta is drawn.
+  image.colorKeyed = false;
+  textured->GetTexture()->SetImage(image);
+  device->SetTextureQuality(0);
+  Draw();
+  ExpectColor(target->Pixel(25, 32), {255, 0, 255}, 0);
+}
+
+TEST_F(RenderTest, WireFrameDrawsEdgesOnly) {
+  auto face = Square(-2, -2, 2, 2, 8);  // spans pixels 16..48
+  face->SetColorRGB(1, 1, 0);
+  AddMesh({face});
+  AddLight(rm::LightType::Ambient, 0.1f, 0.1f, 0.1f);
+  device->SetQuality(rm::kQualityWireframe);
+  Draw();
+  ExpectColor(Center(), {0, 0, 0}, 0);
+  // Along the middle row only the two side edges are drawn, unlit in the face's colour.
+  std::vector<int> drawn;
+  for (int x = 0; x < kSize; ++x)
+    if (Brightness(target->Pixel(x, 40)) > 0) drawn.push_back(x);
+  ASSERT_FALSE(drawn.empty());
+  for (int x : drawn) EXPECT_TRUE(std::abs(x - 16) <= 1 || std::abs(x - 48) <= 1) << x;
+  EXPECT_LE(drawn.size(), 4u);
+  ExpectColor(target->Pixel(drawn.front(), 40), {255, 255, 0}, 0);
+
+  device->SetQuality(rm::kQualityGouraud);
+  Draw();
+  ExpectColor(Center(), {25, 25, 0}, 1);  // solid and lit by the ambient light
+}
+
+TEST_F(RenderTest, FacesAreSingleSided) {
+  auto front = Square(-2, -2, 0, 2, 5);  // left half
+  auto back = rm::Face::Create();        // right half, vertices the other way round
+  back->AddVertex(0, -2, 5);
+  back->AddVertex(2, -2, 5);
+  back->AddVertex(2, 2, 5);
+  back->AddVertex(0, 2, 5);
+  AddMesh({front, back}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  Draw();
+  ExpectColor(target->Pixel(20, 32), {255, 255, 255}, 0);
+  ExpectColor(target->Pixel(44, 32), {0, 0, 0}, 0);
+}
+
+TEST_F(RenderTest, BackClippingDistanceHidesFarFaces) {
+  AddMesh({Square(-50, -50, 50, 50, 150)}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  Draw();
+  ExpectColor(Center(), {0, 0, 0}, 0);  // beyond the default back of 100
+  viewport->SetBack(200);
+  Draw();
+  ExpectColor(Center(), {255, 255, 255}, 0);
+}
+
+TEST_F(RenderTest, CameraFrameDecidesTheView) {
+  auto face = Square(-2, -2, 2, 2, 5);
+  face->SetColorRGB(0, 1, 0);
+  AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  // Turned right by 90 degrees the camera looks along +x and sees nothing.
+  camera->AddRotation(Combine::Before, 0, 1, 0, 1.5707963f);
+  Draw();
+  ExpectColor(Center(), {0, 0, 0}, 0);
+  // Moved to (-5, 0, 5) and still turned right, it looks straight at the face's front.
+  camera->SetPosition(nullptr, -5, 0, 5);
+  camera->SetOrientation(nullptr, {1, 0, 0}, {0, 1, 0});
+  auto side = Square(-2, -2, 2, 2, 0);
+  side->SetColorRGB(1, 0, 0);
+  auto sideFrame = rm::Frame::Create(scene);
+  sideFrame->SetPosition(nullptr, 0, 0, 5);
+  sideFrame->SetOrientation(nullptr, {1, 0, 0}, {0, 1, 0});  // its front now faces -x
+  auto sideMesh = rm::MeshBuilder::Create();
+  sideMesh->AddFace(side);
+  sideMesh->SetQuality(rm::kFillSolid + rm::kLightOff);
+  sideFrame->AddVisual(sideMesh);
+  Draw();
+  ExpectColor(Center(), {255, 0, 0}, 0);
+}
+
+TEST_F(RenderTest, LightsOnlyLightTheirEnabledSubtree) {
+  auto lit = rm::Frame::Create(scene), unlit = rm::Frame::Create(scene);
+  AddMesh({Square(-2, -2, 0, 2, 5)}, rm::kQualityGouraud, lit);
+  AddMesh({Square(0, -2, 2, 2, 5)}, rm::kQualityGouraud, unlit);
+  auto light = AddLight(rm::LightType::Ambient, 1, 1, 1);
+  light->SetEnableFrame(lit);
+  Draw();
+  ExpectColor(target->Pixel(20, 32), {255, 255, 255}, 0);
+  ExpectColor(target->Pixel(44, 32), {0, 0, 0}, 0);
+}
+
+TEST_F(RenderTest, SortedTransparencyBlendsFarToNear) {
+  scene->SetSceneBackgroundRGB(0, 0, 0);
+  auto nearRed = Square(-2, -2, 2, 2, 4);
+  nearRed->SetColor(rm::CreateColorRGBA(1, 0, 0, 0.5f));
+  auto farBlue = Square(-2, -2, 2, 2, 6);
+  farBlue->SetColor(rm::CreateColorRGBA(0, 0, 1, 0.5f));
+  AddMesh({nearRed, farBlue}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);  // near first
+  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  Draw();
+  // Blue over black, then red over that.
+  ExpectColor(target->Pixel(32, 32), {128, 0, 64}, 2);
+}
+
+TEST_F(RenderTest, StaticMeshesUploadOnceAndDrawOneBatchPerTexture) {
+  auto t1 = rm::Texture::Create(rm::Image{1, 1, {0xFFFF0000}, false, 0});
+  auto t2 = rm::Texture::Create(rm::Image{1, 1, {0xFF0000FF}, false, 0});
+  std::vector<std::shared_ptr<rm::Face>> faces;
+  for (int i = 0; i < 8; ++i) {
+    auto f = Square(-4.0f + i, -1, -3.0f + i, 1, 5);
+    f->SetTexture(i % 2 ? t1 : t2);
+    faces.push_back(f);
+  }
+  auto frame = rm::Frame::Create(scene);
+  auto mesh = rm::MeshBuilder::Create();
+  for (auto& f : faces) mesh->AddFace(f);
+  mesh->SetQuality(rm::kFillSolid + rm::kLightOff);
+  mesh->Optimize();
+  frame->AddVisual(mesh);
+  Draw();
+  EXPECT_EQ(renderer->LastStats().meshUploads, 1);
+  EXPECT_EQ(renderer->LastStats().textureUploads, 2);
+  EXPECT_EQ(renderer->LastStats().drawCalls, 2);
+  EXPECT_EQ(renderer->LastStats().triangles, 16);
+  Draw();
+  EXPECT_EQ(renderer->LastStats().meshUploads, 0);
+  EXPECT_EQ(renderer->LastStats().textureUploads, 0);
+  // A change to one face shows at the next frame.
+  mesh->DeleteFace(faces[0]);
+  Draw();
+  EXPECT_EQ(renderer->LastStats().meshUploads, 1);
+  EXPECT_EQ(renderer->LastStats().triangles, 14);
+}
+
+}  // namespace
