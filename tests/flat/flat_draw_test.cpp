@@ -1,0 +1,147 @@
+// The flat window drawn offscreen: the circle, the craft, the labels and the shots, read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "flat/FlatView.h"
+#include "flat/frmQuillmere.h"
+#include "platform/Clock.h"
+#include "platform/EventPump.h"
+
+namespace flat {
+namespace {
+
+constexpr uint32_t kGreen = 0xFF00C000, kYellow = 0xFFFFFF00, kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+
+class FlatDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetClock(&clock);
+    form.Form_Load(nullptr);
+    view.Show();
+    form.Timer1_Timer();
+    view.Draw();
+    px = view.Window().ReadPixels();
+    w = view.Window().PixelWidth();
+    h = view.Window().PixelHeight();
+  }
+  void TearDown() override { platform::SetClock(nullptr); }
+
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x] | 0xFF000000; }
+  // Whether `colour` appears within `r` pixels of (x, y).
+  bool Near(int x, int y, uint32_t colour, int r = 1) const {
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        int xx = x + dx, yy = y + dy;
+        if (xx >= 0 && yy >= 0 && xx < w && yy < h && At(xx, yy) == colour) return true;
+      }
+    return false;
+  }
+  int CountIn(int x0, int y0, int x1, int y1, uint32_t colour) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += At(x, y) == colour;
+    return n;
+  }
+  // Pixels of white text: grey to white (anti-aliased edges), never coloured.
+  int TextPixelsIn(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+        uint32_t p = At(x, y), r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        n += r == g && g == b && r >= 0x80;
+      }
+    return n;
+  }
+
+  platform::FakeClock clock{1'700'000'000};
+  frmQuillmere form;
+  FlatView view{form};
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+};
+
+TEST_F(FlatDrawTest, TheWindowHasTheDesignSize) {
+  EXPECT_EQ(w, 815);  // 12225 x 8295 twips at 15 twips a pixel
+  EXPECT_EQ(h, 553);
+  EXPECT_EQ(form.Picture1.ScaleWidth, 12225);
+  EXPECT_EQ(form.Picture1.ScaleHeight, 8295);
+}
+
+TEST_F(FlatDrawTest, GreenCircleOutlineAroundThePlayfieldCentre) {
+  const int cx = w / 2, cy = h / 2, r = 47;  // diameter 1410 twips
+  for (auto [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}}) EXPECT_TRUE(Near(cx + dx, cy + dy, kGreen)) << dx << "," << dy;
+  // Transparent inside, nothing green well outside the ring's reach.
+  EXPECT_EQ(CountIn(cx - 30, cy - 30, cx + 30, cy + 30, kGreen), 0);
+  EXPECT_EQ(At(cx, cy), kBlack);
+  // The ring lines: Line9 runs left from the circle to x = 960 twips in the design.
+  EXPECT_GT(CountIn(cx - 180, cy - 20, cx - 60, cy + 20, kGreen), 60);
+}
+
+TEST_F(FlatDrawTest, YellowCraftWithTheNoseTwentyPixelsRightOfItsCentre) {
+  const int cx = static_cast<int>(std::lround((12225 / 2.0 + 80) / 15));
+  const int cy = static_cast<int>(std::lround((8295 / 2.0 + 80) / 15));
+  EXPECT_TRUE(Near(cx + 20, cy, kYellow));
+  EXPECT_TRUE(Near(cx, cy, kYellow));
+  EXPECT_FALSE(Near(cx + 24, cy, kYellow, 1));  // the nose ends there
+  // Barbs 10 px back at 140 degrees either side.
+  EXPECT_TRUE(Near(cx + static_cast<int>(std::lround(std::cos(140 / 57.0) * 10)),
+                   cy + static_cast<int>(std::lround(std::sin(140 / 57.0) * 10)), kYellow));
+  EXPECT_TRUE(Near(cx + static_cast<int>(std::lround(std::cos(220 / 57.0) * 10)),
+                   cy + static_cast<int>(std::lround(std::sin(220 / 57.0) * 10)), kYellow));
+}
+
+TEST_F(FlatDrawTest, WhiteTextInTheLabels) {
+  // Label1 at the top left, Label2 at the top right, Label3 at the bottom centre.
+  EXPECT_GT(TextPixelsIn(0, 0, 590, 28), 150);
+  EXPECT_GT(CountIn(0, 0, 590, 28, kWhite), 30);
+  EXPECT_GT(TextPixelsIn(w - 237, 0, w, 82), 150);
+  EXPECT_GT(TextPixelsIn(w / 2 - 104, h - 19, w / 2 + 104, h), 60);
+  // Label2 is right-aligned: text reaches near its right edge, its left edge stays dark.
+  EXPECT_GT(TextPixelsIn(w - 40, 0, w, 82), 10);
+  EXPECT_EQ(TextPixelsIn(w - 237, 0, w - 230, 82), 0);
+  // No message yet; after key 2 the message label shows white text.
+  const int msgTop = h - 5 * 19;
+  EXPECT_EQ(TextPixelsIn(w / 2 - 240, msgTop, w / 2 + 240, msgTop + 19), 0);
+  form.Picture1_KeyDown(50, 0);
+  form.Timer1_Timer();
+  view.Draw();
+  px = view.Window().ReadPixels();
+  EXPECT_GT(TextPixelsIn(w / 2 - 240, msgTop, w / 2 + 240, msgTop + 19), 150);
+}
+
+TEST_F(FlatDrawTest, ShotDotsStayDrawnUntilErased) {
+  form.Picture1_KeyDown(32, 0);
+  form.Timer1_Timer();  // fires and moves the shot once
+  form.Picture1_KeyUp(32, 0);
+  ASSERT_EQ(form.Shots.size(), 2u);
+  const Shot first = form.Shots[1];
+  view.Draw();
+  px = view.Window().ReadPixels();
+  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)), static_cast<int>(std::lround(first.Y / 15.0))), kWhite);
+  // Several moves later the old place is black again and the new one white.
+  for (int i = 0; i < 5; ++i) form.Timer1_Timer();
+  view.Draw();
+  px = view.Window().ReadPixels();
+  const Shot now = form.Shots[1];
+  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)), static_cast<int>(std::lround(first.Y / 15.0))), kBlack);
+  EXPECT_EQ(At(static_cast<int>(std::lround(now.X / 15.0)), static_cast<int>(std::lround(now.Y / 15.0))), kWhite);
+}
+
+TEST_F(FlatDrawTest, ResizingTheWindowRecentresTheFigure) {
+  view.Window().SetClientSizeTwips(9000, 6000);
+  platform::PumpEvents();
+  EXPECT_EQ(form.Picture1.ScaleWidth, 9000);
+  form.Timer1_Timer();
+  view.Draw();
+  px = view.Window().ReadPixels();
+  w = view.Window().PixelWidth();
+  h = view.Window().PixelHeight();
+  ASSERT_EQ(w, 600);
+  EXPECT_TRUE(Near(300 + 47, 200, kGreen));
+  EXPECT_TRUE(Near(300 - 47, 200, kGreen));
+  EXPECT_TRUE(Near(static_cast<int>(std::lround((4500 + 80) / 15.0)) + 20, static_cast<int>(std::lround((3000 + 80) / 15.0)), kYellow));
+}
+
+}  // namespace
+}  // namespace flat
