@@ -75,6 +75,10 @@ int Main(const std::string& rawCmdLine) {
   } catch (const std::exception& e) {
     ReportError(platform::kErrInvalidCall, platform::AppExeName(), e.what());
     status = 1;
+  } catch (...) {
+    ReportError(platform::kErrInvalidCall, platform::AppExeName(),
+                platform::StandardDescription(platform::kErrInvalidCall));
+    status = 1;
   }
   // The ending sequence: nothing here reports, a failing step is skipped.
   if (Is3DCmdLine(rawCmdLine)) End3D();

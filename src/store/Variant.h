@@ -1,5 +1,6 @@
 // A database value: null, whole number, fraction, text or boolean, with the game's conversions.
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -10,8 +11,10 @@ class Variant {
  public:
   Variant() = default;  // null
   Variant(std::nullptr_t) {}
-  Variant(int v) : v_(static_cast<int64_t>(v)) {}
-  Variant(int64_t v) : v_(v) {}
+  // Every whole-number type (int, long, size_t, ...) is held as a 64-bit integer.
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  Variant(T v) : v_(static_cast<int64_t>(v)) {}
   Variant(double v) : v_(v) {}
   Variant(float v) : v_(static_cast<double>(v)) {}
   Variant(bool v) : v_(v) {}

@@ -56,4 +56,8 @@ TEST(Variant, TextFormsAreLocaleFreeAndReadBack) {
   EXPECT_TRUE(Variant("True").ToBool());
   EXPECT_FALSE(Variant("0").ToBool());
   EXPECT_EQ(Variant(16000.4).ToInt(), 16000);
+  // Any whole-number type is a whole number, not a boolean or a fraction.
+  EXPECT_TRUE(Variant(size_t{7}).IsInteger());
+  EXPECT_TRUE(Variant(int16_t{-7}).IsInteger());
+  EXPECT_TRUE(Variant(true).IsBool());
 }
