@@ -180,6 +180,45 @@ TEST_F(RenderTest, PointLightRangeAndAttenuation) {
   }
 }
 
+TEST_F(RenderTest, SpotLightLightsInsideItsCone) {
+  // Lighting is per vertex, so the wall is a fine grid.
+  auto frame = rm::Frame::Create(scene);
+  auto mesh = rm::MeshBuilder::Create();
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 20; ++c) mesh->AddFace(Square(-5 + c * 0.5f, -5 + r * 0.5f, -4.5f + c * 0.5f, -4.5f + r * 0.5f, 10));
+  frame->AddVisual(mesh);
+  auto spot = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0, 0, 1});
+  spot->SetUmbra(0.15f);
+  spot->SetPenumbra(0.2f);
+  Draw();
+  EXPECT_GT(Brightness(Center()), 700);
+  ExpectColor(target->Pixel(8, 32), {0, 0, 0}, 0);  // about 0.4 rad off the axis
+  // Turned to the right, the cone follows the light's frame.
+  spot->SetColorRGB(0, 0, 0);
+  auto turned = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0.3f, 0, 1});
+  turned->SetUmbra(0.15f);
+  turned->SetPenumbra(0.2f);
+  Draw();
+  ExpectColor(Center(), {0, 0, 0}, 0);
+  EXPECT_GT(Brightness(target->Pixel(51, 32)), 600);
+}
+
+TEST_F(RenderTest, ViewportRectangleCountsFromTheTop) {
+  scene->SetSceneBackgroundRGB(0, 0, 1);
+  target->Bind();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  auto small = rm::Viewport::Create(device, camera, 0, 0, kSize / 2, kSize / 2);
+  small->Clear(rm::Viewport::kClearAll, scene.get());
+  ExpectColor(target->Pixel(8, 8), {0, 0, 255}, 0);    // top left: cleared to the background
+  ExpectColor(target->Pixel(8, 56), {255, 0, 0}, 0);   // bottom left: untouched
+  ExpectColor(target->Pixel(56, 8), {255, 0, 0}, 0);
+  AddMesh({Square(-1, -1, 1, 1, 4)}, rm::kFillSolid + rm::kLightOff);
+  small->Render(*scene);
+  ExpectColor(target->Pixel(16, 16), {255, 255, 255}, 0);  // the quarter's centre
+  ExpectColor(Center(), {255, 0, 0}, 0);
+}
+
 TEST_F(RenderTest, LinearFogFromStartToEnd) {
   scene->SetSceneFogEnable(true);
   scene->SetSceneFogMode(0);

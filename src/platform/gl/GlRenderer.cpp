@@ -175,9 +175,15 @@ glm::mat4 GlRenderer::ViewMatrix(const rm::Viewport& viewport) {
 }
 
 void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) {
-  const int devH = viewport.GetDevice()->GetHeight();
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(viewport.GetX(), devH - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(), viewport.GetHeight());
+  const rm::Device& device = *viewport.GetDevice();
+  // A scissored clear is a slow path on some drivers: only scissor a partial viewport.
+  const bool partial = viewport.GetX() != 0 || viewport.GetY() != 0 || viewport.GetWidth() != device.GetWidth() ||
+                       viewport.GetHeight() != device.GetHeight();
+  if (partial) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(),
+              viewport.GetHeight());
+  }
   GLbitfield bits = 0;
   if (flags & rm::Viewport::kClearTarget) {
     const rm::Color bg = scene ? scene->GetSceneBackground() : 0xFF000000u;
@@ -190,7 +196,7 @@ void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int
     bits |= GL_DEPTH_BUFFER_BIT;
   }
   if (bits) glClear(bits);
-  glDisable(GL_SCISSOR_TEST);
+  if (partial) glDisable(GL_SCISSOR_TEST);
 }
 
 GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {

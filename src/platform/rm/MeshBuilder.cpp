@@ -14,15 +14,14 @@ int CombineQuality(int a, int b) {
 
 void MeshBuilder::AddFace(const std::shared_ptr<Face>& face) {
   if (!face) platform::Raise(platform::kErrObjectNotSet, "MeshBuilder", "No face");
-  if (std::find(faces_.begin(), faces_.end(), face) != faces_.end()) return;
+  if (!members_.insert(face.get()).second) return;
   faces_.push_back(face);
   Touch();
 }
 
 void MeshBuilder::DeleteFace(const std::shared_ptr<Face>& face) {
-  auto it = std::find(faces_.begin(), faces_.end(), face);
-  if (it == faces_.end()) return;
-  faces_.erase(it);
+  if (members_.erase(face.get()) == 0) return;
+  faces_.erase(std::find(faces_.begin(), faces_.end(), face));
   Touch();
 }
 

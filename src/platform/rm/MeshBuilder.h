@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rm/Face.h"
@@ -79,6 +80,7 @@ class MeshBuilder : public Visual {
   MeshBuilder() : stamp_(NextStamp()) {}
   void Touch() { stamp_ = NextStamp(); }
   std::vector<std::shared_ptr<Face>> faces_;
+  std::unordered_set<const Face*> members_;  // the faces in faces_, so adding stays O(1) for big maps
   int quality_ = kQualityGouraud;
   bool perspective_ = false;
   bool optimized_ = false;
