@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 
+#include <SDL.h>
+
 namespace flat {
 namespace {
 
@@ -141,6 +143,41 @@ TEST_F(FlatDrawTest, ResizingTheWindowRecentresTheFigure) {
   EXPECT_TRUE(Near(300 + 47, 200, kGreen));
   EXPECT_TRUE(Near(300 - 47, 200, kGreen));
   EXPECT_TRUE(Near(static_cast<int>(std::lround((4500 + 80) / 15.0)) + 20, static_cast<int>(std::lround((3000 + 80) / 15.0)), kYellow));
+}
+
+// Window events reach the form through the pump: keys as virtual key codes, the close button.
+TEST_F(FlatDrawTest, KeyAndCloseEventsReachTheForm) {
+  uint32_t id = 0;  // the window's SDL id, found by its caption
+  for (uint32_t i = 1; i < 64 && id == 0; ++i)
+    if (SDL_Window* sw = SDL_GetWindowFromID(i); sw && std::string(SDL_GetWindowTitle(sw)) == "The Quillmere") id = i;
+  ASSERT_NE(id, 0u);
+  auto key = [&](uint32_t type, SDL_Scancode sc, SDL_Keycode kc) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = kc;
+    SDL_PushEvent(&e);
+  };
+  key(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP);
+  key(SDL_KEYDOWN, SDL_SCANCODE_2, SDLK_2);
+  key(SDL_KEYDOWN, SDL_SCANCODE_KP_2, SDLK_KP_2);  // not a game key
+  platform::PumpEvents();
+  EXPECT_EQ(form.KeysDown, KeyUp | Key2);
+  key(SDL_KEYUP, SDL_SCANCODE_UP, SDLK_UP);
+  platform::PumpEvents();
+  EXPECT_EQ(form.KeysDown, Key2);
+  EXPECT_FALSE(form.Unloaded());
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = id;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  platform::PumpEvents();
+  EXPECT_TRUE(form.Unloaded());
+  EXPECT_FALSE(form.Timer1.Enabled());
 }
 
 }  // namespace
