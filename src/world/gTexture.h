@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class Surface;
+}
 namespace rm {
-struct Image;
 class Texture;
 class Material;
 }  // namespace rm
@@ -26,7 +28,7 @@ class gTexture {
   int16_t Height() const { return height_; }
 
   // Set only on the texture object that created the cache entry.
-  std::shared_ptr<rm::Image> Surface;
+  std::shared_ptr<platform::Surface> Surface;
   // Set by the face that uses the texture (found in the cache or created).
   std::shared_ptr<rm::Texture> Direct3DTexture;
   // Set only on the texture object that created the cache entry; later users get none.

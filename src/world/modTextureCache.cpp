@@ -11,7 +11,7 @@
 #include "platform/rm/Material.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "platform/rm/XFile.h"
+#include "platform/Surface.h"
 #include "world/DataNames.h"
 #include "world/DisplayGlobals.h"
 #include "world/gMesh.h"
@@ -40,15 +40,18 @@ void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
   height = le32(22);
 }
 
-std::shared_ptr<rm::Image> LoadSurface(const std::string& path, float width, float height) {
+std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height) {
   int w = std::abs(platform::CLng(width));
   int h = std::abs(platform::CLng(height));
-  return std::make_shared<rm::Image>(rm::XFile::LoadBitmap(path, w, h, true));
+  std::shared_ptr<platform::Surface> surface = platform::Surface::FromBitmapFile(path, w, h);
+  const platform::Surface::PixelFormat format = surface->GetPixelFormat();
+  surface->SetColorKey(format.RedMask + format.BlueMask);
+  return surface;
 }
 
 std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
   texture.Surface = LoadSurface(texture.FileName(), texture.Width(), texture.Height());
-  auto tex = rm::Texture::Create(*texture.Surface);
+  auto tex = rm::Texture::Create(texture.Surface->ToImage());
   tex->SetName(AfterLastBackslash(texture.FileName()));
   auto material = rm::Material::Create();
   material->SetPower(0);
@@ -94,7 +97,10 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
     std::string path = textureFolder + "\\" + name;
     std::shared_ptr<rm::Texture> tex;
     if (world::DataNames::StaysUnderData(name) && modCommon::PathExists(path, true)) {
-      tex = rm::Texture::Create(rm::XFile::LoadBitmap(path, 0, 0, false));
+      // The mesh loader takes bitmaps at their own size and without a colour key.
+      int32_t w = 0, h = 0;
+      ReadBitmapSize(path, w, h);
+      tex = rm::Texture::Create(platform::Surface::FromBitmapFile(path, std::abs(w), std::abs(h))->ToImage());
     } else {
       // Keep the name on a plain white stand-in so the face still says which texture it wants.
       rm::Image white;

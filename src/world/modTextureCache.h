@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class Surface;
+}
 namespace rm {
-struct Image;
 class Texture;
 class MeshBuilder;
 }  // namespace rm
@@ -21,9 +23,10 @@ namespace modTextureCache {
 // raises 53; bytes past the end of a short file read as 0.
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height);
 
-// The bitmap scaled to width x height with magenta (red and blue full) as its colour key, the
-// same key for textures, the console and the menu. Negative sizes count by their magnitude.
-std::shared_ptr<rm::Image> LoadSurface(const std::string& path, float width, float height);
+// The bitmap scaled to width x height with its source colour key set to magenta (the red and
+// blue channel masks added), the same key for textures, the console and the menu. Missing
+// file 53, not a bitmap 5; negative sizes count by their magnitude, 0 raises 5.
+std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height);
 
 // Surface, texture (named after the part of FileName after its last backslash) and a material
 // with specular power 0, the latter two stored on `texture`.

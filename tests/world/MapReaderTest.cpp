@@ -1,0 +1,328 @@
+// The map reader: header kinds, block depth, face and light lines, numbers, errors, continuation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "WorldFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/MeshBuilder.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
+#include "world/gBrush.h"
+#include "world/gFace.h"
+#include "world/gLight.h"
+#include "world/gMap.h"
+#include "world/gMesh.h"
+#include "world/gTexture.h"
+#include "world/modMeshFile.h"
+
+using world::gMap;
+
+namespace {
+
+struct Counts {
+  size_t lights, brushes, worldFaces, brushFaces, meshes;
+  bool operator==(const Counts&) const = default;
+};
+
+Counts CountsOf(const gMap& map) {
+  size_t brushFaces = 0;
+  for (const auto& b : map.Brushes()) brushFaces += b->Faces.size();
+  return {map.Lights().size(), map.Brushes().size(), map.Faces().size(), brushFaces, map.Meshes().size()};
+}
+
+void PrintTo(const Counts& c, std::ostream* os) {
+  *os << "lights " << c.lights << ", brushes " << c.brushes << ", world faces " << c.worldFaces << ", brush faces "
+      << c.brushFaces << ", meshes " << c.meshes;
+}
+
+struct StructureCase {
+  const char* name;
+  std::vector<std::string> lines;
+  Counts expected;
+};
+
+const std::vector<std::string> kFace = {"face", "{", "texture wall", "vertex 0 0 0 0 0", "}"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+class MapStructure : public WorldFixture, public ::testing::WithParamInterface<StructureCase> {};
+
+TEST_P(MapStructure, CreatesWhatTheHeadersAndBlocksSay) {
+  gMap map(&links);
+  Parse(map, GetParam().lines);
+  EXPECT_EQ(CountsOf(map), GetParam().expected);
+}
+
+const StructureCase kStructureCases[] = {
+    {"LongUpper", {"LIGHT", "{", "}"}, {1, 0, 0, 0, 0}},
+    {"LongMixed", {"Light", "{", "}"}, {1, 0, 0, 0, 0}},
+    {"Short", {"l", "{", "}"}, {1, 0, 0, 0, 0}},
+    {"TwoBlocksAfterOneHeader", {"light", "{", "}", "{", "}"}, {2, 0, 0, 0, 0}},
+    {"UnknownLineKeepsTheKind", {"light", "junk here", "{", "}"}, {1, 0, 0, 0, 0}},
+    {"CameraBlock", {"camera", "{", "origin 1 2 3", "}"}, {0, 0, 0, 0, 0}},
+    {"ShortCameraAfterLight", {"light", "{", "}", "c", "{", "}"}, {1, 0, 0, 0, 0}},
+    {"BlockBeforeAnyHeader", {"{", "type point", "}"}, {0, 0, 0, 0, 0}},
+    {"MapBrushWithOriginMakesNoBrush", Join({{"mapbrush", "{", "origin 1 2 3"}, kFace, {"}"}}), {0, 0, 1, 0, 0}},
+    {"ShortMapBrush", Join({{"M", "{"}, kFace, {"}"}}), {0, 0, 1, 0, 0}},
+    {"BrushFacesStayInTheBrush", Join({{"brush", "{"}, kFace, kFace, {"}"}}), {0, 1, 0, 2, 0}},
+    {"ShortBrush", Join({{"B", "{"}, kFace, {"}"}}), {0, 1, 0, 1, 0}},
+    {"NestedBrushBlockIsSkipped", Join({{"brush", "{", "b"}, {"{"}, kFace, {"}", "}"}}), {0, 1, 0, 0, 0}},
+    {"MapBrushBrushLineKeepsFaceKind", {"m", "{", "face", "brush", "{", "t wall", "v 0 0 0 0 0", "}", "}"},
+     {0, 0, 1, 0, 0}},
+    {"MapBrushSubBlockWithoutFaceLine", {"m", "{", "brush", "{", "t wall", "}", "}"}, {0, 0, 0, 0, 0}},
+    {"Meshes", {"mesh", "{", "}", "x", "{", "}", "MAPMESH", "{", "}", "mx", "{", "}"}, {0, 0, 0, 0, 4}},
+    {"WorldBlockCreatesNothing", {"w", "{", "fd 10", "}"}, {0, 0, 0, 0, 0}},
+    {"LfOnlyFileIsOneLine", {"light\n{\n}\nlight\n{\n}"}, {0, 0, 0, 0, 0}},
+    {"ExtraCloseBraceHidesLaterBlocks", {"}", "light", "{", "}"}, {0, 0, 0, 0, 0}},
+    {"MissingCloseBraceLeavesLastBlockUnread", {"light", "{", "}", "{", "type 1"}, {1, 0, 0, 0, 0}},
+    {"BraceNotFirstTokenIsNoBrace", {"light", "x {", "}"}, {0, 0, 0, 0, 0}},
+    {"TextAfterBraceIgnored", {"light", "{ comment", "} more", "{", "}"}, {2, 0, 0, 0, 0}},
+    {"IndentedWithSpacesStillReads", {"   light  ", "  {", "}   "}, {1, 0, 0, 0, 0}},
+    {"EmptyLinesSkipped", {"light", "", "{", "", "}"}, {1, 0, 0, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, MapStructure, ::testing::ValuesIn(kStructureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MapReader : public WorldFixture {};
+
+TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
+  gMap map(&links);
+  Parse(map, {"light", "{", "TYPE spot", "Color 0.5 1 0.25", "{", "o 1 -2 3.5", "}", "r 40", "}", "l", "{",
+              "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "}"});
+  ASSERT_EQ(map.Lights().size(), 2u);
+  const auto& a = *map.Lights()[0];
+  EXPECT_EQ(a.LightType, "spot");
+  EXPECT_FLOAT_EQ(a.Red, 0.5f);
+  EXPECT_FLOAT_EQ(a.Green, 1.0f);
+  EXPECT_FLOAT_EQ(a.Blue, 0.25f);
+  EXPECT_FLOAT_EQ(a.X, 1.0f);
+  EXPECT_FLOAT_EQ(a.Y, -2.0f);
+  EXPECT_FLOAT_EQ(a.z, 3.5f);
+  EXPECT_FLOAT_EQ(a.Range, 40.0f);
+  const auto& b = *map.Lights()[1];
+  EXPECT_EQ(b.LightType, "Bulb") << "arguments keep their case; the tab-indented line matches nothing";
+  EXPECT_FLOAT_EQ(b.Red, 0.0f) << "a later line overrides an earlier one";
+}
+
+TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
+  gMap map(&links);
+  Parse(map, {"brush", "{", "o 100 -5 7", "face", "{", "t wall", "v 0 0 0 0 0", "v 0 1 0 0 1", "v 1 1 0 1 1", "}",
+              "}"});
+  ASSERT_EQ(map.Brushes().size(), 1u);
+  auto brush = map.Brush(1);
+  EXPECT_FALSE(brush->MapBrush);
+  ASSERT_EQ(brush->Faces.size(), 1u);
+  EXPECT_FALSE(brush->Faces[0]->MapFace);
+  EXPECT_EQ(brush->Faces[0]->myParent, brush.get());
+  map.LoadObject();
+  ASSERT_TRUE(brush->Direct3DFrame());
+  rm::Vector p = brush->Direct3DFrame()->GetPosition(map.Direct3DFrame().get());
+  EXPECT_EQ(p, (rm::Vector{100, -5, 7}));
+  EXPECT_EQ(brush->BrushMeshBuilder()->GetFaceCount(), 1);
+  EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
+}
+
+TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
+  gMap map(&links);
+  Parse(map, {"mapbrush", "{", "face", "{", "vertex 9 9 9 9 9", "texture {invisible", "vertex 1 2 3 4 5",
+              "vertex 1 2 3 4 5", "texture wall", "vertex 7 8 9 0.5 0.25", "t {invisible", "v 1 1 1 1 1", "}", "}"});
+  ASSERT_EQ(map.Faces().size(), 1u) << "a vertex before any texture and {invisible start no face";
+  const auto& face = *map.Faces()[0];
+  ASSERT_EQ(face.VertexCount(), 1);
+  world::VertexRecord v = face.Vertex(0);
+  EXPECT_EQ((std::vector<float>{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.tu, v.tv}),
+            (std::vector<float>{7, 8, 9, 0, 0, 0, 0, 0}));
+  float u = 0, tv = 0;
+  face.TexCoord(0, u, tv);
+  EXPECT_FLOAT_EQ(u, 0.5f);
+  EXPECT_FLOAT_EQ(tv, 0.25f);
+  EXPECT_NE(face.Texture->FileName().find("wall.bmp"), std::string::npos);
+}
+
+TEST_F(MapReader, MeshLinesFillTheMeshWithPathsUnderTheirFolders) {
+  gMap map(&links);
+  Parse(map, {"mesh", "{", "filename lamp", "origin 20 0 30", "scale 1 2 3", "rotate 0 90 0", "}", "mapmesh", "{",
+              "F sign", "O 1 2 3", "S 2 2 2", "R 0 0 30", "f other", "}"});
+  ASSERT_EQ(map.Meshes().size(), 2u);
+  const auto& shared = *map.Meshes()[0];
+  EXPECT_FALSE(shared.MapMesh);
+  EXPECT_EQ(shared.FileName, modWorld::DataPath + "\\Objects\\Shared\\lamp.x");
+  EXPECT_EQ((std::vector<float>{shared.X, shared.Y, shared.z, shared.ScaleX, shared.ScaleY, shared.ScaleZ,
+                                shared.RotateX, shared.RotateY, shared.RotateZ}),
+            (std::vector<float>{20, 0, 30, 1, 2, 3, 0, 90, 0}));
+  const auto& worldMesh = *map.Meshes()[1];
+  EXPECT_TRUE(worldMesh.MapMesh);
+  EXPECT_EQ(worldMesh.FileName, modWorld::DataPath + "\\Objects\\Worlds\\other.x") << "the later line wins";
+  EXPECT_FLOAT_EQ(worldMesh.RotateZ, 30.0f);
+}
+
+TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
+  gMap map(&links);
+  Parse(map, {"world", "{", "fogcolor 0.5 1 1.5", "FD 899.5", "vd 1200.5", "}"});
+  // 0.5 -> 0, 1 -> 1, 1.5 -> 2 (clamped to full by the packing).
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(modWorld::FogColor)), rm::CreateColorRGB(0, 1, 2));
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(modWorld::FogColor)), 0xFF00FFFFu);
+  EXPECT_FLOAT_EQ(modWorld::FogDistance, 900.0f);
+  EXPECT_FLOAT_EQ(modWorld::ViewDistance, 1200.0f);
+  EXPECT_EQ(modWorld::FR_Scene->GetSceneFogColor(), 0xFF00FFFFu);
+  float start = 0, end = 0, density = 1;
+  modWorld::FR_Scene->GetSceneFogParams(start, end, density);
+  EXPECT_EQ((std::vector<float>{start, end, density}), (std::vector<float>{1, 900, 0}));
+}
+
+TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
+  gMap map(&links);
+  modWorld::FogDistance = 777;
+  modWorld::FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
+  Parse(map, {"w", "{", "}"});
+  EXPECT_EQ(modWorld::FR_Scene->GetSceneFogColor(), 0xFF0000FFu);
+  float start = 0, end = 0, density = 1;
+  modWorld::FR_Scene->GetSceneFogParams(start, end, density);
+  EXPECT_FLOAT_EQ(end, 777.0f);
+}
+
+TEST(MapNumbers, WholeNumbersRoundHalvesToEven) {
+  const std::pair<const char*, float> cases[] = {{"0.5", 0}, {"1", 1}, {"1.5", 2}, {"2.5", 2},
+                                                 {"-0.5", 0}, {"-1.5", -2}, {"3.49", 3}, {"+7.", 7}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(modMeshFile::ParseWholeNumber(text), expected) << text;
+}
+
+TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
+  const std::pair<const char*, int> bad[] = {{"", 13}, {"-", 13}, {".", 13}, {"1,5", 13}, {"1e5", 13},
+                                             {"0x10", 13}, {"1.2.3", 13}, {"abc", 13}, {"1e400", 13},
+                                             {"9999999999999999999999999999999999999999", 6}};
+  for (const auto& [text, number] : bad) {
+    try {
+      modMeshFile::ParseNumber(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, number) << text;
+    }
+  }
+  EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("-12.25"), -12.25f);
+  EXPECT_FLOAT_EQ(modMeshFile::ParseNumber(".5"), 0.5f);
+}
+
+TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtCrLf) {
+  EXPECT_EQ(modMeshFile::SplitTokens("v 1  2"), (std::vector<std::string>{"v", "1", "", "2"}));
+  EXPECT_EQ(modMeshFile::SplitLines("a\r\n b \r\nc\nd\r\n"), (std::vector<std::string>{"a", "b", "c\nd", ""}));
+}
+
+struct BadLineCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int number;
+  const char* where;
+};
+
+class MapBadLine : public WorldFixture, public ::testing::WithParamInterface<BadLineCase> {};
+
+TEST_P(MapBadLine, StopsWithTheErrorNamingFileAndLine) {
+  gMap map(&links);
+  try {
+    Parse(map, GetParam().lines);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, GetParam().number);
+    EXPECT_NE(e.description.find("test.px"), std::string::npos) << e.description;
+    EXPECT_NE(e.description.find(GetParam().where), std::string::npos) << e.description;
+  }
+  EXPECT_EQ(map.Lights().size(), 1u) << "the light made before the bad line stays";
+}
+
+const BadLineCase kBadLines[] = {
+    {"FourNumberVertex", {"l", "{", "}", "m", "{", "face", "{", "t wall", "v 1 2 3 4", "}", "}"}, 9, "line 9"},
+    {"DoubleSpace", {"l", "{", "}", "brush", "{", "origin 1  2 3", "}"}, 13, "line 6"},
+    {"NotANumber", {"l", "{", "color 1 x 1", "}"}, 13, "line 3"},
+    {"MissingTextureName", {"l", "{", "}", "m", "", "{", "f", "{", "texture", "}", "}"}, 9, "line 9"},
+    {"FogDistanceTooLarge", {"l", "{", "}", "world", "{", "fd 99999999999", "}"}, 6, "line 6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, MapBadLine, ::testing::ValuesIn(kBadLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(MapReader, FixtureMapReadsItsContinuationUpToTheFirstGap) {
+  gMap map(&links);
+  modMeshFile::LoadMapFile(map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  // city.px: two lights, two map faces (one per mapbrush), one brush, two meshes;
+  // city.px1: one light and one map face; city.px3 comes after a gap and is not read.
+  EXPECT_EQ(CountsOf(map), (Counts{3, 1, 3, 1, 2}));
+  EXPECT_EQ(map.Lights()[2]->LightType, "1");
+  EXPECT_FLOAT_EQ(modWorld::FogDistance, 900);
+  EXPECT_EQ(console, (std::vector<std::string>{"Warning!! Invalid Texture Size: odd"}));
+}
+
+TEST_F(MapReader, ContinuationFilesStopAtAGapOrAnEmptyText) {
+  std::string dir = TempDir();
+  const std::string light = Crlf({"light", "{", "}"});
+  WriteFile(dir + "/a.px", light);
+  WriteFile(dir + "/a.px1", light);
+  WriteFile(dir + "/a.px2", light);
+  WriteFile(dir + "/a.px4", light);
+  WriteFile(dir + "/b.px", light);
+  WriteFile(dir + "/b.px1", "");
+  WriteFile(dir + "/b.px2", light);
+  gMap map(&links);
+  modMeshFile::LoadMapFile(map, dir + "/a.px", false);
+  EXPECT_EQ(map.Lights().size(), 3u);
+  modMeshFile::LoadMapFile(map, dir + "/b.px", false);
+  EXPECT_EQ(map.Lights().size(), 1u) << "the world is emptied first; an empty .px1 ends the chain";
+}
+
+TEST_F(MapReader, KindStartsEmptyInEveryContinuationFile) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/c.px", Crlf({"light", "{", "}"}));
+  WriteFile(dir + "/c.px1", Crlf({"{", "}"}));
+  gMap map(&links);
+  modMeshFile::LoadMapFile(map, dir + "/c.px", false);
+  EXPECT_EQ(map.Lights().size(), 1u);
+}
+
+TEST_F(MapReader, ErrorInAContinuationFileNamesThatFile) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/d.px", Crlf({"light", "{", "}"}));
+  WriteFile(dir + "/d.px1", Crlf({"", "light", "{", "origin 1 2", "}"}));
+  gMap map(&links);
+  try {
+    modMeshFile::LoadMapFile(map, dir + "/d.px", false);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, 9);
+    EXPECT_NE(e.description.find("d.px1, line 4"), std::string::npos) << e.description;
+  }
+}
+
+TEST_F(MapReader, MissingFirstFileRaisesFileNotFound) {
+  gMap map(&links);
+  try {
+    modMeshFile::LoadMapFile(map, TempDir() + "/none.px", false);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+}
+
+TEST_F(MapReader, ProgressShowsTheMessageAndOneFrameBeforeReading) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/e.px", Crlf({"light", "{", "}"}));
+  gMap map(&links);
+  map.CreateLight();
+  modMeshFile::LoadMapFile(map, dir + "/e.px", true);
+  EXPECT_EQ(console, (std::vector<std::string>{"Loading Map..."}));
+  EXPECT_EQ(std::count(links.calls.begin(), links.calls.end(), "RenderFrame"), 1);
+  EXPECT_EQ(map.Lights().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Texture names, bitmap sizes, colour-keyed surfaces and the shared cache of textures and models.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "WorldFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/Surface.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
+#include "world/DataNames.h"
+#include "world/DisplayGlobals.h"
+#include "world/gFace.h"
+#include "world/gMap.h"
+#include "world/gMesh.h"
+#include "world/gTexture.h"
+#include "world/modTextureCache.h"
+#include "world/modVisualCache.h"
+
+using world::gMap;
+using world::gTexture;
+
+namespace {
+
+class Textures : public WorldFixture {
+ protected:
+  std::string Worlds(const std::string& file) { return modWorld::DataPath + "\\Textures\\Worlds\\" + file; }
+  std::string Default() { return modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp"; }
+};
+
+struct NameCase {
+  const char* name;
+  const char* expectedFile;  // nullptr: the default bitmap
+  bool transparent;
+  int width, height;
+  bool warns;
+};
+
+class TextureNames : public Textures, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(TextureNames, ResolveFallBackAndCheckTheSize) {
+  gTexture t;
+  t.SetFileName(GetParam().name);
+  EXPECT_EQ(t.FileName(), GetParam().expectedFile ? Worlds(GetParam().expectedFile) : Default());
+  EXPECT_EQ(t.Transparent(), GetParam().transparent);
+  EXPECT_EQ(t.Width(), GetParam().width);
+  EXPECT_EQ(t.Height(), GetParam().height);
+  if (GetParam().warns) {
+    EXPECT_EQ(console, (std::vector<std::string>{std::string("Warning!! Invalid Texture Size: ") + GetParam().name}));
+  } else {
+    EXPECT_TRUE(console.empty());
+  }
+}
+
+const NameCase kNames[] = {
+    {"wall", "wall.bmp", false, 32, 32, false},
+    {"WALL", "WALL.bmp", false, 32, 32, false},  // found on disk whatever the case
+    {"{fence", "{fence.bmp", true, 32, 32, false},
+    {"odd", "odd.bmp", false, 24, 20, true},
+    {"missing", nullptr, false, 16, 16, false},
+    {"{missing", nullptr, true, 16, 16, false},
+    {"../Worlds/wall", nullptr, false, 16, 16, false},
+    {"..\\..\\Textures\\Worlds\\wall", nullptr, false, 16, 16, false},
+    {"/etc/passwd", nullptr, false, 16, 16, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cache, TextureNames, ::testing::ValuesIn(kNames));
+
+TEST(TextureSizes, PowersOfTwoFrom16To1024EachSideAlone) {
+  for (int ok : {16, 32, 64, 128, 256, 512, 1024}) EXPECT_TRUE(gTexture::ValidSize(ok)) << ok;
+  for (int bad : {0, 1, 8, 15, 17, 24, 300, 2048, 4096, -16}) EXPECT_FALSE(gTexture::ValidSize(bad)) << bad;
+}
+
+TEST(DataNameGuard, RejectsClimbingAndAbsoluteNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"wall", true},        {"sub/wall", true},    {"..wall", true},     {"a..b\\c", true}, {"..", false},
+      {"../x", false},       {"a\\..\\..\\x", false}, {"a/../b", false},  {"/abs", false},  {"\\abs", false},
+      {"C:\\Windows", false}, {"x/..", false},
+  };
+  for (const auto& [name, ok] : cases) EXPECT_EQ(world::DataNames::StaysUnderData(name), ok) << name;
+}
+
+TEST_F(Textures, ReadBitmapSizeTakesTheHeaderFieldsAndMissingFileIsError53) {
+  int32_t w = 0, h = 0;
+  modTextureCache::ReadBitmapSize(Worlds("odd.bmp"), w, h);
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 20);
+  try {
+    modTextureCache::ReadBitmapSize(Worlds("none.bmp"), w, h);
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+  std::string dir = TempDir();
+  std::ofstream(dir + "/short.bmp", std::ios::binary) << "BM\x10";
+  modTextureCache::ReadBitmapSize(dir + "/short.bmp", w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+}
+
+TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
+  auto s = modTextureCache::LoadSurface(Worlds("{fence.bmp"), 64, 16);
+  EXPECT_EQ(s->Width(), 64);
+  EXPECT_EQ(s->Height(), 16);
+  ASSERT_TRUE(s->HasColorKey());
+  EXPECT_EQ(s->ColorKey() & 0xFFFFFFu, 0xFF00FFu);
+  EXPECT_EQ(s->GetPixel(0, 0) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(s->GetPixel(63, 15) & 0xFFFFFFu, 0xFF00FFu);
+  rm::Image img = s->ToImage();
+  EXPECT_TRUE(img.IsKeyed(img.argb[63]));
+  EXPECT_FALSE(img.IsKeyed(img.argb[0]));
+}
+
+TEST_F(Textures, NotABitmapFailsWhenTheTextureIsCreated) {
+  std::string dir = TempDir();
+  std::filesystem::create_directories(dir + "/Textures/Worlds");
+  std::filesystem::copy_file(FixtureData() + "/Textures/Worlds/basic2.bmp", dir + "/Textures/Worlds/basic2.bmp");
+  std::ofstream(dir + "/Textures/Worlds/junk.bmp", std::ios::binary) << std::string(64, 'x');
+  modWorld::DataPath = dir;
+  gTexture t;
+  t.SetFileName("junk");
+  EXPECT_THROW(modVisualCache::GetVisual(t), platform::RuntimeError);
+  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 0);
+}
+
+TEST_F(Textures, MissingDefaultBitmapIsAnError) {
+  modWorld::DataPath = TempDir();
+  gTexture t;
+  try {
+    t.SetFileName("anything");
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+}
+
+TEST_F(Textures, FacesShareOnePlatformTextureAndOnlyTheFirstHasAMaterial) {
+  gMap map(&links);
+  std::vector<std::shared_ptr<world::gFace>> faces;
+  for (const char* name : {"wall", "wall", "missing", "also-missing"}) {
+    auto f = map.CreateFace();
+    f->Texture->SetFileName(name);
+    f->AddVertex(0, 0, 0, 0, 0);
+    faces.push_back(f);
+  }
+  map.LoadObject();
+  EXPECT_EQ(faces[0]->Texture->Direct3DTexture, faces[1]->Texture->Direct3DTexture);
+  EXPECT_EQ(faces[0]->Texture->Direct3DTexture->GetName(), "wall.bmp");
+  EXPECT_TRUE(faces[0]->Texture->Direct3DMaterial && faces[0]->Texture->Surface);
+  EXPECT_FALSE(faces[1]->Texture->Direct3DMaterial || faces[1]->Texture->Surface);
+  EXPECT_EQ(faces[0]->DrawFace()->GetMaterial(), faces[0]->Texture->Direct3DMaterial);
+  EXPECT_EQ(faces[0]->DrawFace()->GetMaterial()->GetPower(), 0);
+  EXPECT_FALSE(faces[1]->DrawFace()->GetMaterial());
+  EXPECT_EQ(faces[2]->Texture->Direct3DTexture, faces[3]->Texture->Direct3DTexture) << "both fall back";
+  EXPECT_EQ(faces[2]->Texture->Direct3DTexture->GetName(), "basic2.bmp");
+  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 2);
+}
+
+TEST_F(Textures, CacheOutlivesTheWorld) {
+  std::shared_ptr<rm::Texture> first;
+  {
+    gMap map(&links);
+    auto f = map.CreateFace();
+    f->Texture->SetFileName("wall");
+    map.LoadObject();
+    first = f->Texture->Direct3DTexture;
+    map.UnloadObject();
+  }
+  gMap again(&links);
+  auto f = again.CreateFace();
+  f->Texture->SetFileName("wall");
+  again.LoadObject();
+  EXPECT_EQ(f->Texture->Direct3DTexture, first);
+  EXPECT_FALSE(f->Texture->Direct3DMaterial);
+}
+
+class Models : public Textures {
+ protected:
+  std::shared_ptr<world::gMesh> Mesh(gMap& map, const std::string& path, float scale, bool mapMesh) {
+    auto m = map.CreateMesh();
+    m->FileName = modWorld::DataPath + path;
+    m->ScaleX = m->ScaleY = m->ScaleZ = scale;
+    m->MapMesh = mapMesh;
+    return m;
+  }
+};
+
+TEST_F(Models, SecondMeshOfAFileSharesTheFirstOnesModelAndScale) {
+  gMap map(&links);
+  auto a = Mesh(map, "\\Objects\\Shared\\lamp.x", 1, false);
+  auto b = Mesh(map, "\\Objects\\Shared\\lamp.x", 5, false);
+  auto c = Mesh(map, "\\Objects\\Worlds\\lamp.x", 3, true);  // no such file: the cached one by name
+  map.LoadObject();
+  EXPECT_EQ(a->MeshBuilder, b->MeshBuilder);
+  EXPECT_EQ(a->MeshBuilder, c->MeshBuilder);
+  EXPECT_EQ(a->MeshBuilder->GetName(), "lamp.x");
+  EXPECT_TRUE(a->MeshBuilder->IsOptimized());
+  rm::Box box = b->MeshBuilder->GetBox();
+  EXPECT_EQ(box.min, (rm::Vector{-1, 0, 0}));
+  EXPECT_EQ(box.max, (rm::Vector{1, 4, 0}));
+  map.UnloadObject();
+  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 1) << "the cache keeps the model";
+}
+
+TEST_F(Models, WorldMeshTakesKeyedTexturesForBraceNamesOnly) {
+  gMap map(&links);
+  auto m = Mesh(map, "\\Objects\\Worlds\\sign.x", 1, true);
+  map.LoadObject();
+  const auto& faces = m->MeshBuilder->Faces();
+  ASSERT_EQ(faces.size(), 2u);
+  const auto& keyed = faces[0]->GetTexture();
+  ASSERT_TRUE(keyed);
+  EXPECT_EQ(keyed->GetName(), "{fence.bmp") << "lower-cased, through the texture cache";
+  EXPECT_TRUE(keyed->GetImage().colorKeyed);
+  EXPECT_EQ(keyed->GetImage().width, 32);
+  bool cached = false;
+  for (int i = 0; i < modWorld::FR_Cache->GetVisualCount(); ++i) cached |= modWorld::FR_Cache->GetVisual(i) == keyed;
+  EXPECT_TRUE(cached);
+  const auto& plain = faces[1]->GetTexture();
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->GetName(), "wall.bmp");
+  EXPECT_FALSE(plain->GetImage().colorKeyed) << "the mesh file's own texture stays";
+}
+
+TEST_F(Models, SharedMeshKeepsItsFilesTextures) {
+  gMap map(&links);
+  auto m = Mesh(map, "\\Objects\\Worlds\\sign.x", 1, false);
+  map.LoadObject();
+  const auto& tex = m->MeshBuilder->Faces()[0]->GetTexture();
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->GetName(), "{FENCE.BMP");
+  EXPECT_FALSE(tex->GetImage().colorKeyed);
+  EXPECT_EQ(tex->GetImage().argb[0] & 0xFFFFFFu, 0x0000FFu) << "read from Textures\\Worlds beside the mesh";
+}
+
+TEST_F(Models, MeshNamesThatLeaveDataAreMissingFiles) {
+  gMap map(&links);
+  Mesh(map, "\\Objects\\Shared\\..\\Shared\\lamp.x", 1, false);
+  try {
+    map.LoadObject();
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+}
+
+}  // namespace

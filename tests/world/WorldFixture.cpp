@@ -1,0 +1,85 @@
+// Fixture set-up and the recording session links.
+#include "WorldFixture.h"
+
+#include <filesystem>
+#include <random>
+
+#include "platform/rm/Frame.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
+#include "world/modMeshFile.h"
+
+namespace {
+class RecordingPlayer : public world::PlayerBody {
+ public:
+  explicit RecordingPlayer(std::vector<std::string>& calls) : calls_(calls) {}
+  void LoadObject(const std::shared_ptr<rm::Frame>&) override { calls_.push_back("PlayerLoad"); }
+  void UnloadObject(const std::shared_ptr<rm::Frame>&) override { calls_.push_back("PlayerUnload"); }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+}  // namespace
+
+void RecordingLinks::SetCameraEnabled(bool on) {
+  cameraEnabled = on;
+  calls.push_back(on ? "CameraEnabled" : "CameraDisabled");
+}
+void RecordingLinks::CameraAddRotation(int combine, float x, float y, float z, float angle) {
+  calls.push_back("CameraAddRotation " + std::to_string(combine) + " " + std::to_string(x) + " " +
+                  std::to_string(y) + " " + std::to_string(z) + " " + std::to_string(angle));
+}
+void RecordingLinks::CameraLoad(const std::shared_ptr<rm::Frame>& frame) {
+  loadedOn = frame;
+  calls.push_back(frame ? "CameraLoad" : "CameraLoad none");
+}
+void RecordingLinks::CameraUnload(const std::shared_ptr<rm::Frame>& frame) {
+  calls.push_back(frame ? "CameraUnload" : "CameraUnload none");
+}
+std::shared_ptr<world::PlayerBody> RecordingLinks::NewPlayer() {
+  calls.push_back("NewPlayer");
+  return std::make_shared<RecordingPlayer>(calls);
+}
+void RecordingLinks::ToggleConsole() {
+  consoleVisible = !consoleVisible;
+  calls.push_back("ToggleConsole");
+}
+
+void WorldFixture::SetUp() {
+  modWorld::DataPath = FixtureData();
+  modWorld::FR_Cache = rm::Frame::Create();
+  modWorld::FR_Scene = rm::Frame::Create();
+  modWorld::nRealTime = &timer;
+  modWorld::FogColor = 0;
+  modWorld::FogDistance = 0;
+  modWorld::ViewDistance = 0;
+  modWorld::SetConsoleSink([this](const std::string& line) { console.push_back(line); });
+}
+
+void WorldFixture::TearDown() {
+  modWorld::SetConsoleSink({});
+  modWorld::nRealTime = nullptr;
+  modWorld::FR_Scene.reset();
+  modWorld::FR_Cache.reset();
+  for (const auto& dir : temps_) std::filesystem::remove_all(dir);
+}
+
+std::string WorldFixture::FixtureData() { return std::string(QM_WORLD_FIXTURES) + "/Data"; }
+
+std::string WorldFixture::TempDir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("qm_world_" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  temps_.push_back(dir.string());
+  return dir.string();
+}
+
+std::string WorldFixture::Crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+void WorldFixture::Parse(world::gMap& map, const std::vector<std::string>& lines) {
+  modMeshFile::ParseMapText(map, Crlf(lines), "test.px");
+}

@@ -1,0 +1,169 @@
+// .x files: the file's own values come back from Assimp, and what we save reads back the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "WorldFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
+#include "world/DisplayGlobals.h"
+#include "world/gFace.h"
+#include "world/gMap.h"
+#include "world/gTexture.h"
+
+namespace {
+
+std::shared_ptr<rm::Texture> Named(const std::string& name) {
+  rm::Image img;
+  img.width = img.height = 1;
+  img.argb = {0xFFFFFFFFu};
+  auto t = rm::Texture::Create(img);
+  t->SetName(name);
+  return t;
+}
+
+class XFiles : public WorldFixture {};
+
+TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
+  auto mesh = rm::MeshBuilder::Create();
+  std::vector<std::string> asked;
+  mesh->Load(FixtureData() + "/Objects/Worlds/sign.x", [&](const std::string& name) {
+    asked.push_back(name);
+    return Named(name);
+  });
+  ASSERT_EQ(mesh->GetFaceCount(), 2);
+  const auto& f = *mesh->GetFace(0);
+  ASSERT_EQ(f.GetVertexCount(), 4);
+  // As written: (-2,0,0) (-2,2,0) (0,2,0) (0,0,0) with (u,v) (0,1) (0,0) (1,0) (1,1).
+  const rm::Vector pos[] = {{-2, 0, 0}, {-2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  const float uv[][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(f.GetVertex(i), pos[i]) << i;
+    float u = -1, v = -1;
+    f.GetTextureCoordinates(i, u, v);
+    EXPECT_FLOAT_EQ(u, uv[i][0]) << i;
+    EXPECT_FLOAT_EQ(v, uv[i][1]) << i;
+    EXPECT_EQ(f.GetVertexNormal(i), (rm::Vector{0, 0, -1})) << i;
+  }
+  EXPECT_NEAR(f.GetNormal().z, -1, 1e-6) << "the winding is the file's";
+  EXPECT_EQ(f.GetTexture()->GetName(), "{FENCE.BMP");
+  EXPECT_EQ(mesh->GetFace(1)->GetColor(), rm::CreateColorRGB(0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(XFiles, MissingOrBrokenFilesRaise) {
+  auto mesh = rm::MeshBuilder::Create();
+  try {
+    mesh->Load(TempDir() + "/none.x");
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrFileNotFound);
+  }
+  std::string dir = TempDir();
+  std::ofstream(dir + "/bad.x") << "xof 0303txt 0032\nMesh {\n 3;\n 1;2;";
+  try {
+    mesh->Load(dir + "/bad.x");
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrInvalidCall);
+  }
+  EXPECT_EQ(mesh->GetFaceCount(), 0);
+}
+
+TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
+  auto original = rm::MeshBuilder::Create();
+  auto material = rm::Material::Create();
+  material->SetPower(5);
+  material->SetSpecular(0.25f, 0.5f, 0.75f);
+  material->SetEmissive(0.1f, 0.2f, 0.3f);
+  struct Spec {
+    std::vector<rm::Vector> pos;
+    std::vector<std::pair<float, float>> uv;
+    rm::Color color;
+    const char* texture;
+    bool withNormals;
+  };
+  const Spec specs[] = {
+      {{{0, 0, 5}, {0, 1.5f, 5}, {1, 1, 5}}, {{0, 1}, {0, 0}, {1, 0}}, 0xFFFF8000u, "a.bmp", false},
+      {{{-3, 0.125f, -7}, {-3, 2, -7}, {4, 2, -6}, {4, 0, -6.5f}}, {{0.1f, 0.9f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {2, -1}},
+       0xFFFFFFFFu, "{b.bmp", true},
+      {{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, {{0, 0}, {0, 0}, {0, 0}}, 0xFF102030u, nullptr, false},
+  };
+  for (const Spec& s : specs) {
+    auto f = rm::Face::Create();
+    for (size_t i = 0; i < s.pos.size(); ++i) {
+      if (s.withNormals) {
+        f->AddVertexAndNormal(s.pos[i].x, s.pos[i].y, s.pos[i].z, 0, static_cast<float>(i) / 4, -1);
+      } else {
+        f->AddVertex(s.pos[i].x, s.pos[i].y, s.pos[i].z);
+      }
+      f->SetTextureCoordinates(static_cast<int>(i), s.uv[i].first, s.uv[i].second);
+    }
+    f->SetColor(s.color);
+    if (s.texture) f->SetTexture(Named(s.texture));
+    if (s.withNormals) f->SetMaterial(material);
+    original->AddFace(f);
+  }
+  std::string path = TempDir() + "/round.x";
+  original->Save(path);
+  auto back = rm::MeshBuilder::Create();
+  back->Load(path, [](const std::string& name) { return Named(name); });
+  ASSERT_EQ(back->GetFaceCount(), original->GetFaceCount());
+  for (int fi = 0; fi < original->GetFaceCount(); ++fi) {
+    const auto& a = *original->GetFace(fi);
+    const auto& b = *back->GetFace(fi);
+    ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount()) << fi;
+    for (int i = 0; i < a.GetVertexCount(); ++i) {
+      EXPECT_EQ(a.GetVertex(i), b.GetVertex(i)) << fi << "/" << i;
+      rm::Vector na = a.GetVertexNormal(i), nb = b.GetVertexNormal(i);
+      EXPECT_NEAR(na.x, nb.x, 1e-6);
+      EXPECT_NEAR(na.y, nb.y, 1e-6);
+      EXPECT_NEAR(na.z, nb.z, 1e-6) << "normals keep their sign";
+      float ua, va, ub, vb;
+      a.GetTextureCoordinates(i, ua, va);
+      b.GetTextureCoordinates(i, ub, vb);
+      EXPECT_EQ(ua, ub);
+      EXPECT_EQ(va, vb);
+    }
+    EXPECT_EQ(a.GetColor(), b.GetColor()) << fi;
+    EXPECT_EQ(a.GetTexture() ? a.GetTexture()->GetName() : "", b.GetTexture() ? b.GetTexture()->GetName() : "");
+  }
+  const auto& m = back->GetFace(1)->GetMaterial();
+  ASSERT_TRUE(m);
+  EXPECT_FLOAT_EQ(m->GetPower(), 5);
+  EXPECT_EQ(m->GetSpecular(), (rm::Vector{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(m->GetEmissive(), (rm::Vector{0.1f, 0.2f, 0.3f}));
+}
+
+TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
+  std::string data = TempDir();
+  std::filesystem::copy(FixtureData(), data, std::filesystem::copy_options::recursive);
+  modWorld::DataPath = data;
+  world::gMap map(&links);
+  auto face = map.CreateFace();
+  face->Texture->SetFileName("wall");
+  face->AddVertex(0, 0, 1, 0, 1);
+  face->AddVertex(0, 1, 1, 0, 0);
+  face->AddVertex(1, 1, 1, 1, 0);
+  map.LoadObject();
+  map.SaveMesh("saved");
+  auto back = rm::MeshBuilder::Create();
+  std::vector<std::string> names;
+  back->Load(data + "/Objects/Worlds/saved.x", [&](const std::string& n) {
+    names.push_back(n);
+    return Named(n);
+  });
+  ASSERT_EQ(back->GetFaceCount(), 1);
+  EXPECT_EQ(back->GetFace(0)->GetVertex(2), (rm::Vector{1, 1, 1}));
+  EXPECT_EQ(names, (std::vector<std::string>{"wall.bmp"}));
+  try {
+    map.SaveMesh("..\\..\\escape");
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrPathAccess);
+  }
+}
+
+}  // namespace
