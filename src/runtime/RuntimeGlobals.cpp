@@ -1,0 +1,21 @@
+// Storage of the 3D game's runtime globals.
+#include "runtime/RuntimeGlobals.h"
+
+#include "platform/rm/Device.h"
+#include "platform/rm/Viewport.h"
+#include "sound/gSound.h"
+#include "world/gMap.h"
+
+namespace modWorld {
+
+bool QuitRequested = false;
+int16_t LineHeight = 0;
+int16_t LineGap = 0;
+platform::Display* DDraw = nullptr;
+platform::Surface* DS_Back = nullptr;
+std::shared_ptr<rm::Device> RMDevice;
+std::shared_ptr<rm::Viewport> RMViewport;
+std::unique_ptr<world::gMap> gMap;
+std::unique_ptr<sound::gSound> gSound;
+
+}  // namespace modWorld

@@ -1,0 +1,54 @@
+// The 3D game's host window.
+#include "runtime/frmMain.h"
+
+#include "platform/RuntimeError.h"
+#include "world/DisplayGlobals.h"
+
+namespace runtime {
+
+frmMain::frmMain()
+    : nRealTime({}, 1, false), nFadeMsg({}, 8000, false), font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {
+  modWorld::nRealTime = &nRealTime;
+}
+
+frmMain::~frmMain() {
+  if (modWorld::nRealTime == &nRealTime) modWorld::nRealTime = nullptr;
+}
+
+void frmMain::Show() {
+  if (!window_) {
+    window_ = std::make_unique<platform::Display>(caption_, kDesignWidth, kDesignHeight);
+  } else {
+    window_->Show();
+  }
+}
+
+platform::Display& frmMain::Window() {
+  if (!window_) platform::Raise(platform::kErrObjectNotSet, "The host window is not shown");
+  return *window_;
+}
+
+float frmMain::TextWidth(const std::string& text) const { return static_cast<float>(font_->TextWidth(text)); }
+
+float frmMain::TextHeight(const std::string& text) const { return static_cast<float>(font_->TextHeight(text)); }
+
+}  // namespace runtime
+
+namespace modWorld {
+
+namespace {
+std::unique_ptr<runtime::frmMain>& Instance() {
+  static std::unique_ptr<runtime::frmMain> form;
+  return form;
+}
+}  // namespace
+
+runtime::frmMain& frmMain() {
+  auto& f = Instance();
+  if (!f) f = std::make_unique<runtime::frmMain>();
+  return *f;
+}
+
+void ReleaseFrmMain() { Instance().reset(); }
+
+}  // namespace modWorld

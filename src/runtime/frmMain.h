@@ -1,0 +1,58 @@
+// The 3D game's host window: caption, font and text measuring, the two timers, and the display.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Font.h"
+#include "platform/Timer.h"
+
+namespace runtime {
+
+class frmMain {
+ public:
+  static constexpr const char* kCaption = "Direct3D 1st Person Game";
+  // Client area at design: 5655 x 4095 twips at 15 twips a pixel.
+  static constexpr int kDesignWidth = 377;
+  static constexpr int kDesignHeight = 273;
+
+  // Opens the font and makes the timers (both off); no window yet. Points modWorld::nRealTime at
+  // the movement timer so the world can drive it.
+  frmMain();
+  ~frmMain();
+  frmMain(const frmMain&) = delete;
+  frmMain& operator=(const frmMain&) = delete;
+
+  // Opens the window (black, at its design size) the first time; shows it again later.
+  // Raises 5 when there is no display.
+  void Show();
+  bool Shown() const { return window_ != nullptr; }
+  // The window and its display; raises 91 before Show.
+  platform::Display& Window();
+
+  const std::string& Caption() const { return caption_; }
+  // "Comic Sans MS", 8.25 pt: the overlays measure with it and the back buffer draws with it.
+  const platform::Font& Font() const { return *font_; }
+  // Width and height of a text in the window's font, in pixels.
+  float TextWidth(const std::string& text) const;
+  float TextHeight(const std::string& text) const;
+
+  // 1 ms, off at creation: the world switches it on while loaded; each tick moves the camera brush.
+  platform::Timer nRealTime;
+  // 8000 ms, off at creation: the heads-up display's fading message.
+  platform::Timer nFadeMsg;
+
+ private:
+  std::string caption_ = kCaption;
+  std::unique_ptr<platform::Font> font_;
+  std::unique_ptr<platform::Display> window_;
+};
+
+}  // namespace runtime
+
+namespace modWorld {
+// The one host window, made on first use.
+runtime::frmMain& frmMain();
+// Closes the host window and its display (end of the program, tests).
+void ReleaseFrmMain();
+}  // namespace modWorld

@@ -1,0 +1,182 @@
+// The session and the main loop: map or no map, DownTime, the quit signal, display loss.
+#include "runtime/Session.h"
+
+#include <csignal>
+
+#include "RuntimeFixture.h"
+#include "platform/Display.h"
+#include "platform/RuntimeError.h"
+#include "platform/Timer.h"
+#include "platform/rm/Frame.h"
+#include "runtime/DisplaySetup.h"
+#include "runtime/RuntimeGlobals.h"
+#include "sound/gSound.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
+#include "world/Vector.h"
+#include "world/gBrush.h"
+#include "world/gMap.h"
+
+namespace {
+
+using Session = testfix::RuntimeFixture;
+
+uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
+
+TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
+  modWorld::InitDisplay();
+  modWorld::SoundEnabled = false;  // the device decides, not the record
+  modWorld::LoadWorld();
+  EXPECT_TRUE(modWorld::SessionRunning());
+  EXPECT_EQ(console, std::vector<std::string>{"Map not found!"});
+  ASSERT_TRUE(modWorld::gMap);
+  EXPECT_FALSE(modWorld::gMap->Loaded());
+  ASSERT_TRUE(modWorld::gSound);
+  EXPECT_TRUE(modWorld::SoundEnabled);
+  ASSERT_TRUE(modWorld::RMViewport);  // provisional until the camera takes over
+
+  modWorld::DS_Back->DrawText(40, 40, "HUD");
+  modWorld::RenderFrame();
+  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
+  int white = 0, other = 0;
+  for (uint32_t p : frame) {
+    if (Rgb(p) == 0xFFFFFF) ++white;
+    else if (Rgb(p) != 0) ++other;
+  }
+  EXPECT_GT(white, 10);  // the overlay's text over the black scene
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  EXPECT_EQ(Column("DownTime"), "");
+  clock.Advance(125);
+  modWorld::UnloadWorld();
+  EXPECT_EQ(Column("DownTime"), platform::FormatDateTime(clock.Now()));
+  EXPECT_FALSE(modWorld::SessionRunning());
+  EXPECT_FALSE(modWorld::gMap);
+  EXPECT_FALSE(modWorld::gSound);
+  EXPECT_FALSE(modWorld::RMViewport);
+  EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the provisional camera is gone too
+  EXPECT_NO_THROW(modWorld::UnloadWorld());            // again, without a session
+}
+
+TEST_F(Session, DownTimeIsABoundValueNotSql) {
+  // A clock text can never carry SQL, but the statement must not be built from it either way:
+  // the record is changed only in DownTime.
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  std::string before = Column("Score1st");
+  modWorld::UnloadWorld();
+  EXPECT_EQ(Column("Score1st"), before);
+  EXPECT_EQ(Column("DownTime").size(), 19u);
+}
+
+TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
+  WriteMap("world\r\n{\r\nfogdistance 4000\r\n}\r\n");
+  modWorld::LocX = 120.0;
+  modWorld::LocY = 0.0;
+  modWorld::LocZ = -3500.5;
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  EXPECT_TRUE(console.empty());
+  ASSERT_TRUE(modWorld::gMap);
+  EXPECT_TRUE(modWorld::gMap->Loaded());
+  EXPECT_TRUE(modWorld::nRealTime->Enabled());  // the world moves the camera brush
+  world::Vector at;
+  modWorld::gMap->CameraBrush()->GetPosition(at, false);
+  EXPECT_FLOAT_EQ(at.x, 120.0f);
+  EXPECT_FLOAT_EQ(at.z, -3500.5f);
+  EXPECT_FLOAT_EQ(modWorld::FogDistance, 4000.0f);
+  modWorld::RenderFrame();
+  modWorld::UnloadWorld();
+  EXPECT_FALSE(modWorld::nRealTime->Enabled());
+}
+
+TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {
+  WriteMap("world\r\n{\r\nfogdistance lots\r\n}\r\n");
+  modWorld::InitDisplay();
+  EXPECT_THROW(modWorld::LoadWorld(), platform::RuntimeError);
+}
+
+TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  int ticks = 0;
+  // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
+  platform::Timer killer([&] { if (++ticks == 3) std::raise(SIGTERM); }, 1, true);
+  modWorld::RunMainLoop();
+  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(modWorld::SessionRunning());  // ending the session is the ending sequence's job
+}
+
+TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  // Already set: not one frame (a frame would flip and clear the back buffer).
+  modWorld::QuitRequested = true;
+  modWorld::DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
+  modWorld::RunMainLoop();
+  EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
+
+  // Set from inside the loop (as the console's quit does): the loop ends after that frame.
+  modWorld::QuitRequested = false;
+  platform::Timer quit([] { modWorld::QuitRequested = true; }, 30, true);
+  modWorld::RunMainLoop();
+  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0u);
+}
+
+TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  world::gMap* first = modWorld::gMap.get();
+  modWorld::DDraw->Hide();
+  bool sessionEndedWhileAway = false;
+  std::string downTimeWhileAway;
+  int ticks = 0;
+  platform::Timer comeBack([&] {
+    if (++ticks < 3) return;
+    sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::gMap;
+    downTimeWhileAway = Column("DownTime");
+    modWorld::DDraw->Show();
+  }, 1, true);
+  modWorld::RenderFrame();
+  comeBack.SetEnabled(false);
+  EXPECT_TRUE(sessionEndedWhileAway);
+  EXPECT_EQ(downTimeWhileAway, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(modWorld::DDraw->TestCooperativeLevel(), 0);
+  EXPECT_TRUE(modWorld::SessionRunning());
+  ASSERT_TRUE(modWorld::gMap);
+  EXPECT_NE(modWorld::gMap.get(), first);
+  EXPECT_TRUE(modWorld::RMViewport);
+}
+
+TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  modWorld::DDraw->Hide();
+  platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
+  modWorld::RenderFrame();
+  interrupt.SetEnabled(false);
+  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_FALSE(modWorld::SessionRunning());
+  EXPECT_NO_THROW(modWorld::UnloadWorld());
+}
+
+TEST_F(Session, AFailingFrameCostsOnlyItself) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  auto viewport = modWorld::RMViewport;
+  modWorld::RMViewport.reset();
+  modWorld::DS_Back->DrawText(0, 0, "lost");
+  EXPECT_NO_THROW(modWorld::RenderFrame());
+  modWorld::RMViewport = viewport;
+  modWorld::DS_Back->Fill(0);
+  modWorld::RenderFrame();
+  for (uint32_t p : modWorld::DDraw->ReadFrame()) ASSERT_EQ(Rgb(p), 0u);
+}
+
+}  // namespace
