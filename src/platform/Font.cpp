@@ -7,8 +7,10 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
@@ -43,6 +45,23 @@ bool SameFamily(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+// Adds the fonts-wine files named after `family` ("Tahoma" -> tahoma.ttf, tahomabd.ttf) to the
+// fonts this program sees; only those, so other families keep their usual stand-ins.
+bool AddWineFontsFor(const std::string& family) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(kWineFontDir, ec)) return false;
+  std::string stem;
+  for (char c : family) stem += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (stem.empty()) return false;
+  bool added = false;
+  for (const auto& entry : std::filesystem::directory_iterator(kWineFontDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".ttf" || name.rfind(stem, 0) != 0) continue;
+    added |= FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(entry.path().c_str())) != 0;
+  }
+  return added;
+}
+
 }  // namespace
 
 struct Font::Impl {
@@ -50,16 +69,13 @@ struct Font::Impl {
 };
 
 std::string Font::FindFontFile(const std::string& family, std::string* matchedFamily) {
-  static bool wineAdded = false;
+  static std::set<std::string> triedWine;
   FcInit();
   std::string got;
   std::string file = MatchFile(family, &got);
   // FcFontMatch always answers; only the family it returns tells whether it matched.
-  if (!SameFamily(got, family) && !wineAdded && std::filesystem::is_directory(kWineFontDir)) {
-    wineAdded = true;
-    FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kWineFontDir));
+  if (!SameFamily(got, family) && triedWine.insert(family).second && AddWineFontsFor(family))
     file = MatchFile(family, &got);
-  }
   if (matchedFamily) *matchedFamily = got;
   return file;
 }
