@@ -219,6 +219,18 @@ TEST_F(FlatFixture, Timer2ClearsTheMessageAndSwitchesItselfOff) {
   EXPECT_EQ(form.Label4.Caption, "");
 }
 
+TEST_F(FlatFixture, TheMessageGoesFiveSecondsAfterTimer2WasSwitchedOnFromOff) {
+  form.Timer1.SetEnabled(false);  // only the message timer runs here
+  const int64_t t0 = platform::Timer::SteadyNowMs();
+  form.SetRoundState(RoundPenalty);
+  form.SetRoundState(RoundPitchBlack);  // already on: the countdown goes on from the first
+  platform::Timer::ServiceAll(t0 + 4900);
+  EXPECT_EQ(form.Label4.Caption, kMsgPitchBlack);
+  platform::Timer::ServiceAll(t0 + 5100);
+  EXPECT_EQ(form.Label4.Caption, "");
+  EXPECT_FALSE(form.Timer2.Enabled());
+}
+
 TEST_F(FlatFixture, KeyEventsSetAndClearTheirBitsOnly) {
   struct {
     int code;
