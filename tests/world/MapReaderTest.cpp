@@ -1,6 +1,8 @@
 // The map reader: header kinds, block depth, face and light lines, numbers, errors, continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -323,6 +325,35 @@ TEST_F(MapReader, ProgressShowsTheMessageAndOneFrameBeforeReading) {
   EXPECT_EQ(console, (std::vector<std::string>{"Loading Map..."}));
   EXPECT_EQ(std::count(links.calls.begin(), links.calls.end(), "RenderFrame"), 1);
   EXPECT_EQ(map.Lights().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapReader, ShippedCityReadsAndLoadsWithoutWarnings) {
+  modWorld::DataPath = QM_SHIPPED_DATA;
+  gMap map(&links);
+  modMeshFile::LoadMapFile(map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  map.LoadObject();
+  EXPECT_TRUE(console.empty()) << console.front();
+  EXPECT_GT(map.Faces().size(), 500u);
+  EXPECT_FALSE(map.Brushes().empty());
+  EXPECT_GE(map.Lights().size(), 2u);
+  EXPECT_FALSE(map.Meshes().empty());
+  EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), static_cast<int>(map.Faces().size()));
+  // The start (the origin) is on a street: no building face stands within 200 units of it.
+  for (const auto& face : map.Faces()) {
+    float minY = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < face->VertexCount(); ++i) {
+      minY = std::min(minY, face->Vertex(i).y);
+      maxY = std::max(maxY, face->Vertex(i).y);
+    }
+    if (maxY - minY < 1) continue;  // ground and roofs
+    for (int i = 0; i < face->VertexCount(); ++i) {
+      EXPECT_GT(std::fabs(face->Vertex(i).x) + std::fabs(face->Vertex(i).z), 200.0f);
+    }
+  }
 }
 
 }  // namespace
