@@ -193,21 +193,32 @@ Font& FlatWindow::FontFor(const std::string& family, double points) {
 void FlatWindow::Draw(Scene& scene) {
   SDL_Renderer* r = sdl_->renderer;
   const int p = TwipsPerPixelX(), q = TwipsPerPixelY();
-  if (scene.Picture) {
-    uint32_t back = scene.Picture->BackColor | 0xFF000000;
-    if (scene.Picture->TakeClearRequest()) std::fill(canvas_.begin(), canvas_.end(), back);
-    for (const FlatPicture::Dot& d : scene.Picture->TakeDots()) {
-      int x = ToPixels(d.X, p), y = ToPixels(d.Y, q);
-      if (x >= 0 && y >= 0 && x < width_ && y < height_) canvas_[static_cast<size_t>(y) * width_ + x] = d.Color | 0xFF000000;
-    }
-  }
+  bool whole = false;
   if (!sdl_->canvas || sdl_->canvasW != width_ || sdl_->canvasH != height_) {
     if (sdl_->canvas) SDL_DestroyTexture(sdl_->canvas);
     sdl_->canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     sdl_->canvasW = width_;
     sdl_->canvasH = height_;
+    whole = true;
   }
-  SDL_UpdateTexture(sdl_->canvas, nullptr, canvas_.data(), width_ * 4);
+  if (scene.Picture) {
+    if (scene.Picture->TakeClearRequest()) {
+      std::fill(canvas_.begin(), canvas_.end(), scene.Picture->BackColor | 0xFF000000);
+      whole = true;
+    }
+    // Dots change single pixels: only those go to the texture.
+    for (const FlatPicture::Dot& d : scene.Picture->TakeDots()) {
+      int x = ToPixels(d.X, p), y = ToPixels(d.Y, q);
+      if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
+      uint32_t& px = canvas_[static_cast<size_t>(y) * width_ + x];
+      px = d.Color | 0xFF000000;
+      if (!whole) {
+        SDL_Rect one{x, y, 1, 1};
+        SDL_UpdateTexture(sdl_->canvas, &one, &px, 4);
+      }
+    }
+  }
+  if (whole) SDL_UpdateTexture(sdl_->canvas, nullptr, canvas_.data(), width_ * 4);
   SDL_RenderSetViewport(r, nullptr);
   SDL_RenderCopy(r, sdl_->canvas, nullptr, nullptr);
 
