@@ -1,8 +1,16 @@
-// The 3D game's confirmation; the game itself is not in this build yet.
+// The 3D game's start, main loop and the 3D part of the ending sequence.
 #include "app/Run3D.h"
 
+#include "app/modCommon.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
+#include "runtime/DisplaySetup.h"
+#include "runtime/RuntimeGlobals.h"
+#include "runtime/Session.h"
+#include "runtime/frmMain.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
 
 namespace modWorld {
 
@@ -12,9 +20,33 @@ int Run3D(const std::string&) {
       "properly, continue?",
       "Quillmere", platform::MsgBoxButtons::YesNo, platform::MsgBoxIcon::Critical);
   if (answer != platform::MsgBoxResult::Yes) return 0;
-  platform::Raise(platform::kErrInvalidCall, "The 3D game is not built yet.");
+  // The platform objects come with the host window and the display; there is no root to create.
+  frmMain().Show();
+  DataPath = modCommon::AppPath() + "Data";
+  LineHeight = platform::CInt(frmMain().TextHeight("A"));
+  LineGap = 0;
+  DB = std::make_unique<store::clsDBConnection>();
+  LoadSettings(*DB);
+  InitDisplay();
+  LoadWorld();
+  RunMainLoop();
+  return 0;
 }
 
-void End3D() {}
+void End3D() {
+  // Each step may fail on its own; the rest still runs.
+  try {
+    UnloadWorld();
+  } catch (...) {
+  }
+  try {
+    RestoreDisplay();
+  } catch (...) {
+  }
+  try {
+    ReleaseDisplayObjects();
+  } catch (...) {
+  }
+}
 
 }  // namespace modWorld

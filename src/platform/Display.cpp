@@ -128,6 +128,13 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   }
   fullScreen_ = fullScreen;
   if (fullScreen) {
+    // Cover the desktop by hand first: without a window manager nobody acts on the full-screen
+    // request, and with one this is the size it gives anyway.
+    SDL_Rect desk{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desk) == 0) {
+      SDL_SetWindowPosition(window_, desk.x, desk.y);
+      SDL_SetWindowSize(window_, desk.w, desk.h);
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl("Cannot go full screen");
   } else {
     SDL_SetWindowFullscreen(window_, 0);
