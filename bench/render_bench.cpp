@@ -88,6 +88,11 @@ struct World {
     auto point = rm::Light::Create(rm::LightType::Point, 1, 0.8f, 0.6f);
     point->SetLinearAttenuation(0.05f);
     bulb->AddLight(point);
+    // One frame before timing: uploads the buffers and lets the driver compile its shaders.
+    target->Bind();
+    viewport->Clear(rm::Viewport::kClearAll, scene.get());
+    viewport->Render(*scene);
+    glFinish();
   }
   bool Ok() const { return renderer != nullptr; }
 };
