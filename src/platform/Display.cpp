@@ -216,9 +216,8 @@ void Display::Flip() {
   // The frame scaled into the window, aspect kept, black around it.
   int dw = 0, dh = 0;
   GetDrawableSize(dw, dh);
-  double scale = std::min(static_cast<double>(dw) / width_, static_cast<double>(dh) / height_);
-  int w = static_cast<int>(width_ * scale + 0.5), h = static_cast<int>(height_ * scale + 0.5);
-  int x = (dw - w) / 2, y = (dh - h) / 2;
+  Surface::Rect fit = FitRect(width_, height_, dw, dh);
+  int x = fit.Left, y = dh - fit.Bottom, w = fit.Width(), h = fit.Height();  // GL counts y from the bottom
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, dw, dh);
   glClearColor(0, 0, 0, 1);
@@ -229,6 +228,18 @@ void Display::Flip() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(window_);
   back_->Fill(0);
+}
+
+Surface::Rect Display::FitRect(int frameW, int frameH, int areaW, int areaH) {
+  if (frameW < 1 || frameH < 1 || areaW < 1 || areaH < 1) return {};
+  // Whole-number arithmetic: the side that limits the scale fills the area exactly.
+  int w = areaW, h = static_cast<int>((static_cast<int64_t>(areaW) * frameH + frameW / 2) / frameW);
+  if (h > areaH) {
+    h = areaH;
+    w = static_cast<int>((static_cast<int64_t>(areaH) * frameW + frameH / 2) / frameH);
+  }
+  int x = (areaW - w) / 2, y = (areaH - h) / 2;
+  return {x, y, x + w, y + h};
 }
 
 std::vector<uint32_t> Display::ReadFrame() const {

@@ -55,6 +55,9 @@ class Display {
 
   // The game's frame as it was last composited: rows top to bottom, 0xAARRGGBB.
   std::vector<uint32_t> ReadFrame() const;
+  // Where a frame of frameW x frameH lands in an area of areaW x areaH: as large as fits with its
+  // aspect kept, centred (the rest stays black).
+  static Surface::Rect FitRect(int frameW, int frameH, int areaW, int areaH);
   // The window's drawable size in pixels.
   void GetDrawableSize(int& w, int& h) const;
 

@@ -96,6 +96,26 @@ TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
   EXPECT_EQ(d.TestCooperativeLevel(), 0);
 }
 
+TEST(Display, FrameFitsTheScreenWithItsAspectKept) {
+  struct Case { int fw, fh, aw, ah; platform::Surface::Rect want; };
+  const Case cases[] = {
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},    // same size
+      {640, 480, 1920, 1440, {0, 0, 1920, 1440}},   // same aspect, scaled up
+      {1024, 768, 1920, 1080, {240, 0, 1680, 1080}}, // 4:3 on 16:9: bars left and right
+      {1280, 720, 1024, 768, {0, 96, 1024, 672}},    // 16:9 on 4:3: bars above and below
+      {800, 600, 1366, 768, {171, 0, 1195, 768}},    // odd margins round down on the left
+      {0, 600, 1366, 768, {0, 0, 0, 0}},             // nothing to show
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fw << "x" << c.fh << " in " << c.aw << "x" << c.ah);
+    platform::Surface::Rect r = Display::FitRect(c.fw, c.fh, c.aw, c.ah);
+    EXPECT_EQ(r.Left, c.want.Left);
+    EXPECT_EQ(r.Top, c.want.Top);
+    EXPECT_EQ(r.Right, c.want.Right);
+    EXPECT_EQ(r.Bottom, c.want.Bottom);
+  }
+}
+
 TEST(Display, FullScreenScalesTheFrameIntoTheDesktop) {
   Display d("Direct3D 1st Person Game", 377, 273);
   d.SetDisplayMode(320, 200, true);
