@@ -267,6 +267,24 @@ TEST_F(RenderTest, ColorKeyedTexelsShowWhatIsBehind) {
   ExpectColor(target->Pixel(25, 32), {255, 0, 255}, 0);
 }
 
+TEST_F(RenderTest, TrilinearMipmapsAverageAFarTexture) {
+  // A one-texel checker on a face only a few pixels wide: mipmaps make it an even grey,
+  // nearest sampling picks pure black or white.
+  rm::Image checker{64, 64, std::vector<uint32_t>(64 * 64), false, 0};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) checker.argb[y * 64 + x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  auto face = Square(-1, -1, 1, 1, 16);  // 8 x 8 pixels
+  face->SetTexture(rm::Texture::Create(checker));
+  AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  device->SetTextureQuality(5);
+  Draw();
+  ExpectColor(Center(), {128, 128, 128}, 12);
+  device->SetTextureQuality(0);
+  Draw();
+  const int v = ToRgb(Center()).r;
+  EXPECT_TRUE(v == 0 || v == 255) << v;
+}
+
 TEST_F(RenderTest, WireFrameDrawsEdgesOnly) {
   auto face = Square(-2, -2, 2, 2, 8);  // spans pixels 16..48
   face->SetColorRGB(1, 1, 0);
