@@ -307,6 +307,26 @@ TEST_F(RenderTest, WireFrameDrawsEdgesOnly) {
   ExpectColor(Center(), {25, 25, 0}, 1);  // solid and lit by the ambient light
 }
 
+TEST_F(RenderTest, WireFrameLeavesOutFacesTurnedAway) {
+  auto front = Square(-2, -2, 0, 2, 8);  // left half, facing the camera
+  auto back = rm::Face::Create();        // right half, turned away
+  back->AddVertex(0, -2, 8);
+  back->AddVertex(2, -2, 8);
+  back->AddVertex(2, 2, 8);
+  back->AddVertex(0, 2, 8);
+  AddMesh({front, back});
+  device->SetQuality(rm::kQualityWireframe);
+  Draw();
+  int leftDrawn = 0, rightDrawn = 0;
+  for (int x = 0; x < kSize; ++x) {
+    if (Brightness(target->Pixel(x, 40)) == 0) continue;
+    if (x <= 30) ++leftDrawn;
+    if (x >= 34) ++rightDrawn;
+  }
+  EXPECT_GT(leftDrawn, 0);
+  EXPECT_EQ(rightDrawn, 0);
+}
+
 TEST_F(RenderTest, FacesAreSingleSided) {
   auto front = Square(-2, -2, 0, 2, 5);  // left half
   auto back = rm::Face::Create();        // right half, vertices the other way round

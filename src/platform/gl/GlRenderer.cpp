@@ -28,6 +28,8 @@ uniform mat3 uNormalMat;
 uniform mat4 uView;
 uniform mat4 uProj;
 uniform bool uLighting;
+uniform bool uCullLines;
+uniform vec3 uCameraPos;
 uniform int uLightCount;
 uniform int uLightType[32];
 uniform vec3 uLightColor[32];
@@ -78,6 +80,12 @@ void main() {
       sum += uLightColor[i] * max(dot(n, L), 0.0) * att;
     }
     rgb = clamp(aColor.rgb * sum + aEmissive, 0.0, 1.0);
+  }
+  // Wire frame keeps single-sided faces: the edges of a face turned away are moved out of
+  // the depth range, where clipping drops them.
+  if (uCullLines) {
+    vec3 n = uNormalMat * aNormal;
+    if (dot(n, world.xyz - uCameraPos) >= 0.0) gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
   }
   vColor = vec4(rgb, aColor.a);
   vFlatColor = vColor;
@@ -308,9 +316,11 @@ void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
     // Wire frame: the polygon edges in the faces' own colour, no texture, no lighting.
     glUniform1i(p.Uniform("uLighting"), 0);
     glUniform1i(p.Uniform("uGouraud"), 0);
+    glUniform1i(p.Uniform("uCullLines"), 1);
     glBindTexture(GL_TEXTURE_2D, white_);
     glBindVertexArray(inst.mesh->LineVao());
     glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
+    glUniform1i(p.Uniform("uCullLines"), 0);
     ++stats_.drawCalls;
     return;
   }
@@ -427,6 +437,9 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   glUniformMatrix4fv(p.Uniform("uView"), 1, GL_FALSE, glm::value_ptr(view_));
   glUniformMatrix4fv(p.Uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
   glUniform1i(p.Uniform("uTexture"), 0);
+  glUniform1i(p.Uniform("uCullLines"), 0);
+  const glm::vec3 eye(viewport.GetCamera()->GetWorldMatrix()[3]);
+  glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(eye));
   glActiveTexture(GL_TEXTURE0);
   SetLightUniforms();
   SetFogUniforms(scene, viewport);

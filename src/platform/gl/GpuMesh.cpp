@@ -48,8 +48,12 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
     const int n = face->GetVertexCount();
     const rm::Vector normal = face->GetNormal();
     for (int i = 0; i < n && n >= 2; ++i) {
-      lines_.push_back(MakeVertex(*face, i, normal));
-      lines_.push_back(MakeVertex(*face, (i + 1) % n, normal));
+      // Edges carry the face normal, so that the edges of faces turned away can be culled.
+      for (int k : {i, (i + 1) % n}) {
+        GpuVertex v = MakeVertex(*face, k, normal);
+        v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
+        lines_.push_back(v);
+      }
       if (n == 2) break;
     }
     if (n < 3) continue;
