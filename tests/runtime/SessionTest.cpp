@@ -2,6 +2,8 @@
 #include "runtime/Session.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 
 #include "RuntimeFixture.h"
 #include "platform/Display.h"
@@ -177,6 +179,44 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
   modWorld::DS_Back->Fill(0);
   modWorld::RenderFrame();
   for (uint32_t p : modWorld::DDraw->ReadFrame()) ASSERT_EQ(Rgb(p), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
+  // One white wall 100 ahead of the origin under full ambient light, blue fog complete at 1000.
+  std::filesystem::create_directories(dir / "Data" / "Textures" / "Worlds");
+  {
+    std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / "wall.bmp", std::ios::binary);
+    auto u32 = [&](uint32_t v) { bmp.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { bmp.write(reinterpret_cast<const char*>(&v), 2); };
+    bmp.write("BM", 2); u32(54 + 768); u32(0); u32(54);
+    u32(40); u32(16); u32(16); u16(1); u16(24); u32(0); u32(768); u32(2835); u32(2835); u32(0); u32(0);
+    bmp << std::string(768, '\xff');
+  }
+  WriteMap(
+      "world\r\n{\r\nfogcolor 0 0 1\r\nfogdistance 1000\r\n}\r\n"
+      "light\r\n{\r\ntype ambient\r\ncolor 1 1 1\r\n}\r\n"
+      "mapbrush\r\n{\r\nface\r\n{\r\ntexture wall\r\n"
+      "vertex -10 -10 100 0 1\r\nvertex -10 10 100 0 0\r\nvertex 10 10 100 1 0\r\nvertex 10 -10 100 1 1\r\n"
+      "}\r\n}\r\n");
+  modWorld::ScreenWidth = 320;
+  modWorld::ScreenHeight = 240;
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  EXPECT_TRUE(console.empty()) << console.front();
+  modWorld::RenderFrame();
+  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
+  uint32_t centre = frame[120 * 320 + 160];
+  uint32_t r = (centre >> 16) & 0xFF, g = (centre >> 8) & 0xFF, b = centre & 0xFF;
+  // White, with a tenth of the blue fog (linear from 1 to 1000, the wall at 100).
+  EXPECT_NEAR(static_cast<int>(r), 230, 10) << std::hex << centre;
+  EXPECT_EQ(g, r);
+  EXPECT_GE(b, 250u);
+  EXPECT_EQ(Rgb(frame[0]), 0u);            // background around the wall
+  EXPECT_EQ(Rgb(frame[120 * 320 + 20]), 0u);
 }
 
 }  // namespace
