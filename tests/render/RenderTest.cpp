@@ -188,16 +188,16 @@ TEST_F(RenderTest, SpotLightLightsInsideItsCone) {
     for (int c = 0; c < 20; ++c) mesh->AddFace(Square(-5 + c * 0.5f, -5 + r * 0.5f, -4.5f + c * 0.5f, -4.5f + r * 0.5f, 10));
   frame->AddVisual(mesh);
   auto spot = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0, 0, 1});
-  spot->SetUmbra(0.15f);
-  spot->SetPenumbra(0.2f);
+  spot->SetUmbra(0.3f);  // full cone angles: 0.15 and 0.2 radians off the axis
+  spot->SetPenumbra(0.4f);
   Draw();
   EXPECT_GT(Brightness(Center()), 700);
   ExpectColor(target->Pixel(8, 32), {0, 0, 0}, 0);  // about 0.4 rad off the axis
   // Turned to the right, the cone follows the light's frame.
   spot->SetColorRGB(0, 0, 0);
   auto turned = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0.3f, 0, 1});
-  turned->SetUmbra(0.15f);
-  turned->SetPenumbra(0.2f);
+  turned->SetUmbra(0.3f);
+  turned->SetPenumbra(0.4f);
   Draw();
   ExpectColor(Center(), {0, 0, 0}, 0);
   EXPECT_GT(Brightness(target->Pixel(51, 32)), 600);

@@ -287,7 +287,8 @@ void GlRenderer::SetLightUniforms() {
     glUniform3fv(p.Uniform("uLightDir" + k), 1, glm::value_ptr(dir));
     glUniform4f(p.Uniform("uLightAtten" + k), l.GetConstantAttenuation(), l.GetLinearAttenuation(),
                 l.GetQuadraticAttenuation(), range);
-    glUniform2f(p.Uniform("uLightCone" + k), std::cos(l.GetUmbra()), std::cos(std::max(l.GetPenumbra(), l.GetUmbra())));
+    glUniform2f(p.Uniform("uLightCone" + k), std::cos(l.GetUmbra() / 2),
+                std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
   }
 }
 

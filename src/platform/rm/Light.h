@@ -33,7 +33,8 @@ class Light {
   float GetQuadraticAttenuation() const { return quadratic_; }
   void SetRange(float range) { range_ = range; }
   float GetRange() const { return range_; }
-  // Spot cone half-angles in radians: full inside the umbra, fading to zero at the penumbra.
+  // Spot cones as full apex angles in radians: full light inside the umbra cone, fading to
+  // none at the edge of the penumbra cone.
   void SetUmbra(float angle) { umbra_ = angle; }
   float GetUmbra() const { return umbra_; }
   void SetPenumbra(float angle) { penumbra_ = angle; }
