@@ -219,6 +219,17 @@ TEST_F(RenderTest, ViewportRectangleCountsFromTheTop) {
   ExpectColor(Center(), {255, 0, 0}, 0);
 }
 
+TEST_F(RenderTest, AmbientLightSurvivesManyPointLights) {
+  AddMesh({Square(-2, -2, 2, 2, 5)});
+  for (int i = 0; i < gl::GlRenderer::kMaxLights + 8; ++i) {
+    auto bulb = AddLight(rm::LightType::Point, 1, 1, 1, {100.0f + i, 0, 0});
+    bulb->SetRange(0.8f);
+  }
+  AddLight(rm::LightType::Ambient, 0.5f, 0.5f, 0.5f);  // last in the scene
+  Draw();
+  ExpectColor(Center(), {128, 128, 128}, 1);
+}
+
 TEST_F(RenderTest, LinearFogFromStartToEnd) {
   scene->SetSceneFogEnable(true);
   scene->SetSceneFogMode(0);

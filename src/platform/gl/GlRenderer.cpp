@@ -244,9 +244,7 @@ void GlRenderer::Prune() {
 
 void GlRenderer::CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld) {
   const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
-  for (int i = 0; i < frame.GetLightCount(); ++i) {
-    if (static_cast<int>(lights_.size()) < kMaxLights) lights_.push_back({frame.GetLight(i).get(), world});
-  }
+  for (int i = 0; i < frame.GetLightCount(); ++i) lights_.push_back({frame.GetLight(i).get(), world});
   for (int i = 0; i < frame.GetChildCount(); ++i) CollectLights(*frame.GetChild(i), world);
 }
 
@@ -412,6 +410,13 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   lights_.clear();
   instances_.clear();
   CollectLights(scene, glm::mat4(1.0f));
+  if (static_cast<int>(lights_.size()) > kMaxLights) {
+    // Too many for one pass: ambient and directional lights reach everything, so they stay.
+    std::stable_partition(lights_.begin(), lights_.end(), [](const LightInfo& l) {
+      return l.light->GetType() == rm::LightType::Ambient || l.light->GetType() == rm::LightType::Directional;
+    });
+    lights_.resize(kMaxLights);
+  }
   uint32_t rootMask = 0;
   for (size_t i = 0; i < lights_.size(); ++i)
     if (!lights_[i].light->IsRestricted()) rootMask |= 1u << i;

@@ -20,7 +20,8 @@ namespace gl {
 //   counts from the top).
 // - Per-vertex lighting and fog; faces are single-sided (clockwise from the front); meshes
 //   and textures are uploaded on first use and again only after they change.
-// - At most kMaxLights lights take part in a frame; the rest are left out.
+// - At most kMaxLights lights take part in a frame: ambient and directional ones first, then
+//   the others in scene order; the rest are left out.
 class GlRenderer : public rm::DeviceBackend {
  public:
   static constexpr int kMaxLights = 32;
