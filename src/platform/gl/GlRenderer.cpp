@@ -290,11 +290,10 @@ void GlRenderer::SetLightUniforms() {
   }
 }
 
-void GlRenderer::SetFogUniforms(const rm::Frame& scene, const rm::Viewport& viewport) {
+void GlRenderer::SetFogUniforms(const rm::Frame& scene) {
   ShaderProgram& p = *program_;
   float start, end, density;
   scene.GetSceneFogParams(start, end, density);
-  (void)viewport;
   const int mode = scene.GetSceneFogEnable() ? scene.GetSceneFogMode() : -1;
   glUniform1i(p.Uniform("uFogMode"), mode);
   glUniform3f(p.Uniform("uFog"), start, end, density);
@@ -335,7 +334,7 @@ void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
   }
 }
 
-void GlRenderer::DrawTransparent(const rm::Viewport& viewport, int renderMode, int textureQuality) {
+void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   std::vector<SortedTriangle> tris;
   for (const Instance& inst : instances_) {
     if ((inst.quality & rm::kFillMask) != rm::kFillSolid) continue;
@@ -350,7 +349,6 @@ void GlRenderer::DrawTransparent(const rm::Viewport& viewport, int renderMode, i
   if (tris.empty()) return;
   if (renderMode & rm::Device::kSortedTransparency)
     std::stable_sort(tris.begin(), tris.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
-  (void)viewport;
 
   // Into world space, so that one buffer holds triangles of every instance.
   std::vector<StreamVertex> stream;
@@ -448,11 +446,11 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(eye));
   glActiveTexture(GL_TEXTURE0);
   SetLightUniforms();
-  SetFogUniforms(scene, viewport);
+  SetFogUniforms(scene);
 
   const int tq = device.GetTextureQuality();
   for (const Instance& inst : instances_) DrawOpaque(inst, tq);
-  DrawTransparent(viewport, device.GetRenderMode(), tq);
+  DrawTransparent(device.GetRenderMode(), tq);
 
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);

@@ -78,9 +78,9 @@ class GlRenderer : public rm::DeviceBackend {
   void CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld);
   void CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask, int deviceQuality);
   void SetLightUniforms();
-  void SetFogUniforms(const rm::Frame& scene, const rm::Viewport& viewport);
+  void SetFogUniforms(const rm::Frame& scene);
   void DrawOpaque(const Instance& inst, int textureQuality);
-  void DrawTransparent(const rm::Viewport& viewport, int renderMode, int textureQuality);
+  void DrawTransparent(int renderMode, int textureQuality);
   void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
   void Prune();
 
