@@ -384,6 +384,28 @@ TEST_F(RenderTest, CameraFrameDecidesTheView) {
   ExpectColor(Center(), {255, 0, 0}, 0);
 }
 
+TEST_F(RenderTest, FramesNotMarkedForRenderingAreSkippedWithTheirChildren) {
+  auto hidden = rm::Frame::Create(scene);
+  AddMesh({Square(-2, -2, 2, 2, 5)}, rm::kFillSolid + rm::kLightOff, hidden);
+  hidden->SetTraversalOptions(rm::Frame::kPick);
+  Draw();
+  ExpectColor(Center(), {0, 0, 0}, 0);
+  hidden->SetTraversalOptions(rm::Frame::kRender | rm::Frame::kPick);
+  Draw();
+  ExpectColor(Center(), {255, 255, 255}, 0);
+}
+
+TEST_F(RenderTest, EmissiveMaterialGlowsWithoutLights) {
+  auto face = Square(-2, -2, 2, 2, 5);
+  face->SetColorRGB(1, 1, 1);
+  auto glow = rm::Material::Create();
+  glow->SetEmissive(0, 0.5f, 0);
+  face->SetMaterial(glow);
+  AddMesh({face});
+  Draw();
+  ExpectColor(Center(), {0, 128, 0}, 1);
+}
+
 TEST_F(RenderTest, LightsOnlyLightTheirEnabledSubtree) {
   auto lit = rm::Frame::Create(scene), unlit = rm::Frame::Create(scene);
   AddMesh({Square(-2, -2, 0, 2, 5)}, rm::kQualityGouraud, lit);
