@@ -166,12 +166,9 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   width_ = width;
   height_ = height;
-  Font* keepFont = nullptr;
-  uint32_t keepColour = 0xFFFFFF;
-  if (back_) {
-    keepFont = const_cast<Font*>(back_->GetFont());
-    keepColour = back_->ForeColor();
-  }
+  // A new mode keeps the back buffer's font and colour.
+  const Font* keepFont = back_ ? back_->GetFont() : nullptr;
+  uint32_t keepColour = back_ ? back_->ForeColor() : 0xFFFFFF;
   back_ = std::make_unique<Surface>(width, height);
   back_->SetFont(keepFont);
   back_->SetForeColor(keepColour);
@@ -190,30 +187,37 @@ void Display::BeginScene() {
 
 void Display::Flip() {
   if (!fbo_) Raise(kErrInvalidCall, "The display has no mode set");
-  // The back buffer over the 3D picture.
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, backTex_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                  back_->Pixels().data());
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "picture"), 0);
-  glBindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  glBindVertexArray(0);
-  glUseProgram(0);
-  glDisable(GL_BLEND);
+  // The back buffer over the 3D picture: only its drawn rows are sent and blended, which is most
+  // of a frame's cost when a software renderer does the work.
+  int top = 0, bottom = 0;
+  if (back_->DirtyRows(top, bottom)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, height_ - bottom, width_, bottom - top);  // GL counts rows from the bottom
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, backTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width_, bottom - top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    back_->Pixels().data() + static_cast<size_t>(top) * width_);
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "picture"), 0);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+  }
 
   // The frame scaled into the window, aspect kept, black around it.
+  glDisable(GL_SCISSOR_TEST);
   int dw = 0, dh = 0;
   GetDrawableSize(dw, dh);
   Surface::Rect fit = FitRect(width_, height_, dw, dh);

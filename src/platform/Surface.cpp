@@ -22,6 +22,7 @@ Surface::Surface(int width, int height) : width_(width), height_(height) {
     Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
   }
   pixels_.assign(static_cast<size_t>(width) * height, 0u);
+  ClearDirtyRows();
 }
 
 std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width, int height) {
@@ -53,6 +54,7 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sized->pixels) + y * sized->pitch);
     for (int x = 0; x < width; ++x) result->pixels_[result->Index(x, y)] = row[x] | 0xFF000000u;
   }
+  result->MarkRows(0, height);
   SDL_UnlockSurface(sized);
   SDL_FreeSurface(sized);
   return result;
@@ -83,6 +85,7 @@ int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, 
       pixels_[Index(x + i, y + j)] = p;
     }
   }
+  MarkRows(y, y + srcRect.Height());
   return kOk;
 }
 
@@ -99,16 +102,38 @@ int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRe
   for (int j = 0; j < destRect.Height(); ++j)
     std::copy_n(&out[static_cast<size_t>(j) * destRect.Width()], destRect.Width(),
                 &pixels_[Index(destRect.Left, destRect.Top + j)]);
+  MarkRows(destRect.Top, destRect.Bottom);
   return kOk;
 }
 
-void Surface::Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+void Surface::Fill(uint32_t argb) {
+  if (argb == 0) {
+    // Outside the drawn rows everything is 0 already; all transparent is the same as nothing drawn.
+    int top = 0, bottom = 0;
+    if (DirtyRows(top, bottom)) {
+      std::fill(pixels_.begin() + static_cast<ptrdiff_t>(top) * width_,
+                pixels_.begin() + static_cast<ptrdiff_t>(bottom) * width_, 0u);
+    }
+    ClearDirtyRows();
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), argb);
+    MarkRows(0, height_);
+  }
+}
+
+bool Surface::DirtyRows(int& top, int& bottom) const {
+  if (dirtyTop_ >= dirtyBottom_) return false;
+  top = dirtyTop_;
+  bottom = dirtyBottom_;
+  return true;
+}
 
 void Surface::BlendPixel(int x, int y, uint32_t s) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint32_t sa = s >> 24;
   if (sa == 0) return;
   uint32_t& d = pixels_[Index(x, y)];
+  MarkRows(y, y + 1);
   if (sa == 255) {
     d = s;
     return;
@@ -143,8 +168,10 @@ void Surface::FillRect(int x1, int y1, int x2, int y2, uint32_t argb) {
   y1 = std::max(y1, 0);
   x2 = std::min(x2, width_);
   y2 = std::min(y2, height_);
+  if (x1 >= x2 || y1 >= y2) return;
   for (int y = y1; y < y2; ++y)
     for (int x = x1; x < x2; ++x) pixels_[Index(x, y)] = argb;
+  MarkRows(y1, y2);
 }
 
 void Surface::DrawBox(int x1, int y1, int x2, int y2) {

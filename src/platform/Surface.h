@@ -1,5 +1,6 @@
 // 32-bit pictures the overlays and textures are made of: bitmaps, fast copies, text and boxes.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +55,7 @@ class Surface {
   // Copies `srcRect` of `src` stretched onto `destRect` (nearest pixel), without a colour key;
   // the same rule for rectangles past an edge.
   int32_t Blt(const Rect& destRect, const Surface& src, const Rect& srcRect);
-  // Fills the whole surface with one colour (0 = transparent black).
+  // Fills the whole surface with one colour (0 = transparent black, cheap on a mostly clear surface).
   void Fill(uint32_t argb);
 
   // Text and boxes are drawn in the fore colour (0xRRGGBB, opaque).
@@ -74,9 +75,16 @@ class Surface {
   void DrawBox(int x1, int y1, int x2, int y2);
 
   uint32_t GetPixel(int x, int y) const { return pixels_[Index(x, y)]; }
-  void SetPixel(int x, int y, uint32_t argb) { pixels_[Index(x, y)] = argb; }
+  void SetPixel(int x, int y, uint32_t argb) {
+    pixels_[Index(x, y)] = argb;
+    MarkRows(y, y + 1);
+  }
   // Rows top to bottom, 0xAARRGGBB with straight alpha.
   const std::vector<uint32_t>& Pixels() const { return pixels_; }
+
+  // The rows drawn on since the surface was made or last filled with 0 (outside them every pixel
+  // is 0), so that a display sends only those: false when none.
+  bool DirtyRows(int& top, int& bottom) const;
 
   // The picture with its colour key, for a texture.
   rm::Image ToImage() const;
@@ -86,6 +94,11 @@ class Surface {
   bool Inside(const Rect& r, int w, int h) const;
   void BlendPixel(int x, int y, uint32_t argb);
   void FillRect(int x1, int y1, int x2, int y2, uint32_t argb);
+  void ClearDirtyRows() { dirtyTop_ = height_, dirtyBottom_ = 0; }
+  void MarkRows(int top, int bottom) {
+    dirtyTop_ = std::min(dirtyTop_, std::max(top, 0));
+    dirtyBottom_ = std::max(dirtyBottom_, std::min(bottom, height_));
+  }
 
   int width_;
   int height_;
@@ -96,6 +109,7 @@ class Surface {
   uint32_t fillColor_ = 0xFF000000u;
   bool fillSolid_ = false;
   const Font* font_ = nullptr;
+  int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows [top, bottom); empty when top >= bottom
 };
 
 }  // namespace platform

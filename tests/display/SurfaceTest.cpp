@@ -177,3 +177,43 @@ TEST(SurfaceBox, OutlineByDefaultFilledWhenSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceRows, DrawnRowsAreTrackedUntilClearedWithZero) {
+  using platform::Surface;
+  Surface s(16, 40);
+  int top = -1, bottom = -1;
+  EXPECT_FALSE(s.DirtyRows(top, bottom));
+
+  s.SetForeColor(0xFFFFFF);
+  s.DrawBox(2, 10, 8, 14);
+  ASSERT_TRUE(s.DirtyRows(top, bottom));
+  EXPECT_EQ(top, 10);
+  EXPECT_EQ(bottom, 14);
+
+  Surface src(4, 3);
+  src.Fill(0xFF00FF00);
+  EXPECT_EQ(s.BltFast(0, 30, src, {0, 0, 4, 3}), Surface::kOk);
+  EXPECT_EQ(s.BltFast(0, 39, src, {0, 0, 4, 3}), Surface::kErrInvalidRect);  // failed copies touch nothing
+  ASSERT_TRUE(s.DirtyRows(top, bottom));
+  EXPECT_EQ(top, 10);
+  EXPECT_EQ(bottom, 33);
+
+  s.DrawBox(-5, -5, 3, 2);  // clipped at the top
+  ASSERT_TRUE(s.DirtyRows(top, bottom));
+  EXPECT_EQ(top, 0);
+
+  s.Fill(0);
+  EXPECT_FALSE(s.DirtyRows(top, bottom));
+  for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
+
+  s.Fill(0xFF102030);
+  ASSERT_TRUE(s.DirtyRows(top, bottom));
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(bottom, 40);
+  s.Fill(0);
+  for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
+}
+
+}  // namespace

@@ -220,3 +220,30 @@ TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
+  modWorld::ScreenWidth = 320;
+  modWorld::ScreenHeight = 240;
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  modWorld::DS_Back->DrawText(10, 10, "first frame");
+  modWorld::RenderFrame();
+  auto lit = [](const std::vector<uint32_t>& f, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 320; ++x) n += Rgb(f[static_cast<size_t>(y) * 320 + x]) != 0;
+    return n;
+  };
+  ASSERT_GT(lit(modWorld::DDraw->ReadFrame(), 0, 40), 0);
+  modWorld::DS_Back->DrawText(10, 200, "second frame");  // lower down only
+  modWorld::RenderFrame();
+  std::vector<uint32_t> second = modWorld::DDraw->ReadFrame();
+  EXPECT_EQ(lit(second, 0, 40), 0);
+  EXPECT_GT(lit(second, 190, 240), 0);
+  modWorld::RenderFrame();  // nothing drawn: nothing over the scene
+  EXPECT_EQ(lit(modWorld::DDraw->ReadFrame(), 0, 240), 0);
+}
+
+}  // namespace
