@@ -8,6 +8,24 @@
 
 namespace world {
 
+namespace {
+struct Found {
+  std::string fileName;
+  int32_t width = 0, height = 0;
+};
+int scopes = 0;
+std::unordered_map<std::string, Found>& Memo() {
+  static std::unordered_map<std::string, Found> memo;
+  return memo;
+}
+}  // namespace
+
+gTexture::LookupScope::LookupScope() { ++scopes; }
+
+gTexture::LookupScope::~LookupScope() {
+  if (--scopes == 0) Memo().clear();
+}
+
 bool gTexture::ValidSize(int32_t pixels) {
   for (int32_t s = 16; s <= 1024; s *= 2) {
     if (pixels == s) return true;
@@ -17,12 +35,21 @@ bool gTexture::ValidSize(int32_t pixels) {
 
 void gTexture::SetFileName(const std::string& name) {
   transparent_ = !name.empty() && name[0] == '{';
-  fileName_ = modWorld::DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
-  if (!DataNames::StaysUnderData(name) || !modCommon::PathExists(fileName_)) {
-    fileName_ = modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp";
-  }
+  const std::string wanted = modWorld::DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
+  auto known = scopes > 0 ? Memo().find(wanted) : Memo().end();
   int32_t w = 0, h = 0;
-  modTextureCache::ReadBitmapSize(fileName_, w, h);
+  if (known != Memo().end()) {
+    fileName_ = known->second.fileName;
+    w = known->second.width;
+    h = known->second.height;
+  } else {
+    fileName_ = wanted;
+    if (!DataNames::StaysUnderData(name) || !modCommon::PathExists(fileName_)) {
+      fileName_ = modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp";
+    }
+    modTextureCache::ReadBitmapSize(fileName_, w, h);
+    if (scopes > 0) Memo().emplace(wanted, Found{fileName_, w, h});
+  }
   // Sizes beyond 16 bits are kept truncated; they are invalid either way and warned about.
   width_ = static_cast<int16_t>(w);
   height_ = static_cast<int16_t>(h);

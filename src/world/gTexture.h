@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace platform {
 class Surface;
@@ -35,6 +36,17 @@ class gTexture {
   std::shared_ptr<rm::Material> Direct3DMaterial;
 
   static bool ValidSize(int32_t pixels);
+
+  // While one of these lives, SetFileName remembers what it found on disk for each name (the
+  // path it settled on and the bitmap's size), so a map naming one texture a million times
+  // touches the disk once for it. The warning is still given for every texture object.
+  class LookupScope {
+   public:
+    LookupScope();
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+  };
 
  private:
   std::string fileName_;

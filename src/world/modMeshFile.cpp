@@ -2,6 +2,7 @@
 #include "world/modMeshFile.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 #include "app/modCommon.h"
@@ -25,7 +26,8 @@ namespace {
 
 enum class Kind { None, Camera, Light, MapBrush, Brush, MapMesh, Mesh, World };
 
-std::string Lower(std::string s) {
+std::string Lower(std::string_view text) {
+  std::string s(text);
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -34,6 +36,23 @@ std::string Lower(std::string s) {
 
 bool Is(const std::string& lowered, const char* longForm, const char* shortForm) {
   return lowered == longForm || lowered == shortForm;
+}
+
+// The keyword of a trimmed, non-empty line: everything before its first space.
+std::string_view FirstToken(const std::string& line) {
+  return std::string_view(line).substr(0, line.find(' '));
+}
+
+// The tokens of a line as views into it (the line must outlive them); reuses `out`.
+void Tokens(const std::string& line, std::vector<std::string_view>& out) {
+  out.clear();
+  std::string_view rest(line);
+  while (true) {
+    size_t end = rest.find(' ');
+    out.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 // Where a line came from, so that an error can name it.
@@ -47,13 +66,13 @@ struct Context {
                               std::to_string(at.lineIndex + 1));
 }
 
-const std::string& Arg(const std::vector<std::string>& tokens, size_t i, const Context& at) {
+std::string_view Arg(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
   if (i >= tokens.size()) RaiseAt(platform::kErrSubscript, at);
   return tokens[i];
 }
 
-float Num(const std::vector<std::string>& tokens, size_t i, const Context& at) {
-  const std::string& t = Arg(tokens, i, at);
+float Num(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
+  std::string_view t = Arg(tokens, i, at);
   try {
     return ParseNumber(t);
   } catch (const platform::RuntimeError& e) {
@@ -61,8 +80,8 @@ float Num(const std::vector<std::string>& tokens, size_t i, const Context& at) {
   }
 }
 
-float WholeNum(const std::vector<std::string>& tokens, size_t i, const Context& at) {
-  const std::string& t = Arg(tokens, i, at);
+float WholeNum(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
+  std::string_view t = Arg(tokens, i, at);
   try {
     return ParseWholeNumber(t);
   } catch (const platform::RuntimeError& e) {
@@ -76,15 +95,16 @@ struct Reader {
   const std::string& fileName;
 
   Context At(size_t i) const { return Context{fileName, i}; }
+  std::vector<std::string_view> tokens;  // the current line's, reused from line to line
 
   void ReadFaceBlock(world::gBrush* brush, size_t first, size_t last) {
     std::shared_ptr<world::gFace> face;
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      auto tokens = SplitTokens(lines[i]);
+      Tokens(lines[i], tokens);
       std::string key = Lower(tokens[0]);
       if (Is(key, "texture", "t")) {
-        const std::string& name = Arg(tokens, 1, At(i));
+        const std::string name(Arg(tokens, 1, At(i)));
         if (name == "{invisible") {
           face.reset();
           continue;
@@ -112,21 +132,22 @@ struct Reader {
     size_t subStart = 0;
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      auto tokens = SplitTokens(lines[i]);
-      if (tokens[0] == "{") {
+      std::string_view first = FirstToken(lines[i]);
+      if (first == "{") {
         if (subDepth == 0) subStart = i + 1;
         ++subDepth;
-      } else if (tokens[0] == "}") {
+      } else if (first == "}") {
         if (subDepth == 1 && sub == Sub::Face && i > 0) ReadFaceBlock(brush.get(), subStart, i - 1);
         --subDepth;
       } else if (subDepth == 0) {
-        std::string key = Lower(tokens[0]);
+        std::string key = Lower(first);
         if (Is(key, "face", "f")) {
           sub = Sub::Face;
         } else if (Is(key, "brush", "b")) {
           if (!isMap) sub = Sub::Brush;
         } else if (Is(key, "origin", "o")) {
           if (!isMap) {
+            Tokens(lines[i], tokens);
             Context at = At(i);
             brush->X = Num(tokens, 1, at);
             brush->Y = Num(tokens, 2, at);
@@ -141,7 +162,7 @@ struct Reader {
     auto light = map.CreateLight();
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      auto tokens = SplitTokens(lines[i]);
+      Tokens(lines[i], tokens);
       std::string key = Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "origin", "o")) {
@@ -155,7 +176,7 @@ struct Reader {
       } else if (Is(key, "range", "r")) {
         light->Range = Num(tokens, 1, at);
       } else if (Is(key, "type", "t")) {
-        light->LightType = Arg(tokens, 1, at);
+        light->LightType = std::string(Arg(tokens, 1, at));
       }
     }
   }
@@ -165,7 +186,7 @@ struct Reader {
     mesh->MapMesh = isMap;
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      auto tokens = SplitTokens(lines[i]);
+      Tokens(lines[i], tokens);
       std::string key = Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "origin", "o")) {
@@ -174,7 +195,7 @@ struct Reader {
         mesh->z = Num(tokens, 3, at);
       } else if (Is(key, "filename", "f")) {
         mesh->FileName = modWorld::DataPath + (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
-                         Arg(tokens, 1, at) + ".x";
+                         std::string(Arg(tokens, 1, at)) + ".x";
       } else if (Is(key, "scale", "s")) {
         mesh->ScaleX = Num(tokens, 1, at);
         mesh->ScaleY = Num(tokens, 2, at);
@@ -190,7 +211,7 @@ struct Reader {
   void ReadWorldBlock(size_t first, size_t last) {
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      auto tokens = SplitTokens(lines[i]);
+      Tokens(lines[i], tokens);
       std::string key = Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "fogcolor", "fc")) {
@@ -276,7 +297,11 @@ float ParseNumber(std::string_view t) {
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
   }
   if (digits == 0 || i != t.size()) platform::Raise(platform::kErrTypeMismatch);
-  double v = std::strtod(std::string(t).c_str(), nullptr);
+  double v = 0;
+  // A leading "+" is ours to skip: from_chars takes only "-".
+  std::string_view digits_text = t[0] == '+' ? t.substr(1) : t;
+  auto parsed = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), v);
+  if (parsed.ec == std::errc::result_out_of_range) platform::Raise(platform::kErrOverflow);
   if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) platform::Raise(platform::kErrOverflow);
   return static_cast<float>(v);
 }
@@ -287,21 +312,21 @@ float ParseWholeNumber(std::string_view t) {
 
 void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName) {
   std::vector<std::string> lines = SplitLines(text);
-  Reader reader{map, lines, fileName};
+  Reader reader{map, lines, fileName, {}};
   int depth = 0;
   Kind kind = Kind::None;
   size_t blockStart = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    std::vector<std::string> tokens = SplitTokens(lines[i]);
-    if (tokens[0] == "{") {
+    std::string_view first = FirstToken(lines[i]);
+    if (first == "{") {
       if (depth == 0) blockStart = i + 1;
       ++depth;
-    } else if (tokens[0] == "}") {
+    } else if (first == "}") {
       --depth;
       if (depth == 0 && i > 0) reader.ReadBlock(kind, blockStart, i - 1);
     } else if (depth == 0) {
-      kind = HeaderKind(Lower(tokens[0]), kind);
+      kind = HeaderKind(Lower(first), kind);
     }
   }
 }
@@ -312,6 +337,8 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
     modWorld::ConsoleAddLine("Loading Map...");
     map.Links().RenderFrame();
   }
+  // Files do not change under one read: each texture name is looked up on disk once.
+  world::gTexture::LookupScope lookups;
   std::string text = modCommon::ReadWholeFile(path);
   std::string name = modCommon::FileTitle(path);
   std::string base = modCommon::Trim(path);

@@ -200,7 +200,9 @@ TEST(MapNumbers, WholeNumbersRoundHalvesToEven) {
 TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
   const std::pair<const char*, int> bad[] = {{"", 13}, {"-", 13}, {".", 13}, {"1,5", 13}, {"1e5", 13},
                                              {"0x10", 13}, {"1.2.3", 13}, {"abc", 13}, {"1e400", 13},
-                                             {"9999999999999999999999999999999999999999", 6}};
+                                             {"9999999999999999999999999999999999999999", 6},
+                                             {"-340282356779733661637539395458142568448", 6}};
+  const std::string huge(400, '9');
   for (const auto& [text, number] : bad) {
     try {
       modMeshFile::ParseNumber(text);
@@ -209,7 +211,10 @@ TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
       EXPECT_EQ(e.number, number) << text;
     }
   }
+  EXPECT_THROW(modMeshFile::ParseNumber(huge), platform::RuntimeError);
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("-12.25"), -12.25f);
+  EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("7."), 7.0f);
+  EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("+0.125"), 0.125f);
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber(".5"), 0.5f);
 }
 

@@ -100,6 +100,25 @@ TEST_F(Textures, ReadBitmapSizeTakesTheHeaderFieldsAndMissingFileIsError53) {
   EXPECT_EQ(h, 0);
 }
 
+TEST_F(Textures, LookupsWithinOneReadStillWarnPerTextureAndEndWithTheRead) {
+  std::string dir = TempDir();
+  std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
+  modWorld::DataPath = dir;
+  {
+    gTexture::LookupScope read;
+    gTexture a, b, c;
+    a.SetFileName("odd");
+    b.SetFileName("odd");
+    EXPECT_EQ(console.size(), 2u) << "one warning per texture object";
+    c.SetFileName("late");
+    EXPECT_EQ(c.FileName(), Default());
+  }
+  std::filesystem::copy_file(dir + "/Textures/Worlds/wall.bmp", dir + "/Textures/Worlds/late.bmp");
+  gTexture d;
+  d.SetFileName("late");
+  EXPECT_EQ(d.FileName(), Worlds("late.bmp")) << "a file added after the read is found";
+}
+
 TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
   auto s = modTextureCache::LoadSurface(Worlds("{fence.bmp"), 64, 16);
   EXPECT_EQ(s->Width(), 64);

@@ -158,9 +158,14 @@ void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
   };
   auto writeFaces = [&](void) {
     writeList(polygons.size(), [&](size_t i) {
-      std::string s = std::to_string(polygons[i].size()) + ";";
-      for (size_t k = 0; k < polygons[i].size(); ++k) s += (k ? "," : "") + std::to_string(polygons[i][k]);
-      return s + ";";
+      std::string s = std::to_string(polygons[i].size());
+      for (size_t k = 0; k < polygons[i].size(); ++k) {
+        s += k ? ',' : ';';
+        s += std::to_string(polygons[i][k]);
+      }
+      if (polygons[i].empty()) s += ';';
+      s += ';';
+      return s;
     });
   };
   out << "Mesh Map {\n";

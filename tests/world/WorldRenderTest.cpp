@@ -1,0 +1,110 @@
+// The fixture world drawn offscreen from the camera brush: texture, colour-key hole, map fog.
+#include <gtest/gtest.h>
+
+#include "../render/GlContext.h"
+#include "WorldFixture.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/RenderTarget.h"
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+#include "store/Settings.h"
+#include "world/DisplayGlobals.h"
+#include "world/gBrush.h"
+#include "world/gMap.h"
+#include "world/modMeshFile.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+int R(uint32_t c) { return (c >> 16) & 0xFF; }
+int G(uint32_t c) { return (c >> 8) & 0xFF; }
+int B(uint32_t c) { return c & 0xFF; }
+
+// Screen pixel of a point straight ahead of a camera at the origin looking along +z (field 0.5).
+std::pair<int, int> Project(float x, float y, float z) {
+  return {static_cast<int>(kSize / 2 + x / (z * 0.5f) * kSize / 2),
+          static_cast<int>(kSize / 2 - y / (z * 0.5f) * kSize / 2)};
+}
+
+class WorldRender : public WorldFixture {
+ protected:
+  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+
+  void SetUp() override {
+    WorldFixture::SetUp();
+    ASSERT_EQ(context_->Error(), "");
+    // As display set-up leaves the scene: black background, fog on (the map sets colour and end).
+    modWorld::FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
+    modWorld::FR_Scene->SetSceneFogEnable(true);
+    target = std::make_unique<gl::RenderTarget>(kSize, kSize);
+    renderer = std::make_shared<gl::GlRenderer>();
+    device = rm::Device::Create(kSize, kSize);
+    device->SetBackend(renderer);
+    device->SetRenderMode(3);
+    device->SetTextureQuality(5);
+    map = std::make_unique<world::gMap>(&links);
+    modMeshFile::LoadMapFile(*map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+    map->LoadObject();
+    viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
+    viewport->SetBack(modWorld::ViewDistance);
+  }
+  void TearDown() override {
+    viewport.reset();
+    map.reset();
+    device.reset();
+    renderer.reset();
+    target.reset();
+    WorldFixture::TearDown();
+  }
+
+  uint32_t PixelAt(float x, float y, float z) {
+    auto [px, py] = Project(x, y, z);
+    return target->Pixel(px, py);
+  }
+  void Draw() {
+    target->Bind();
+    viewport->Clear(rm::Viewport::kClearAll, modWorld::FR_Scene.get());
+    viewport->Render(*modWorld::FR_Scene);
+  }
+
+  static GlContext* context_;
+  std::unique_ptr<gl::RenderTarget> target;
+  std::shared_ptr<gl::GlRenderer> renderer;
+  std::shared_ptr<rm::Device> device;
+  std::unique_ptr<world::gMap> map;
+  std::shared_ptr<rm::Viewport> viewport;
+};
+GlContext* WorldRender::context_ = nullptr;
+
+TEST_F(WorldRender, TexturedFaceShowsAndTheKeyedHalfOfTheFenceIsAHole) {
+  Draw();
+  uint32_t wall = PixelAt(0, -7, 100);  // the green wall, below the sign
+  EXPECT_GT(G(wall), 100) << std::hex << wall;
+  EXPECT_LT(R(wall), 80) << std::hex << wall;
+  EXPECT_LT(B(wall), 60) << std::hex << wall;
+  uint32_t bars = PixelAt(25, -5, 100);  // the fence's blue half
+  EXPECT_GT(B(bars), 100) << std::hex << bars;
+  EXPECT_LT(G(bars), 60) << std::hex << bars;
+  uint32_t hole = PixelAt(35, -5, 100);  // its magenta half: the black background shows
+  EXPECT_LT(R(hole), 16) << std::hex << hole;
+  EXPECT_LT(G(hole), 16) << std::hex << hole;
+  EXPECT_LT(B(hole), 16) << std::hex << hole;
+}
+
+TEST_F(WorldRender, FogOfTheWorldBlockSwallowsTheWallNearTheFogDistance) {
+  // The map's world block: fog colour 1 0 0, fog distance 900.
+  map->CameraBrush()->SetPosition({0, 0, -795}, false);
+  Draw();
+  uint32_t far = target->Pixel(kSize / 2, kSize / 2 + 1);  // the wall, 895 away
+  EXPECT_GT(R(far), 200) << std::hex << far;
+  EXPECT_LT(G(far), 30) << std::hex << far;
+  EXPECT_LT(B(far), 30) << std::hex << far;
+}
+
+}  // namespace
