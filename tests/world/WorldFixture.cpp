@@ -9,6 +9,9 @@
 #include "world/DisplayGlobals.h"
 #include "world/modMeshFile.h"
 
+// Assimp 5.2 leaks its half-built scene when a truncated .x file makes it give up.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+
 namespace {
 class RecordingPlayer : public world::PlayerBody {
  public:
