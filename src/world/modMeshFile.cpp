@@ -39,12 +39,29 @@ bool Is(const std::string& lowered, const char* longForm, const char* shortForm)
 }
 
 // The keyword of a trimmed, non-empty line: everything before its first space.
-std::string_view FirstToken(const std::string& line) {
-  return std::string_view(line).substr(0, line.find(' '));
+std::string_view FirstToken(std::string_view line) { return line.substr(0, line.find(' ')); }
+
+std::string_view TrimSpaces(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The lines of a text as trimmed views into it, split at CR LF only.
+std::vector<std::string_view> LineViews(const std::string& text) {
+  std::vector<std::string_view> lines;
+  std::string_view rest(text);
+  while (true) {
+    size_t end = rest.find("\r\n");
+    lines.push_back(TrimSpaces(rest.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 2);
+  }
+  return lines;
 }
 
 // The tokens of a line as views into it (the line must outlive them); reuses `out`.
-void Tokens(const std::string& line, std::vector<std::string_view>& out) {
+void Tokens(std::string_view line, std::vector<std::string_view>& out) {
   out.clear();
   std::string_view rest(line);
   while (true) {
@@ -91,7 +108,7 @@ float WholeNum(const std::vector<std::string_view>& tokens, size_t i, const Cont
 
 struct Reader {
   world::gMap& map;
-  const std::vector<std::string>& lines;
+  const std::vector<std::string_view>& lines;
   const std::string& fileName;
 
   Context At(size_t i) const { return Context{fileName, i}; }
@@ -311,7 +328,7 @@ float ParseWholeNumber(std::string_view t) {
 }
 
 void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName) {
-  std::vector<std::string> lines = SplitLines(text);
+  std::vector<std::string_view> lines = LineViews(text);
   Reader reader{map, lines, fileName, {}};
   int depth = 0;
   Kind kind = Kind::None;
