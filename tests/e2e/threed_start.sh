@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The 3D start under Xvfb: No on the warning ends at once; Yes shows a small world full screen
-# until a SIGTERM ends it cleanly, with DownTime stored in the database.
+# The 3D start under Xvfb: No on the warning ends at once; Yes shows a small world full screen,
+# survives losing its display, and ends cleanly on SIGTERM with DownTime stored in the database.
 # Called as: bash threed_start.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
@@ -44,20 +44,40 @@ pid=""
 fail() { echo "FAIL: $*"; echo "--- program output"; cat run.log 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exit 1; }
 downtime() { python3 -c "import sqlite3; print(sqlite3.connect('Quillmere.mdb').execute('SELECT DownTime FROM Settings WHERE ID=1').fetchone()[0] or '')"; }
 
-# The warning box: SDL's boxes are found by class, not by name; Return answers the default (Yes).
-answer_box() {
-  local key="$1" box="" w
-  for _ in $(seq 300); do
-    for w in $(xdotool search --class '' 2>/dev/null); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
+# Starts the 3D game and answers its warning box with `key`. SDL's boxes are found by class, not
+# by name; Return answers the default (Yes). Now and then SDL cannot show its box under Xvfb (the
+# program then prints the question and takes No): such a start is made again, at most twice.
+start_and_answer() {
+  local key="$1" box="" w try
+  for try in 1 2 3; do
+    ./quillmere /3d > run.log 2>&1 &
+    pid=$!
+    box=""
+    for _ in $(seq 300); do
+      grep -q "^Quillmere: WARNING" run.log && break
+      for w in $(xdotool search --class '' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
+      done
+      [ -n "$box" ] && break
+      sleep 0.1
     done
     [ -n "$box" ] && break
-    sleep 0.1
+    grep -q "^Quillmere: WARNING" run.log || fail "no warning box"
+    echo "start $try: no box could be shown, starting again"
+    wait "$pid"
   done
-  [ -n "$box" ] || fail "no warning box"
-  xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-  sleep 0.3
-  xdotool key "$key"
+  [ -n "$box" ] || fail "no warning box in three starts"
+  # A key sent while the box is still settling can be lost: press again until the box is gone.
+  for _ in 1 2 3 4 5; do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" 2>/dev/null
+    xdotool key "$key"
+    for _ in $(seq 20); do
+      xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable' || return 0
+      sleep 0.1
+    done
+  done
+  fail "the warning box does not take the answer"
 }
 
 wait_end() {
@@ -69,17 +89,13 @@ wait_end() {
 before="$(downtime)"
 
 # 1. Escape answers No: the program ends before any game window or database change.
-./quillmere /3d > run.log 2>&1 &
-pid=$!
-answer_box Escape
+start_and_answer Escape
 wait_end || fail "exit status $? after No"
 [ -z "$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null)" ] || fail "a game window after No"
 [ "$(downtime)" = "$before" ] || fail "DownTime changed after No"
 
 # 2. Return answers Yes: the game covers the screen until SIGTERM.
-./quillmere /3d > run.log 2>&1 &
-pid=$!
-answer_box Return
+start_and_answer Return
 game=""
 for _ in $(seq 300); do
   game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
@@ -112,6 +128,28 @@ for at in "0 0" "1023 0" "0 767" "1023 767" "300 384" "724 384"; do
 done
 grep -q "Map not found!" run.log && fail "the map was not found"
 
+# The display taken away (the window unmapped): the session ends and stores DownTime, and the
+# game waits; mapped again, a new session shows the same picture.
+clock_before="$(downtime)"
+sleep 1.1  # DownTime has whole seconds
+xdotool windowunmap "$game" || fail "cannot unmap the game window"
+for _ in $(seq 100); do [ "$(downtime)" != "$clock_before" ] && break; sleep 0.1; done
+[ "$(downtime)" != "$clock_before" ] || fail "no DownTime stored when the display was lost"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the game ended while its display was away"
+import -window root shot.png || fail "no screenshot"
+[ "$(px 512 384)" = "255 255 255" ] || fail "the game still shows while unmapped"
+xdotool windowmap "$game" || fail "cannot map the game window"
+back=""
+for _ in $(seq 60); do
+  import -window root shot.png || fail "no screenshot"
+  back="$(px 512 384)"
+  [ "$back" = "$centre" ] && break
+  sleep 0.5
+done
+[ "$back" = "$centre" ] || fail "after the display came back the centre is $back, not the wall ($centre)"
+[ "$(px 0 0)" = "0 0 0" ] || fail "the frame does not cover the screen after the display came back"
+
 kill -TERM "$pid"
 wait_end || fail "exit status $? after SIGTERM"
 stored="$(downtime)"
@@ -125,4 +163,5 @@ PY
 echo "PASS"
 DRIVE
 
-xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash "$work/drive.sh" "$work"
+# A server number of its own: other scripts starting at the default at the same moment would race.
+xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -wr" bash "$work/drive.sh" "$work"
