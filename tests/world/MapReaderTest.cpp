@@ -265,7 +265,7 @@ TEST_F(MapReader, FixtureMapReadsItsContinuationUpToTheFirstGap) {
   modMeshFile::LoadMapFile(map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
   // city.px: two lights, two map faces (one per mapbrush), one brush, two meshes;
   // city.px1: one light and one map face; city.px3 comes after a gap and is not read.
-  EXPECT_EQ(CountsOf(map), (Counts{3, 1, 3, 1, 2}));
+  ASSERT_EQ(CountsOf(map), (Counts{3, 1, 3, 1, 2}));
   EXPECT_EQ(map.Lights()[2]->LightType, "1");
   EXPECT_FLOAT_EQ(modWorld::FogDistance, 900);
   EXPECT_EQ(console, (std::vector<std::string>{"Warning!! Invalid Texture Size: odd"}));

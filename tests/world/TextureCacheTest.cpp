@@ -247,6 +247,7 @@ TEST_F(Models, SharedMeshKeepsItsFilesTextures) {
   gMap map(&links);
   auto m = Mesh(map, "\\Objects\\Worlds\\sign.x", 1, false);
   map.LoadObject();
+  ASSERT_EQ(m->MeshBuilder->GetFaceCount(), 2);
   const auto& tex = m->MeshBuilder->Faces()[0]->GetTexture();
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->GetName(), "{FENCE.BMP");
