@@ -87,8 +87,12 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
                     MsgBoxIcon icon) {
   if (HaveDisplay()) {
-    int hit = ShowSdlBox(text, caption, buttons, icon);
-    if (hit >= 0) return static_cast<MsgBoxResult>(hit);
+    // Under a freshly started X server the box now and then fails at once; a second try shows it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int hit = ShowSdlBox(text, caption, buttons, icon);
+      if (hit >= 0) return static_cast<MsgBoxResult>(hit);
+      SDL_Delay(100);
+    }
   }
   return AskOnTerminal(text, caption, buttons);
 }
