@@ -78,20 +78,20 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
   material->SetPower(5);
   material->SetSpecular(0.25f, 0.5f, 0.75f);
   material->SetEmissive(0.1f, 0.2f, 0.3f);
-  struct Spec {
+  struct MeshCase {
     std::vector<rm::Vector> pos;
     std::vector<std::pair<float, float>> uv;
     rm::Color color;
     const char* texture;
     bool withNormals;
   };
-  const Spec specs[] = {
+  const MeshCase cases[] = {
       {{{0, 0, 5}, {0, 1.5f, 5}, {1, 1, 5}}, {{0, 1}, {0, 0}, {1, 0}}, 0xFFFF8000u, "a.bmp", false},
       {{{-3, 0.125f, -7}, {-3, 2, -7}, {4, 2, -6}, {4, 0, -6.5f}}, {{0.1f, 0.9f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {2, -1}},
        0xFFFFFFFFu, "{b.bmp", true},
       {{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, {{0, 0}, {0, 0}, {0, 0}}, 0xFF102030u, nullptr, false},
   };
-  for (const Spec& s : specs) {
+  for (const MeshCase& s : cases) {
     auto f = rm::Face::Create();
     for (size_t i = 0; i < s.pos.size(); ++i) {
       if (s.withNormals) {

@@ -137,9 +137,9 @@ void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
     }
     polygons.push_back(std::move(poly));
     const auto& m = face->GetMaterial();
-    Vector spec = m ? m->GetSpecular() : Vector{};
+    Vector specular = m ? m->GetSpecular() : Vector{};
     Vector emis = m ? m->GetEmissive() : Vector{};
-    Key key{face->GetColor(), m ? m->GetPower() : 0.0f, spec.x, spec.y, spec.z, emis.x, emis.y, emis.z,
+    Key key{face->GetColor(), m ? m->GetPower() : 0.0f, specular.x, specular.y, specular.z, emis.x, emis.y, emis.z,
             face->GetTexture() ? QuoteFree(face->GetTexture()->GetName()) : std::string()};
     auto it = materialIndex.find(key);
     if (it == materialIndex.end()) {
