@@ -22,8 +22,9 @@ namespace modInternet {
 
 namespace {
 
+// One pass from left to right: pieces that meet after a removal are not removed again.
 std::string RemoveAll(std::string text, const std::string& what) {
-  for (size_t p; (p = text.find(what)) != std::string::npos;) text.erase(p, what.size());
+  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos;) text.erase(p, what.size());
   return text;
 }
 

@@ -45,6 +45,10 @@ TEST_F(ScoreUrlTest, SixScoresFromTheRecord) {
        "Score2nd='2nd a b(s) 3(s)'",
        "Submit=True&i2dScore1=0&i2dScore2=0&i2dScore3=0&i3dScore1=5%26i2dScore1%3D999"
        "&i3dScore2=a%20b&i3dScore3=3"},
+      // Each removal is one pass: pieces that meet after a removal stay.
+      {"Score1=1, Score2=2, Score3=3, Score1st='1s1st t 8((s)s)', Score2nd='2n2nd d 4(s) 5((s)s)'",
+       "Submit=True&i2dScore1=1&i2dScore2=2&i2dScore3=3&i3dScore1=1st%208%28s%29"
+       "&i3dScore2=2nd%204&i3dScore3=5%28s%29"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignments);
