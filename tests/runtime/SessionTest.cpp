@@ -10,6 +10,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 #include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
 #include "runtime/DisplaySetup.h"
 #include "runtime/RuntimeGlobals.h"
 #include "sound/gSound.h"
@@ -185,8 +186,8 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
 
 namespace {
 
-TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
-  // One white wall 100 ahead of the origin under full ambient light, blue fog complete at 1000.
+// One white wall 100 ahead of the origin under full ambient light, blue fog complete at 1000.
+void WriteWallBitmap(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "Data" / "Textures" / "Worlds");
   {
     std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / "wall.bmp", std::ios::binary);
@@ -196,12 +197,18 @@ TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
     u32(40); u32(16); u32(16); u16(1); u16(24); u32(0); u32(768); u32(2835); u32(2835); u32(0); u32(0);
     bmp << std::string(768, '\xff');
   }
-  WriteMap(
+}
+
+const char* const kWallMap =
       "world\r\n{\r\nfogcolor 0 0 1\r\nfogdistance 1000\r\n}\r\n"
       "light\r\n{\r\ntype ambient\r\ncolor 1 1 1\r\n}\r\n"
       "mapbrush\r\n{\r\nface\r\n{\r\ntexture wall\r\n"
       "vertex -10 -10 100 0 1\r\nvertex -10 10 100 0 0\r\nvertex 10 10 100 1 0\r\nvertex 10 -10 100 1 1\r\n"
-      "}\r\n}\r\n");
+      "}\r\n}\r\n";
+
+TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
+  WriteWallBitmap(dir);
+  WriteMap(kWallMap);
   modWorld::ScreenWidth = 320;
   modWorld::ScreenHeight = 240;
   modWorld::InitDisplay();
@@ -217,6 +224,35 @@ TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
   EXPECT_GE(b, 250u);
   EXPECT_EQ(Rgb(frame[0]), 0u);            // background around the wall
   EXPECT_EQ(Rgb(frame[120 * 320 + 20]), 0u);
+}
+
+TEST_F(Session, TheViewportLooksFromTheCameraBrushAtTheSavedPlace) {
+  WriteWallBitmap(dir);
+  WriteMap(kWallMap);
+  modWorld::ScreenWidth = 320;
+  modWorld::ScreenHeight = 240;
+  modWorld::InitDisplay();
+  struct Place {
+    double x, z;
+    bool wallAhead;
+  };
+  // Beside the wall, past it (looking away from it), and close in front of it.
+  for (const Place& p : {Place{500, 0, false}, Place{0, 150, false}, Place{0, 60, true}}) {
+    SCOPED_TRACE(testing::Message() << "at x " << p.x << ", z " << p.z);
+    modWorld::LocX = p.x;
+    modWorld::LocZ = p.z;
+    modWorld::LoadWorld();
+    ASSERT_TRUE(modWorld::RMViewport);
+    EXPECT_EQ(modWorld::RMViewport->GetCamera(), modWorld::gMap->CameraBrush()->Direct3DFrame());
+    modWorld::RenderFrame();
+    uint32_t centre = Rgb(modWorld::DDraw->ReadFrame()[120 * 320 + 160]);
+    if (p.wallAhead) {
+      EXPECT_GE((centre >> 16) & 0xFF, 240u) << std::hex << centre;  // 40 away: little fog
+    } else {
+      EXPECT_EQ(centre, 0u) << std::hex << centre;
+    }
+    modWorld::UnloadWorld();
+  }
 }
 
 }  // namespace
