@@ -304,7 +304,9 @@ std::vector<std::string> SplitTokens(const std::string& line) {
   return tokens;
 }
 
-float ParseNumber(std::string_view t) {
+namespace {
+// The token's value at full precision; both kinds of number start here.
+double ParseDecimal(std::string_view t) {
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits = 0;
@@ -318,13 +320,20 @@ float ParseNumber(std::string_view t) {
   // A leading "+" is ours to skip: from_chars takes only "-".
   std::string_view digits_text = t[0] == '+' ? t.substr(1) : t;
   auto parsed = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), v);
-  if (parsed.ec == std::errc::result_out_of_range) platform::Raise(platform::kErrOverflow);
-  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) platform::Raise(platform::kErrOverflow);
+  if (parsed.ec == std::errc::result_out_of_range || !std::isfinite(v)) platform::Raise(platform::kErrOverflow);
+  return v;
+}
+}  // namespace
+
+float ParseNumber(std::string_view t) {
+  double v = ParseDecimal(t);
+  if (std::fabs(v) > FLT_MAX) platform::Raise(platform::kErrOverflow);
   return static_cast<float>(v);
 }
 
 float ParseWholeNumber(std::string_view t) {
-  return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseNumber(t))));
+  // Rounded from the written value, not from its single: 2.50000001 is nearer 3 than 2.
+  return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseDecimal(t))));
 }
 
 void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName) {

@@ -193,7 +193,9 @@ TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
 
 TEST(MapNumbers, WholeNumbersRoundHalvesToEven) {
   const std::pair<const char*, float> cases[] = {{"0.5", 0}, {"1", 1}, {"1.5", 2}, {"2.5", 2},
-                                                 {"-0.5", 0}, {"-1.5", -2}, {"3.49", 3}, {"+7.", 7}};
+                                                 {"-0.5", 0}, {"-1.5", -2}, {"3.49", 3}, {"+7.", 7},
+                                                 // just past a half, closer than a single can tell
+                                                 {"2.50000001", 3}, {"-0.50000001", -1}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(modMeshFile::ParseWholeNumber(text), expected) << text;
 }
 
