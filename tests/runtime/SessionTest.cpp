@@ -243,7 +243,7 @@ TEST_F(Session, TheViewportLooksFromTheCameraBrushAtTheSavedPlace) {
     modWorld::LocZ = p.z;
     modWorld::LoadWorld();
     ASSERT_TRUE(modWorld::RMViewport);
-    EXPECT_EQ(modWorld::RMViewport->GetCamera(), modWorld::gMap->CameraBrush()->Direct3DFrame());
+    EXPECT_EQ(modWorld::RMViewport->GetCamera().get(), modWorld::gMap->CameraBrush()->Direct3DFrame().get());
     modWorld::RenderFrame();
     uint32_t centre = Rgb(modWorld::DDraw->ReadFrame()[120 * 320 + 160]);
     if (p.wallAhead) {
