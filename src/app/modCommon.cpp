@@ -84,7 +84,8 @@ std::string Trim(const std::string& s) {
 }
 
 std::string SplitFirst(std::string& text, const std::string& separator) {
-  size_t p = separator.empty() ? std::string::npos : text.find(separator);
+  // An empty separator is found at the very start: the first piece is empty.
+  size_t p = text.find(separator);
   if (p == std::string::npos) {
     std::string all = Trim(text);
     text.clear();

@@ -102,6 +102,7 @@ TEST(modCommon, SplitFirst) {
       {"KeyValue", "v", "KeyValue", ""},  // case-sensitive
       {"", " ", "", ""},
       {"::x", "::", "", "x"},
+      {" go on ", "", "", "go on"},  // an empty separator is found at the start
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
