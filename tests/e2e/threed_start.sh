@@ -97,12 +97,13 @@ wait_end || fail "exit status $? after No"
 # 2. Return answers Yes: the game covers the screen until SIGTERM.
 start_and_answer Return
 game=""
-for _ in $(seq 300); do
+# A loaded machine (sanitizers, tests beside this one) can take long to bring the window up.
+for _ in $(seq 900); do
   game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
   [ -n "$game" ] && break
   sleep 0.1
 done
-[ -n "$game" ] || fail "no game window"
+[ -n "$game" ] || { xdotool search --name '.' getwindowname %@ 2>/dev/null; fail "no game window"; }
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
 # The window opens before the world is loaded: wait for the first frames to reach the screen.
 for _ in $(seq 60); do
