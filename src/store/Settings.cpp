@@ -88,6 +88,13 @@ bool IsSettingsUpdate(const std::string& sql) {
          strncasecmp(sql.c_str() + b, kPrefix.c_str(), kPrefix.size()) == 0;
 }
 
+bool HasSettingsRecord(store::clsDBConnection& db) {
+  std::shared_ptr<store::Recordset> rs;
+  bool found = db.rsQuery(rs, "SELECT ID FROM Settings WHERE ID=1;") && !store::clsDBConnection::rsEnd(rs);
+  store::clsDBConnection::rsClose(rs, true);
+  return found;
+}
+
 }  // namespace
 
 void LoadSettings(store::clsDBConnection& db) {
@@ -156,6 +163,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   std::string failure;
   if (!IsSettingsUpdate(sql)) {
     failure = "it does not hold an UPDATE of the Settings record";
+  } else if (!HasSettingsRecord(db)) {
+    // The update would change nothing, and deleting the file would lose the settings it holds.
+    failure = "no Settings record with ID 1 could be read (setupreset makes one)";
   } else {
     auto previous = db.DBError;
     db.DBError = [&](int32_t number, const std::string& description) {

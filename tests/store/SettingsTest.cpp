@@ -163,6 +163,21 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
   }
 }
 
+TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {
+  modWorld::BackupSettings(db_, t_.Folder());
+  const std::string backup = modCommon::ReadWholeFile(t_.Folder() + "backup.ini");
+  t_.Exec("DELETE FROM Settings WHERE ID=1;");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ID 1"), std::string::npos) << err;
+  EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini"), backup);
+  // Once the record is back, the same file restores and goes.
+  modWorld::ResetSettings(db_);
+  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+}
+
 TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
   t_.Exec("UPDATE Settings SET ScreenWidth=640, Score1=12 WHERE ID=1;");
   t_.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 99);");
