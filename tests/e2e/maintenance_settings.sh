@@ -44,7 +44,8 @@ run setuprestore
 [ "$rc" -eq 0 ] || fail "first restore exited $rc: $out"
 run setuprestore
 [ "$rc" -ne 0 ] || fail "a restore without backup.ini must exit non-zero"
-for want in "Orvanta Error" "Error Number: 53" "Description: File not found" "CmdLine: setuprestore"; do
+for want in "Orvanta Error" "Error Number: 53" "Source: quillmere" "Description: File not found" \
+    "CmdLine: setuprestore"; do
   grep -qF "$want" <<<"$out" || fail "missing '$want' in: $out"
 done
 
