@@ -98,12 +98,27 @@ wait_end || fail "exit status $? after No"
 start_and_answer Return
 game=""
 # A loaded machine (sanitizers, tests beside this one) can take long to bring the window up.
-for _ in $(seq 900); do
+for i in $(seq 900); do
   game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
   [ -n "$game" ] && break
+  # When SDL's first box fails after it was mapped, the program shows the question again:
+  # answer that one too.
+  if [ $((i % 10)) = 0 ]; then
+    for w in $(xdotool search --class '' 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
+        echo "the warning box came again: answering it"
+        xdotool windowfocus "$w" 2>/dev/null
+        xdotool key Return
+      fi
+    done
+  fi
   sleep 0.1
 done
-[ -n "$game" ] || { xdotool search --name '.' getwindowname %@ 2>/dev/null; fail "no game window"; }
+if [ -z "$game" ]; then
+  for w in $(xdotool search --class '' 2>/dev/null); do echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)"; done
+  kill -0 "$pid" 2>/dev/null && echo "the program is still running"
+  fail "no game window"
+fi
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
 # The window opens before the world is loaded: wait for the first frames to reach the screen.
 for _ in $(seq 60); do
