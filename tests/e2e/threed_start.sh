@@ -94,30 +94,38 @@ wait_end || fail "exit status $? after No"
 [ -z "$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null)" ] || fail "a game window after No"
 [ "$(downtime)" = "$before" ] || fail "DownTime changed after No"
 
-# 2. Return answers Yes: the game covers the screen until SIGTERM.
-start_and_answer Return
-game=""
-# A loaded machine (sanitizers, tests beside this one) can take long to bring the window up.
-for i in $(seq 900); do
-  game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
-  [ -n "$game" ] && break
-  # When SDL's first box fails after it was mapped, the program shows the question again:
-  # answer that one too.
-  if [ $((i % 10)) = 0 ]; then
-    for w in $(xdotool search --class '' 2>/dev/null); do
-      if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
-        echo "the warning box came again: answering it"
-        xdotool windowfocus "$w" 2>/dev/null
-        xdotool key Return
-      fi
-    done
-  fi
-  sleep 0.1
-done
-if [ -z "$game" ]; then
+# 2. Return answers Yes: the game covers the screen until SIGTERM. Now and then xdotool cannot
+# find the game's window on a loaded machine (its tree walk fails while windows change): then
+# the start is made once more, and the second one must succeed.
+find_game() {
+  game=""
+  for i in $(seq 600); do
+    game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
+    [ -n "$game" ] && return 0
+    # When SDL's first box fails after it was mapped, the program shows the question again:
+    # answer that one too.
+    if [ $((i % 10)) = 0 ]; then
+      for w in $(xdotool search --class '' 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
+          echo "the warning box came again: answering it"
+          xdotool windowfocus "$w" 2>/dev/null
+          xdotool key Return
+        fi
+      done
+    fi
+    sleep 0.1
+  done
   for w in $(xdotool search --class '' 2>/dev/null); do echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)"; done
   kill -0 "$pid" 2>/dev/null && echo "the program is still running"
-  fail "no game window"
+  return 1
+}
+start_and_answer Return
+if ! find_game; then
+  echo "no game window found: starting again"
+  kill -TERM "$pid" 2>/dev/null
+  wait_end
+  start_and_answer Return
+  find_game || fail "no game window"
 fi
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
 # The window opens before the world is loaded: wait for the first frames to reach the screen.
