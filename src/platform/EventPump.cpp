@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include "platform/EventSink.h"
@@ -49,6 +50,13 @@ void Dispatch(const SDL_Event& e) {
 }
 
 }  // namespace
+
+bool UnaskedHeadlessVideo() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!driver || (asked && *asked)) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
 
 void RegisterSink(EventSink* sink) { Sinks().push_back(sink); }
 

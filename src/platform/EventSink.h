@@ -15,6 +15,10 @@ class EventSink {
 void RegisterSink(EventSink* sink);
 void UnregisterSink(EventSink* sink);
 
+// True when SDL fell back to a driver that shows nothing (offscreen, dummy) without being asked
+// to through SDL_VIDEODRIVER: a game window there would run unseen, so callers treat it as no display.
+bool UnaskedHeadlessVideo();
+
 // Installs SIGINT/SIGTERM handlers that turn into an orderly quit (idempotent).
 void InstallQuitSignals();
 

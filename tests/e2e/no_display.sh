@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Without a display the games end with the error report instead of running unseen.
+# Called as: bash no_display.sh <program folder> <source dir>; 77 = skipped.
+set -uo pipefail
+prog="$1"
+[ -x "$prog/quillmere" ] || { echo "skipped: no program in $prog"; exit 77; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$prog"/. "$work/"
+cd "$work"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_AUDIODRIVER=dummy
+for args in "" "/3d"; do
+  # The 3D warning is answered Yes on the terminal; the flat game asks nothing.
+  out="$(echo y | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 script -qec "./quillmere $args" /dev/null 2>&1)"
+  status=$?
+  echo "$out" | grep -q "Description: No display" || { echo "FAIL ($args): no 'No display' report"; echo "$out"; exit 1; }
+  [ "$status" != 0 ] || { echo "FAIL ($args): exit status 0"; exit 1; }
+  [ "$status" != 124 ] || { echo "FAIL ($args): still running after 60 s"; exit 1; }
+done
+echo PASS
