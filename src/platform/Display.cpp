@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/EventSink.h"
+#include "platform/gl/ShaderProgram.h"
 #include "platform/RuntimeError.h"
 
 namespace platform {
@@ -15,21 +16,6 @@ namespace {
 
 [[noreturn]] void RaiseSdl(const std::string& what) {
   Raise(kErrInvalidCall, what + ": " + SDL_GetError());
-}
-
-unsigned Compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    Raise(kErrInvalidCall, std::string("Back buffer shader: ") + log);
-  }
-  return s;
 }
 
 // The back buffer is drawn as one screen-filling quad; its row 0 is the top of the picture.
@@ -86,7 +72,7 @@ Display::Display(const std::string& caption, int width, int height) {
 
 Display::~Display() {
   ReleaseFrame();
-  if (program_) glDeleteProgram(program_);
+  program_.reset();  // before its context goes
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (backTex_) glDeleteTextures(1, &backTex_);
@@ -96,17 +82,7 @@ Display::~Display() {
 }
 
 void Display::MakeCompositor() {
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) Raise(kErrInvalidCall, "Back buffer shader does not link");
+  program_ = std::make_unique<gl::ShaderProgram>(kVertexShader, kFragmentShader);
   const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -210,8 +186,8 @@ void Display::Flip() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width_, bottom - top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                     back_->Pixels().data() + static_cast<size_t>(top) * width_);
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "picture"), 0);
+    program_->Use();
+    glUniform1i(program_->Uniform("picture"), 0);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);

@@ -7,6 +7,10 @@
 
 #include "platform/Surface.h"
 
+namespace gl {
+class ShaderProgram;
+}
+
 struct SDL_Window;
 
 namespace platform {
@@ -71,7 +75,8 @@ class Display {
   bool fullScreen_ = false;
   int width_ = 0, height_ = 0;
   unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
-  unsigned backTex_ = 0, program_ = 0, vao_ = 0, vbo_ = 0;
+  unsigned backTex_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<gl::ShaderProgram> program_;
   std::unique_ptr<Surface> back_;
 };
 
