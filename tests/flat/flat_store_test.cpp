@@ -1,49 +1,23 @@
 // The three flat times: read at load and written at close through a real SQLite file.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "FlatFixture.h"
+#include "TestDatabase.h"
 #include "store/clsDBConnection.h"
 
 namespace flat {
 namespace {
 
-// A temp folder with a settings database made from the shipped schema.
-class SettingsFile {
+// The settings-database fixture of the store's tests, with the flat times of every row.
+class SettingsFile : public TestDatabase {
  public:
-  SettingsFile() {
-    char tmpl[] = "/tmp/qm_flat_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    file_ = dir_ + "/Quillmere.mdb";
-    std::ifstream in(QM_SCHEMA_FILE);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    Exec(ss.str());
-  }
-  ~SettingsFile() { std::filesystem::remove_all(dir_); }
-  const std::string& File() const { return file_; }
-  std::string Dir() const { return dir_; }
-
-  void Exec(const std::string& sql) const {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string msg = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << msg;
-  }
-
   // "Score1 Score2 Score3" of every row, read outside the code under test.
   std::string Times() const {
     sqlite3* db = nullptr;
-    sqlite3_open(file_.c_str(), &db);
+    sqlite3_open(File().c_str(), &db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT Score1, Score2, Score3 FROM Settings ORDER BY ID", -1, &st, nullptr);
     std::string out;
@@ -56,9 +30,6 @@ class SettingsFile {
     sqlite3_close(db);
     return out;
   }
-
- private:
-  std::string dir_, file_;
 };
 
 class FlatStoreTest : public ::testing::Test {
@@ -132,7 +103,7 @@ TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {
 }
 
 TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
-  const std::string missing = settings.Dir() + "/Nothing.mdb";
+  const std::string missing = settings.Folder() + "Nothing.mdb";
   int errors = 0;
   store::clsDBConnection db(missing);
   db.DBError = [&](int32_t, const std::string&) { ++errors; };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/RuntimeError.h"
+
 class TestDatabase {
  public:
   TestDatabase() {
