@@ -57,7 +57,10 @@ std::string ErrorReportText(int32_t number, const std::string& source,
 }
 
 void ReportError(int32_t number, const std::string& source, const std::string& description) {
-  platform::MsgBox(ErrorReportText(number, source, description, CmdLine), "Orvanta Error",
+  std::string text = ErrorReportText(number, source, description, CmdLine);
+  // Also on standard error, so the report outlives its box in logs.
+  if (platform::HaveDisplay()) std::cerr << "Orvanta Error: " << platform::PlainLineEnds(text) << std::endl;
+  platform::MsgBox(text, "Orvanta Error",
                    platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Critical);
 }
 

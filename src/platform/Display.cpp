@@ -35,11 +35,7 @@ void main() { colour = texture(picture, uv); })";
 }  // namespace
 
 Display::Display(const std::string& caption, int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) RaiseSdl("No display");
-  if (UnaskedHeadlessVideo()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Raise(kErrInvalidCall, "No display: set DISPLAY or WAYLAND_DISPLAY");
-  }
+  InitVideo(SDL_INIT_VIDEO, AppExeName());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/EventSink.h"
+#include "platform/MessageBox.h"
+#include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 
 namespace platform {
@@ -56,6 +58,30 @@ bool UnaskedHeadlessVideo() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (!driver || (asked && *asked)) return false;
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+void InitVideo(uint32_t flags, const std::string& source) {
+  // A named display server can be briefly unreachable (an X server resets when its last client
+  // leaves, e.g. a message box just closed): it is asked again before the start fails.
+  constexpr int kAttempts = 10;
+  constexpr uint32_t kWaitMs = 100;
+  std::string why;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) SDL_Delay(kWaitMs);
+    if (SDL_InitSubSystem(flags) == 0) {
+      if (!UnaskedHeadlessVideo()) return;
+      SDL_QuitSubSystem(flags);
+      why.clear();
+    } else {
+      why = SDL_GetError();
+    }
+    if (!HaveDisplay()) break;
+  }
+  if (!HaveDisplay()) Raise(kErrInvalidCall, source, "No display: set DISPLAY or WAYLAND_DISPLAY");
+  const char* x = SDL_getenv("DISPLAY");
+  const char* w = SDL_getenv("WAYLAND_DISPLAY");
+  std::string named = x && *x ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + (w ? w : "");
+  Raise(kErrInvalidCall, source, "No display: cannot reach " + named + (why.empty() ? "" : " (" + why + ")"));
 }
 
 void RegisterSink(EventSink* sink) { Sinks().push_back(sink); }

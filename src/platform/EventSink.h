@@ -2,6 +2,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
+
 namespace platform {
 
 class EventSink {
@@ -18,6 +20,10 @@ void UnregisterSink(EventSink* sink);
 // True when SDL fell back to a driver that shows nothing (offscreen, dummy) without being asked
 // to through SDL_VIDEODRIVER: a game window there would run unseen, so callers treat it as no display.
 bool UnaskedHeadlessVideo();
+
+// Starts SDL's video subsystem (with `flags`) on a display that shows something, else raises
+// "No display: ..." with `source`.
+void InitVideo(uint32_t flags, const std::string& source);
 
 // Installs SIGINT/SIGTERM handlers that turn into an orderly quit (idempotent).
 void InstallQuitSignals();

@@ -126,12 +126,7 @@ class FlatWindow::Sink : public EventSink {
 
 FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips, double clientHeightTwips)
     : sink_(std::make_unique<Sink>(*this)), sdl_(std::make_unique<SdlParts>()) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    Raise(kErrInvalidCall, "FlatWindow", std::string("No display: ") + SDL_GetError());
-  if (UnaskedHeadlessVideo()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    Raise(kErrInvalidCall, "FlatWindow", "No display: set DISPLAY or WAYLAND_DISPLAY");
-  }
+  InitVideo(SDL_INIT_VIDEO | SDL_INIT_EVENTS, "FlatWindow");
   InstallQuitSignals();
   width_ = std::max(1, ToPixels(clientWidthTwips, TwipsPerPixelX()));
   height_ = std::max(1, ToPixels(clientHeightTwips, TwipsPerPixelY()));

@@ -10,8 +10,6 @@
 
 namespace platform {
 
-namespace {
-
 bool HaveDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -26,6 +24,8 @@ std::string PlainLineEnds(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 Uint32 SdlIconFlag(MsgBoxIcon icon) {
   switch (icon) {
@@ -87,7 +87,7 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
                     MsgBoxIcon icon) {
   if (HaveDisplay()) {
-    // Under a freshly started X server the box now and then fails at once; a second try shows it.
+    // An X server that is resetting (its last client just left) refuses for a moment: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
       int hit = ShowSdlBox(text, caption, buttons, icon);
       if (hit >= 0) return static_cast<MsgBoxResult>(hit);

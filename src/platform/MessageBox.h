@@ -14,6 +14,12 @@ enum class MsgBoxResult { OK, Yes, No };
 // standard error; a YesNo question is then asked on the terminal when standard input is one
 // (an empty line answers Yes), else it is answered No. OK boxes answer OK.
 // CR LF line ends in `text` are shown as plain line ends.
+// True when an X or Wayland display is named in the environment.
+bool HaveDisplay();
+
+// The text with CR LF and lone CR turned into LF.
+std::string PlainLineEnds(const std::string& text);
+
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption,
                     MsgBoxButtons buttons = MsgBoxButtons::OK, MsgBoxIcon icon = MsgBoxIcon::None);
 

@@ -68,7 +68,7 @@ kill -TERM "$pid"
 finish sigterm
 RUN
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/escape.sh" "$work"
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/escape.sh" "$work"
 read -r s1 s2 s3 <<<"$(times)"
 echo "after Escape: $s1 $s2 $s3"
 # The warp time was not touched; the second ride-out's penalty clock ran about 2 s; the
@@ -77,7 +77,7 @@ echo "after Escape: $s1 $s2 $s3"
 [ "$s2" -ge 1 ] && [ "$s2" -le 4 ] || { echo "Score2 should be the penalty clock of about 2 s"; exit 1; }
 [ "$s3" = 0 ] || { echo "Score3 should be 0"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/sigterm.sh" "$work"
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/sigterm.sh" "$work"
 read -r t1 t2 t3 <<<"$(times)"
 echo "after SIGTERM: $t1 $t2 $t3"
 [ "$t1" -ge 1 ] && [ "$t1" -le 4 ] || { echo "Score1 should be the warp clock of about 2 s"; exit 1; }

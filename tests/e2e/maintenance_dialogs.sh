@@ -7,7 +7,7 @@ program_dir="$1"
 if [ -z "${QM_UNDER_XVFB:-}" ]; then
   command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null ||
     { echo "xvfb-run, xdotool or xprop missing" >&2; exit 77; }
-  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -54,7 +54,8 @@ answer_box() {
 
 answer_box "Orvanta Error" setuprestore
 [ "$rc" -ne 0 ] || fail "the error report must end with a non-zero status"
-grep -qF "Error Number" <<<"$out" && fail "with a display the report is a box, not text: $out"
+# The box was found above; standard error keeps one copy of the report for logs.
+[ "$(grep -c "^Orvanta Error: Error Number: 53" <<<"$out")" = 1 ] || fail "the report is not logged once beside its box: $out"
 
 run_env=(PATH=/nonexistent)
 answer_box "Open Website" submitscore

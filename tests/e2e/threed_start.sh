@@ -102,6 +102,7 @@ find_game() {
   for i in $(seq 600); do
     game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
     [ -n "$game" ] && return 0
+    grep -q "^Orvanta Error" run.log && fail "the game ended in an error report"
     # When SDL's first box fails after it was mapped, the program shows the question again:
     # answer that one too.
     if [ $((i % 10)) = 0 ]; then
@@ -188,4 +189,4 @@ echo "PASS"
 DRIVE
 
 # A server number of its own: other scripts starting at the default at the same moment would race.
-xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -wr" bash "$work/drive.sh" "$work"
+xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -wr -noreset" bash "$work/drive.sh" "$work"
