@@ -94,9 +94,7 @@ wait_end || fail "exit status $? after No"
 [ -z "$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null)" ] || fail "a game window after No"
 [ "$(downtime)" = "$before" ] || fail "DownTime changed after No"
 
-# 2. Return answers Yes: the game covers the screen until SIGTERM. Now and then xdotool cannot
-# find the game's window on a loaded machine (its tree walk fails while windows change): then
-# the start is made once more, and the second one must succeed.
+# 2. Return answers Yes: the game covers the screen until SIGTERM.
 find_game() {
   game=""
   for i in $(seq 600); do
@@ -121,13 +119,7 @@ find_game() {
   return 1
 }
 start_and_answer Return
-if ! find_game; then
-  echo "no game window found: starting again"
-  kill -TERM "$pid" 2>/dev/null
-  wait_end
-  start_and_answer Return
-  find_game || fail "no game window"
-fi
+find_game || fail "no game window"
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
 # The window opens before the world is loaded: wait for the first frames to reach the screen.
 for _ in $(seq 60); do
