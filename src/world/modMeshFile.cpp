@@ -274,34 +274,17 @@ Kind HeaderKind(const std::string& lowered, Kind current) {
 
 }  // namespace
 
+// The parser's own splitting, copied out: what these return is what the blocks read.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(modCommon::Trim(text.substr(start)));
-      break;
-    }
-    lines.push_back(modCommon::Trim(text.substr(start, end - start)));
-    start = end + 2;
-  }
+  for (std::string_view line : LineViews(text)) lines.emplace_back(line);
   return lines;
 }
 
 std::vector<std::string> SplitTokens(const std::string& line) {
-  std::vector<std::string> tokens;
-  size_t start = 0;
-  while (true) {
-    size_t end = line.find(' ', start);
-    if (end == std::string::npos) {
-      tokens.push_back(line.substr(start));
-      break;
-    }
-    tokens.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return tokens;
+  std::vector<std::string_view> views;
+  Tokens(line, views);
+  return {views.begin(), views.end()};
 }
 
 namespace {

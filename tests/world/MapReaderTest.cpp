@@ -222,7 +222,9 @@ TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
 
 TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtCrLf) {
   EXPECT_EQ(modMeshFile::SplitTokens("v 1  2"), (std::vector<std::string>{"v", "1", "", "2"}));
-  EXPECT_EQ(modMeshFile::SplitLines("a\r\n b \r\nc\nd\r\n"), (std::vector<std::string>{"a", "b", "c\nd", ""}));
+  // Only spaces are trimmed: a tab-indented line keeps its tab and matches no keyword.
+  EXPECT_EQ(modMeshFile::SplitLines("a\r\n b \r\nc\nd\r\n\tt \r\n"),
+            (std::vector<std::string>{"a", "b", "c\nd", "\tt", ""}));
 }
 
 struct BadLineCase {
