@@ -1,6 +1,8 @@
 // The session and the main loop: map or no map, DownTime, the quit signal, display loss.
 #include "runtime/Session.h"
 
+#include <SDL.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,24 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
   EXPECT_TRUE(modWorld::QuitRequested);
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(modWorld::SessionRunning());  // ending the session is the ending sequence's job
+}
+
+TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  // SDL turns the close button of the program's only window into SDL_QUIT.
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  // A loop that ignored the close would run on: this stops it after a while, and says so.
+  int ticks = 0;
+  bool forced = false;
+  platform::Timer guard([&] {
+    if (++ticks == 64) forced = modWorld::QuitRequested = true;
+  }, 1, true);
+  modWorld::RunMainLoop();
+  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_FALSE(forced) << "the close button did not end the loop";
 }
 
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
