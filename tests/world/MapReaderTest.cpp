@@ -98,7 +98,7 @@ class MapReader : public WorldFixture {};
 TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
   gMap map(&links);
   Parse(map, {"light", "{", "TYPE spot", "Color 0.5 1 0.25", "{", "o 1 -2 3.5", "}", "r 40", "}", "l", "{",
-              "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "}"});
+              "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "origin 7 8 9", "range 3", "}"});
   ASSERT_EQ(map.Lights().size(), 2u);
   const auto& a = *map.Lights()[0];
   EXPECT_EQ(a.LightType, "spot");
@@ -112,6 +112,7 @@ TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
   const auto& b = *map.Lights()[1];
   EXPECT_EQ(b.LightType, "Bulb") << "arguments keep their case; the tab-indented line matches nothing";
   EXPECT_FLOAT_EQ(b.Red, 0.0f) << "a later line overrides an earlier one";
+  EXPECT_EQ((std::vector<float>{b.X, b.Y, b.z, b.Range}), (std::vector<float>{7, 8, 9, 3}));
 }
 
 TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
@@ -178,6 +179,25 @@ TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
   float start = 0, end = 0, density = 1;
   modWorld::FR_Scene->GetSceneFogParams(start, end, density);
   EXPECT_EQ((std::vector<float>{start, end, density}), (std::vector<float>{1, 900, 0}));
+}
+
+TEST_F(MapReader, WorldLinesInLongAndShortForms) {
+  const float blue = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
+  const struct {
+    const char* line;
+    float* setting;
+    float expected;
+  } cases[] = {
+      {"fogcolor 0 0 1", &modWorld::FogColor, blue}, {"FC 0 0 1", &modWorld::FogColor, blue},
+      {"fogdistance 10.5", &modWorld::FogDistance, 10}, {"Fd 11.5", &modWorld::FogDistance, 12},
+      {"ViewDistance 2", &modWorld::ViewDistance, 2},   {"vd 3", &modWorld::ViewDistance, 3},
+  };
+  for (const auto& c : cases) {
+    gMap map(&links);
+    *c.setting = -1;
+    Parse(map, {"w", "{", c.line, "}"});
+    EXPECT_EQ(*c.setting, c.expected) << c.line;
+  }
 }
 
 TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
