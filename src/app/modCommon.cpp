@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/EventPump.h"
@@ -100,7 +101,12 @@ float RandomBetween(const int32_t& low, const int32_t& high) {
   int64_t span = static_cast<int64_t>(high) - low + 1;
   if (span > INT32_MAX || span < INT32_MIN) platform::Raise(platform::kErrOverflow);
   float r = platform::RandomUnit();
-  return static_cast<float>(static_cast<double>(r) * static_cast<double>(span) + low);
+  float v = static_cast<float>(static_cast<double>(r) * static_cast<double>(span) + low);
+  // Rounding to single precision can land on high + 1 itself when r is just below 1 (with low and
+  // high both 1, r = 1 - 2^-24 gives exactly 2): step back so the range stays half-open.
+  if (span > 0 && static_cast<double>(v) >= static_cast<double>(high) + 1.0)
+    v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+  return v;
 }
 
 float Distance3(float x1, float y1, float z1, float x2, float y2, float z2) {

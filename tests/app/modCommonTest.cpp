@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -131,6 +132,23 @@ TEST(modCommon, RandomBetweenStaysInItsHalfOpenRange) {
   EXPECT_NE(RandomBetween(low, high), RandomBetween(low, high));
   int32_t min = INT32_MIN, max = INT32_MAX;
   EXPECT_THROW(RandomBetween(min, max), platform::RuntimeError);
+}
+
+// A draw just below 1 must not round up to high + 1. The seed is one whose first draw is the
+// largest number below 1, found by searching the generator.
+TEST(modCommon, RandomBetweenNeverReachesHighPlusOne) {
+  constexpr uint32_t kSeedOfLargestDraw = 14784396;
+  platform::SeedRandom(kSeedOfLargestDraw);
+  ASSERT_EQ(platform::RandomUnit(), std::nextafter(1.0f, 0.0f)) << "the generator changed: find a new seed";
+  struct Case {
+    int32_t low, high;
+  } cases[] = {{1, 1}, {0, 0}, {-1, -1}, {7, 8}, {-3, 4}};
+  for (const Case& c : cases) {
+    platform::SeedRandom(kSeedOfLargestDraw);
+    float v = RandomBetween(c.low, c.high);
+    EXPECT_LT(v, static_cast<float>(c.high) + 1.0f) << c.low << ".." << c.high;
+    EXPECT_GE(v, static_cast<float>(c.high)) << c.low << ".." << c.high;
+  }
 }
 
 TEST(modCommon, AppPathIsTheExecutablesFolder) {
