@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The flat game end to end under Xvfb: rounds played with real key presses, then the times found in
-# the database after the window closed by Escape, and after SIGTERM.
+# the database after the window closed by Escape, after SIGTERM and after SIGINT.
 set -euo pipefail
 prog="$1"
 for tool in xvfb-run xdotool python3; do command -v "$tool" >/dev/null || exit 77; done
@@ -68,6 +68,16 @@ kill -TERM "$pid"
 finish sigterm
 RUN
 
+# A ride-out ended by SIGINT (Ctrl+C in a terminal) keeps its penalty seconds the same way.
+cat >"$work/sigint.sh" <<'RUN'
+cd "$1"; source ./lib.sh
+start sigint
+tap 2
+sleep 2.4
+kill -INT "$pid"
+finish sigint
+RUN
+
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/escape.sh" "$work"
 read -r s1 s2 s3 <<<"$(times)"
 echo "after Escape: $s1 $s2 $s3"
@@ -82,4 +92,12 @@ read -r t1 t2 t3 <<<"$(times)"
 echo "after SIGTERM: $t1 $t2 $t3"
 [ "$t1" -ge 1 ] && [ "$t1" -le 4 ] || { echo "Score1 should be the warp clock of about 2 s"; exit 1; }
 [ "$t2" = "$s2" ] && [ "$t3" = "$s3" ] || { echo "the ride-out times should stand"; exit 1; }
+
+# Marks in the ride-out columns, so a store that did not happen shows.
+python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('UPDATE Settings SET Score2=99, Score3=98'); c.commit()" "$db"
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/sigint.sh" "$work"
+read -r u1 u2 u3 <<<"$(times)"
+echo "after SIGINT: $u1 $u2 $u3"
+[ "$u1" = "$t1" ] || { echo "the warp time should stand"; exit 1; }
+[ "$u2" -ge 1 ] && [ "$u2" -le 4 ] && [ "$u3" = 0 ] || { echo "Score2 should be the penalty clock of about 2 s"; exit 1; }
 echo "flat round: ok"
