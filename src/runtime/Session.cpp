@@ -6,6 +6,7 @@
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "platform/RuntimeError.h"
+#include "platform/Surface.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
 #include "runtime/RuntimeGlobals.h"
@@ -119,7 +120,9 @@ void RenderFrame() {
     // gHud.DrawHud, gMenu.DrawMenu, gConsole.DrawConsole draw on DS_Back here, in that order.
     DDraw->Flip();
   } catch (const std::exception&) {
-    // A failing frame costs only itself.
+    // A failing frame costs only itself: what its overlays drew before the error is not shown
+    // by the next frame either.
+    if (DS_Back) DS_Back->Fill(0);
   }
 }
 

@@ -194,10 +194,10 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
   modWorld::LoadWorld();
   auto viewport = modWorld::RMViewport;
   modWorld::RMViewport.reset();
-  modWorld::DS_Back->DrawText(0, 0, "lost");
+  modWorld::DS_Back->DrawText(0, 0, "lost");  // what the failing frame's overlays had drawn
   EXPECT_NO_THROW(modWorld::RenderFrame());
   modWorld::RMViewport = viewport;
-  modWorld::DS_Back->Fill(0);
+  // The next frame renders, and nothing the failed frame had drawn shows in it.
   modWorld::RenderFrame();
   for (uint32_t p : modWorld::DDraw->ReadFrame()) ASSERT_EQ(Rgb(p), 0u);
 }
