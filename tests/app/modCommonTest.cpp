@@ -1,15 +1,18 @@
-// Path splitting, file tests, whole files, the word splitter and random ranges.
+// Path splitting, file tests, whole files, the word splitter, random ranges, distance and the pump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/modCommon.h"
 #include "platform/Random.h"
 #include "platform/RuntimeError.h"
+#include "platform/Timer.h"
 
 using namespace modCommon;
 
@@ -149,6 +152,33 @@ TEST(modCommon, RandomBetweenNeverReachesHighPlusOne) {
     EXPECT_LT(v, static_cast<float>(c.high) + 1.0f) << c.low << ".." << c.high;
     EXPECT_GE(v, static_cast<float>(c.high)) << c.low << ".." << c.high;
   }
+}
+
+TEST(modCommon, Distance3) {
+  struct Case {
+    float x1, y1, z1, x2, y2, z2, d;
+  } cases[] = {
+      {0, 0, 0, 3, 4, 12, 13},
+      {-1, -2, -3, 2, 2, 9, 13},  // differences, not sums
+      {5, 5, 5, 5, 5, 5, 0},
+      {1e20f, 0, 0, 0, 0, 0, 1e20f},  // squares beyond single precision still work
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(Distance3(c.x1, c.y1, c.z1, c.x2, c.y2, c.z2), c.d) << c.x1 << "," << c.y1;
+}
+
+// The pump is where the 3D game's timers tick: a due timer ticks inside it, a disabled one never.
+TEST(modCommon, PumpMessagesRunsDueTimers) {
+  int ticks = 0, quiet = 0;
+  platform::Timer timer([&] { ++ticks; }, 1, true);
+  platform::Timer disabled([&] { ++quiet; }, 1, false);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (ticks == 0 && std::chrono::steady_clock::now() < until) {
+    PumpMessages();
+    if (ticks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(quiet, 0);
 }
 
 TEST(modCommon, AppPathIsTheExecutablesFolder) {
