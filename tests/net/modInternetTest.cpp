@@ -144,7 +144,9 @@ TEST_F(SubmitTest, XdgOpenOnThePathWhenBrowserIsUnset) {
 TEST_F(SubmitTest, NoBrowserAtAll) {
   unsetenv("BROWSER");
   setenv("PATH", folder_.c_str(), 1);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(modInternet::SubmitScores("http://h/page", true, folder_));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "Silent shows no box";
   EXPECT_FALSE(Exists(folder_ + "temp.htm"));
 
   testing::internal::CaptureStderr();
