@@ -57,11 +57,16 @@ run -setuprestore
 grep -q "backup.ini" <<<"$out" || fail "a rejected restore must say so: $out"
 rm -f backup.ini
 
-# Reset, spelled with a slash, upper case and a blank: back to the defaults.
-run /SETUP RESET
-[ "$rc" -eq 0 ] || fail "/SETUP RESET exited $rc: $out"
-run setupbackup
-[ "$(cat backup.ini)" = "$defaults" ] || fail "reset did not restore defaults: $(cat backup.ini)"
+# Reset, plain and spelled with a slash, upper case and a blank: back to the defaults each time.
+for form in "setupreset" "/SETUP RESET"; do
+  printf '%s' "$changed" > backup.ini
+  run setuprestore
+  [ "$rc" -eq 0 ] || fail "restore before '$form' exited $rc: $out"
+  run $form   # unquoted: "/SETUP RESET" reaches the program as two arguments
+  [ "$rc" -eq 0 ] || fail "$form exited $rc: $out"
+  run setupbackup
+  [ "$(cat backup.ini)" = "$defaults" ] || fail "$form did not restore defaults: $(cat backup.ini)"
+done
 
 # A missing database is never created; reading the record fails with the report.
 rm -f Quillmere.mdb backup.ini
