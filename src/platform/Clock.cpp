@@ -48,6 +48,8 @@ std::optional<std::time_t> ParseDateTime(const std::string& text) {
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
   if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  // mktime rolls a day past the month's end into the next month (02-30 -> 03-02): not a date.
+  if (tm.tm_mday != d || tm.tm_mon != mo - 1) return std::nullopt;
   return t;
 }
 
