@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/EventSink.h"
+#include "platform/gl/RenderTarget.h"
 #include "platform/gl/ShaderProgram.h"
 #include "platform/RuntimeError.h"
 
@@ -67,8 +68,8 @@ Display::Display(const std::string& caption, int width, int height) {
 }
 
 Display::~Display() {
-  ReleaseFrame();
-  program_.reset();  // before its context goes
+  frame_.reset();  // GL objects go before their context
+  program_.reset();
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (backTex_) glDeleteTextures(1, &backTex_);
@@ -91,13 +92,6 @@ void Display::MakeCompositor() {
   glGenTextures(1, &backTex_);
 }
 
-void Display::ReleaseFrame() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorTex_) glDeleteTextures(1, &colorTex_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorTex_ = depthRb_ = 0;
-}
-
 void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   if (width < 1 || height < 1) {
     Raise(kErrInvalidCall, "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
@@ -116,22 +110,10 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, width, height);
   }
-  ReleaseFrame();
-  glGenTextures(1, &colorTex_);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glGenRenderbuffers(1, &depthRb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  glGenFramebuffers(1, &fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    ReleaseFrame();
+  frame_.reset();
+  try {
+    frame_ = std::make_unique<gl::RenderTarget>(width, height);
+  } catch (const RuntimeError&) {
     Raise(kErrInvalidCall, "The driver refuses a " + std::to_string(width) + " x " + std::to_string(height) + " frame");
   }
   glClearColor(0, 0, 0, 1);
@@ -156,19 +138,17 @@ void Display::RestoreDisplayMode() {
 }
 
 void Display::BeginScene() {
-  if (!fbo_) Raise(kErrInvalidCall, "The display has no mode set");
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
+  if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
+  frame_->Bind();
 }
 
 void Display::Flip() {
-  if (!fbo_) Raise(kErrInvalidCall, "The display has no mode set");
+  if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
   // The back buffer over the 3D picture: only its drawn rows are sent and blended, which is most
   // of a frame's cost when a software renderer does the work.
   int top = 0, bottom = 0;
   if (back_->DirtyRows(top, bottom)) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, width_, height_);
+    frame_->Bind();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -202,7 +182,7 @@ void Display::Flip() {
   glViewport(0, 0, dw, dh);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_->Framebuffer());
   glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                     (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -223,16 +203,8 @@ Surface::Rect Display::FitRect(int frameW, int frameH, int areaW, int areaH) {
 }
 
 std::vector<uint32_t> Display::ReadFrame() const {
-  std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
-  if (!fbo_) return rows;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  std::vector<uint32_t> bottomUp(rows.size());
-  glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  for (int y = 0; y < height_; ++y)
-    std::copy_n(&bottomUp[static_cast<size_t>(height_ - 1 - y) * width_], width_, &rows[static_cast<size_t>(y) * width_]);
-  return rows;
+  if (!frame_) return std::vector<uint32_t>(static_cast<size_t>(width_) * height_);
+  return frame_->ReadPixels();
 }
 
 void Display::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }

@@ -8,6 +8,7 @@
 #include "platform/Surface.h"
 
 namespace gl {
+class RenderTarget;
 class ShaderProgram;
 }
 
@@ -34,7 +35,7 @@ class Display {
   void SetDisplayMode(int width, int height, bool fullScreen);
   // Leaves full screen (the desktop keeps its own resolution throughout).
   void RestoreDisplayMode();
-  bool HasDisplayMode() const { return fbo_ != 0; }
+  bool HasDisplayMode() const { return frame_ != nullptr; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -66,7 +67,6 @@ class Display {
   void GetDrawableSize(int& w, int& h) const;
 
  private:
-  void ReleaseFrame();
   void MakeCompositor();
 
   SDL_Window* window_ = nullptr;
@@ -74,7 +74,7 @@ class Display {
   uint32_t windowId_ = 0;
   bool fullScreen_ = false;
   int width_ = 0, height_ = 0;
-  unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
   unsigned backTex_ = 0, vao_ = 0, vbo_ = 0;
   std::unique_ptr<gl::ShaderProgram> program_;
   std::unique_ptr<Surface> back_;
