@@ -1,5 +1,6 @@
 // The craft and the playfield: thrust, reverse, brake, turning, the home figure and the craft lines.
 #include <cmath>
+#include <string>
 
 #include "FlatFixture.h"
 
@@ -30,7 +31,10 @@ TEST_P(ThrustByHeading, OneThrustAndOneReverseChangeTheSpeedsByTheHeading) {
 INSTANTIATE_TEST_SUITE_P(Headings, ThrustByHeading,
                          ::testing::Values(ThrustCase{0, -1, 0}, ThrustCase{45, -1, -1}, ThrustCase{59, -1, -1},
                                            ThrustCase{60, 0, -1}, ThrustCase{90, 0, -1}, ThrustCase{180, 1, 0},
-                                           ThrustCase{270, 0, 1}, ThrustCase{29, -1, 0}, ThrustCase{30, -1, -1}));
+                                           ThrustCase{270, 0, 1}, ThrustCase{29, -1, 0}, ThrustCase{30, -1, -1}),
+                         [](const ::testing::TestParamInfo<ThrustCase>& info) {
+                           return "Heading" + std::to_string(info.param.heading);
+                         });
 
 TEST_F(FlatFixture, ThrustChangesEachSpeedOnlyInItsHeadingRanges) {
   auto in = [](int h, std::initializer_list<std::pair<int, int>> ranges) {
