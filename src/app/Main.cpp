@@ -57,11 +57,9 @@ std::string ErrorReportText(int32_t number, const std::string& source,
 }
 
 void ReportError(int32_t number, const std::string& source, const std::string& description) {
-  std::string text = ErrorReportText(number, source, description, CmdLine);
-  // Also on standard error, so the report outlives its box in logs.
-  if (platform::HaveDisplay()) std::cerr << "Orvanta Error: " << platform::PlainLineEnds(text) << std::endl;
-  platform::MsgBox(text, "Orvanta Error",
-                   platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Critical);
+  // Logged as well, so the report outlives its box.
+  platform::MsgBox(ErrorReportText(number, source, description, CmdLine), "Orvanta Error",
+                   platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Critical, true);
 }
 
 int Main(const std::string& rawCmdLine) {

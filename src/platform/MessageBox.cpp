@@ -16,6 +16,8 @@ bool HaveDisplay() {
   return (x && *x) || (w && *w);
 }
 
+namespace {
+
 std::string PlainLineEnds(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -24,8 +26,6 @@ std::string PlainLineEnds(const std::string& text) {
   }
   return out;
 }
-
-namespace {
 
 Uint32 SdlIconFlag(MsgBoxIcon icon) {
   switch (icon) {
@@ -66,9 +66,14 @@ int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButton
   return hit;
 }
 
-MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
-                           MsgBoxButtons buttons) {
+bool WriteOut(const std::string& text, const std::string& caption) {
   std::cerr << caption << ": " << PlainLineEnds(text) << std::endl;
+  return true;
+}
+
+MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
+                           MsgBoxButtons buttons, bool written) {
+  if (!written) WriteOut(text, caption);
   if (buttons != MsgBoxButtons::YesNo) return MsgBoxResult::OK;
   if (!isatty(STDIN_FILENO)) return MsgBoxResult::No;
   for (;;) {
@@ -85,8 +90,11 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 }  // namespace
 
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
-                    MsgBoxIcon icon) {
+                    MsgBoxIcon icon, bool alsoLog) {
+  bool written = false;
   if (HaveDisplay()) {
+    // Before the box, so a log shows what the program waits on.
+    if (alsoLog) written = WriteOut(text, caption);
     // An X server that is resetting (its last client just left) refuses for a moment: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
       int hit = ShowSdlBox(text, caption, buttons, icon);
@@ -94,7 +102,7 @@ MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxB
       SDL_Delay(100);
     }
   }
-  return AskOnTerminal(text, caption, buttons);
+  return AskOnTerminal(text, caption, buttons, written);
 }
 
 }  // namespace platform

@@ -11,16 +11,15 @@ enum class MsgBoxResult { OK, Yes, No };
 // True when an X or Wayland display is named in the environment.
 bool HaveDisplay();
 
-// The text with CR LF and lone CR turned into LF.
-std::string PlainLineEnds(const std::string& text);
-
 // Shows `text` under `caption` and waits for an answer. For YesNo, Yes is the default button
 // (Return answers Yes, Escape answers No).
 // With no display (no DISPLAY/WAYLAND_DISPLAY, or SDL cannot show a box) caption and text go to
 // standard error; a YesNo question is then asked on the terminal when standard input is one
 // (an empty line answers Yes), else it is answered No. OK boxes answer OK.
 // CR LF line ends in `text` are shown as plain line ends.
+// With `alsoLog`, a box shown on screen is also written to standard error, for logs.
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption,
-                    MsgBoxButtons buttons = MsgBoxButtons::OK, MsgBoxIcon icon = MsgBoxIcon::None);
+                    MsgBoxButtons buttons = MsgBoxButtons::OK, MsgBoxIcon icon = MsgBoxIcon::None,
+                    bool alsoLog = false);
 
 }  // namespace platform

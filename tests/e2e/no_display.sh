@@ -20,7 +20,8 @@ done
 # A display that is named but cannot be reached is reported as such, not run unseen.
 out="$(echo y | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4321 timeout 60 script -qec "./quillmere" /dev/null 2>&1)"
 status=$?
-echo "$out" | grep -q "Description: No display: cannot reach DISPLAY=:4321" ||
-  { echo "FAIL: no 'cannot reach' report for an unreachable display"; echo "$out"; exit 1; }
+# Once: the report is logged beside its box, and the box falls back to text, never both.
+[ "$(echo "$out" | grep -c "Description: No display: cannot reach DISPLAY=:4321")" = 1 ] ||
+  { echo "FAIL: not one 'cannot reach' report for an unreachable display"; echo "$out"; exit 1; }
 [ "$status" != 0 ] && [ "$status" != 124 ] || { echo "FAIL: exit status $status for an unreachable display"; exit 1; }
 echo PASS
