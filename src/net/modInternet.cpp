@@ -67,7 +67,9 @@ std::string BrowserProgram() {
 }  // namespace
 
 std::string ScoreServerHost() {
-  return platform::ConfigValue("ScoreServerHost", kDefaultScoreServerHost);
+  // An empty entry would give "http:///...": it means the default, as a missing one does.
+  std::string host = platform::ConfigValue("ScoreServerHost", kDefaultScoreServerHost);
+  return host.empty() ? kDefaultScoreServerHost : host;
 }
 
 std::string PercentEncode(const std::string& value) {

@@ -72,6 +72,8 @@ TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
   EXPECT_EQ(modInternet::ScoreServerHost(), "from.ini");
   setenv("QUILLMERE_SCORESERVERHOST", "from.env", 1);
   EXPECT_EQ(modInternet::ScoreServerHost(), "from.env");
+  setenv("QUILLMERE_SCORESERVERHOST", "", 1);  // empty: the default, not an empty host
+  EXPECT_EQ(modInternet::ScoreServerHost(), modInternet::kDefaultScoreServerHost);
   unsetenv("QUILLMERE_SCORESERVERHOST");
   platform::SetConfigFile({});
   std::filesystem::remove_all(dir);
