@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the map reader as one map text; the reader's own errors are expected.
+// Feeds arbitrary bytes to the map reader as one map text, then loads what it made into the world.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    modWorld::DataPath = QM_FUZZ_DATA;  // texture names resolve against the fixture textures
+    modWorld::DataPath = QM_FUZZ_DATA;  // texture and mesh names resolve against the fixture world
     modWorld::FR_Scene = rm::Frame::Create();
     modWorld::FR_Cache = rm::Frame::Create();
     modWorld::SetConsoleSink([](const std::string&) {});
@@ -21,8 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world::gMap map;
   try {
     modMeshFile::ParseMapText(map, std::string(reinterpret_cast<const char*>(data), size), "fuzz.px");
+    // Whatever the reader made must load too: faces of any vertex count, lights of any type,
+    // meshes of any name.
+    map.LoadObject();
   } catch (const platform::RuntimeError&) {
-    // Bad numbers and missing arguments stop the read: that is the reader's answer.
+    // Bad numbers, missing arguments and missing mesh files stop the read or the load: that is
+    // the answer the game gives.
   }
   map.UnloadObject();
   return 0;
