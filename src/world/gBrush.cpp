@@ -5,6 +5,7 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
 #include "world/SessionLinks.h"
+#include "world/UnloadInOrder.h"
 #include "world/gFace.h"
 #include "world/gMap.h"
 #include "world/gMotion.h"
@@ -64,14 +65,8 @@ void gBrush::LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
 }
 
 void gBrush::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
-  while (!Brushes.empty()) {
-    Brushes.front()->UnloadObject(frame_);
-    Brushes.erase(Brushes.begin());
-  }
-  while (!Faces.empty()) {
-    Faces.front()->UnloadObject(frame_);
-    Faces.erase(Faces.begin());
-  }
+  UnloadInOrder(Brushes, frame_);
+  UnloadInOrder(Faces, frame_);
   if (!MapBrush && meshBuilder_) {
     if (frame_) frame_->DeleteVisual(meshBuilder_);
     meshBuilder_.reset();

@@ -8,6 +8,7 @@
 #include "world/DataNames.h"
 #include "world/DisplayGlobals.h"
 #include "world/SessionLinks.h"
+#include "world/UnloadInOrder.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -15,22 +16,6 @@
 #include "world/gMotion.h"
 
 namespace world {
-
-namespace {
-// Unloads from the first entry on and removes what was unloaded: the same as taking the first
-// entry until none is left, without shifting a million faces per removal.
-template <class T>
-void UnloadInOrder(std::vector<std::shared_ptr<T>>& items, const std::shared_ptr<rm::Frame>& frame) {
-  size_t done = 0;
-  try {
-    for (; done < items.size(); ++done) items[done]->UnloadObject(frame);
-  } catch (...) {
-    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(done));
-    throw;
-  }
-  items.clear();
-}
-}  // namespace
 
 gMap::gMap(SessionLinks* links) {
   if (!links) {
