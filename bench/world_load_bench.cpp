@@ -1,5 +1,6 @@
 // Loading a map of a million faces (read, parse, build the world, optimise the mesh), beside
-// Assimp importing the same geometry written as a Wavefront .obj, in the same run.
+// Assimp importing the same geometry written as a Wavefront .obj, in the same run; and the
+// world's unload of that map.
 #include <benchmark/benchmark.h>
 
 #include <assimp/postprocess.h>
@@ -84,6 +85,26 @@ void BM_LoadMillionFaceMap(benchmark::State& state) {
   state.counters["faces"] = kFaces;
 }
 
+// The world's unload at the end of a session: faces leave the mesh in order, from the front.
+void BM_UnloadMillionFaceMap(benchmark::State& state) {
+  const Files& files = Generated();
+  modWorld::DataPath = QM_BENCH_DATA;
+  modWorld::FR_Cache = rm::Frame::Create();
+  modWorld::FR_Scene = rm::Frame::Create();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto map = std::make_unique<world::gMap>();
+    modMeshFile::LoadMapFile(*map, files.map, false);
+    map->LoadObject();
+    state.ResumeTiming();
+    map->UnloadObject();
+    state.PauseTiming();
+    if (map->MapMeshBuilder() && map->MapMeshBuilder()->GetFaceCount() != 0) state.SkipWithError("faces left");
+    map.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_AssimpObjSameGeometry(benchmark::State& state) {
   const Files& files = Generated();
   for (auto _ : state) {
@@ -102,6 +123,7 @@ void BM_AssimpObjSameGeometry(benchmark::State& state) {
 
 BENCHMARK(BM_LoadMillionFaceMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AssimpObjSameGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnloadMillionFaceMap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

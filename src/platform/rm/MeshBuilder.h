@@ -1,11 +1,11 @@
 // A mesh: an ordered list of faces with a render quality, a name and a finalising Optimize.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/rm/Face.h"
 #include "platform/rm/Visual.h"
@@ -46,7 +46,7 @@ class MeshBuilder : public Visual {
   int GetFaceCount() const { return static_cast<int>(faces_.size()); }
   // 0-based; raises 9 outside the range.
   const std::shared_ptr<Face>& GetFace(int index) const;
-  const std::vector<std::shared_ptr<Face>>& Faces() const { return faces_; }
+  const std::deque<std::shared_ptr<Face>>& Faces() const { return faces_; }
 
   void SetQuality(int quality);
   int GetQuality() const { return quality_; }
@@ -79,7 +79,8 @@ class MeshBuilder : public Visual {
  private:
   MeshBuilder() : stamp_(NextStamp()) {}
   void Touch() { stamp_ = NextStamp(); }
-  std::vector<std::shared_ptr<Face>> faces_;
+  // A deque: the world takes faces away from the front, which a vector makes quadratic.
+  std::deque<std::shared_ptr<Face>> faces_;
   std::unordered_set<const Face*> members_;  // the faces in faces_, so adding stays O(1) for big maps
   int quality_ = kQualityGouraud;
   bool perspective_ = false;
