@@ -3,6 +3,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -81,12 +85,114 @@ std::string ShiftedByDowntime(const std::string& start, const std::string& down)
   return platform::FormatDateTime(*s + paused);
 }
 
-bool IsSettingsUpdate(const std::string& sql) {
-  static const std::string kPrefix = "UPDATE Settings SET ";
-  size_t b = sql.find_first_not_of(" \t\r\n");
-  return b != std::string::npos && sql.size() - b > kPrefix.size() &&
-         strncasecmp(sql.c_str() + b, kPrefix.c_str(), kPrefix.size()) == 0;
-}
+// backup.ini in its format: "UPDATE Settings SET " Column=value, ... " WHERE ID=1;". It is read,
+// never run as SQL: the values are bound into an update of the record's known columns, so a
+// hand-edited or foreign file cannot make the database do anything else.
+class BackupReader {
+ public:
+  explicit BackupReader(const std::string& text) : s_(text) {}
+
+  // The columns (their canonical names) and values, or false with the reason in `why`.
+  bool Read(std::vector<const char*>& columns, std::vector<store::Variant>& values, std::string& why) {
+    if (!Word("UPDATE") || !Word("Settings") || !Word("SET"))
+      return Fail(why, "it does not hold an UPDATE of the Settings record");
+    for (;;) {
+      std::string name = Name();
+      const char* column = BackupColumnNamed(name);
+      if (name.empty()) return Fail(why, "a column name is missing");
+      if (!column) return Fail(why, "\"" + name + "\" is not a column it may set");
+      if (std::find(columns.begin(), columns.end(), column) != columns.end())
+        return Fail(why, std::string(column) + " is set twice");
+      if (!Char('=')) return Fail(why, "\"=\" is missing after " + std::string(column));
+      store::Variant value;
+      if (!Value(value))
+        return Fail(why, "the value of " + std::string(column) + " is empty or not a plain value");
+      columns.push_back(column);
+      values.push_back(std::move(value));
+      if (Char(',')) continue;
+      break;
+    }
+    if (!Word("WHERE") || !Word("ID") || !Char('=') || Name() != "1")
+      return Fail(why, "it does not end in \"WHERE ID=1\"");
+    Char(';');
+    Blanks();
+    if (at_ != s_.size()) return Fail(why, "there is more after the statement");
+    return true;
+  }
+
+ private:
+  static bool Fail(std::string& why, const std::string& reason) {
+    why = reason;
+    return false;
+  }
+  static bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+  static const char* BackupColumnNamed(const std::string& name) {
+    for (const BackupColumn& c : kBackupColumns)
+      if (strcasecmp(c.name, name.c_str()) == 0) return c.name;
+    return nullptr;
+  }
+
+  void Blanks() {
+    while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+  }
+  bool Char(char c) {
+    Blanks();
+    if (at_ < s_.size() && s_[at_] == c) return ++at_, true;
+    return false;
+  }
+  std::string Name() {
+    Blanks();
+    size_t b = at_;
+    while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+    return s_.substr(b, at_ - b);
+  }
+  bool Word(const char* word) { return strcasecmp(Name().c_str(), word) == 0; }
+
+  // NULL, True/False, a number, or a quoted text with '' for a quote.
+  bool Value(store::Variant& v) {
+    Blanks();
+    if (at_ < s_.size() && s_[at_] == '\'') {
+      std::string text;
+      for (++at_; at_ < s_.size(); ++at_) {
+        if (s_[at_] != '\'') {
+          text += s_[at_];
+        } else if (at_ + 1 < s_.size() && s_[at_ + 1] == '\'') {
+          text += s_[++at_];
+        } else {
+          ++at_;
+          v = store::Variant(std::move(text));
+          return true;
+        }
+      }
+      return false;  // no closing quote
+    }
+    size_t b = at_;
+    while (at_ < s_.size() && (IsNameChar(s_[at_]) || s_[at_] == '.' || s_[at_] == '-' || s_[at_] == '+')) {
+      // A sign belongs to the number's start or its exponent only.
+      if ((s_[at_] == '-' || s_[at_] == '+') && at_ > b && s_[at_ - 1] != 'e' && s_[at_ - 1] != 'E') break;
+      ++at_;
+    }
+    std::string token = s_.substr(b, at_ - b);
+    if (token.empty()) return false;
+    if (strcasecmp(token.c_str(), "NULL") == 0) return v = store::Variant(), true;
+    if (strcasecmp(token.c_str(), "True") == 0) return v = store::Variant(true), true;
+    if (strcasecmp(token.c_str(), "False") == 0) return v = store::Variant(false), true;
+    if (token.find_first_of("0123456789") == std::string::npos) return false;
+    const char* b0 = token.c_str() + (token[0] == '+' ? 1 : 0);  // from_chars takes only "-"
+    const char* e0 = token.c_str() + token.size();
+    int64_t whole = 0;
+    auto [wp, wec] = std::from_chars(b0, e0, whole);
+    if (wec == std::errc() && wp == e0) return v = store::Variant(whole), true;
+    double number = 0;
+    auto [dp, dec] = std::from_chars(b0, e0, number);
+    if (dec != std::errc() || dp != e0 || !std::isfinite(number)) return false;
+    v = store::Variant(number);
+    return true;
+  }
+
+  const std::string& s_;
+  size_t at_ = 0;
+};
 
 bool HasSettingsRecord(store::clsDBConnection& db) {
   std::shared_ptr<store::Recordset> rs;
@@ -161,8 +267,11 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   std::string sql = modCommon::ReadWholeFile(path);
 
   std::string failure;
-  if (!IsSettingsUpdate(sql)) {
-    failure = "it does not hold an UPDATE of the Settings record";
+  std::vector<const char*> columns;
+  std::vector<store::Variant> values;
+  std::string why;
+  if (!BackupReader(sql).Read(columns, values, why)) {
+    failure = why;
   } else if (!HasSettingsRecord(db)) {
     // The update would change nothing, and deleting the file would lose the settings it holds.
     failure = "no Settings record with ID 1 could be read (setupreset makes one)";
@@ -172,7 +281,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
       failure = description + " (" + std::to_string(number) + ")";
       if (previous) previous(number, description);
     };
-    db.dbQuery(sql);
+    std::string update = "UPDATE Settings SET ";
+    for (size_t i = 0; i < columns.size(); ++i) update += (i ? "=?, " : "") + std::string(columns[i]);
+    db.dbQuery(update + "=? WHERE ID=1;", values);
     db.DBError = previous;
   }
   if (!failure.empty()) {

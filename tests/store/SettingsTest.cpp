@@ -149,6 +149,17 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
       {"empty value of an old backup", "UPDATE Settings SET MouseSensitivity=, ScreenWidth=1 WHERE ID=1;"},
       {"not an update", "DELETE FROM Settings;"},
       {"a second statement", "UPDATE Settings SET Score1=9 WHERE ID=1; DELETE FROM Settings;"},
+      // The file is read as values, never run: nothing beyond plain values of the known columns.
+      {"the key", "UPDATE Settings SET ID=5 WHERE ID=1;"},
+      {"a subquery", "UPDATE Settings SET Score1=(SELECT 5) WHERE ID=1;"},
+      {"a function", "UPDATE Settings SET Score1st=upper('x') WHERE ID=1;"},
+      {"an expression", "UPDATE Settings SET Score1=1+1 WHERE ID=1;"},
+      {"another record", "UPDATE Settings SET Score1=9 WHERE ID=2;"},
+      {"every record", "UPDATE Settings SET Score1=9;"},
+      {"a comment hiding the end", "UPDATE Settings SET Score1=9 WHERE ID=1 OR 1=1 --;"},
+      {"a column twice", "UPDATE Settings SET Score1=9, score1=8 WHERE ID=1;"},
+      {"an open quote", "UPDATE Settings SET Score1st='1st 5(s) WHERE ID=1;"},
+      {"a hex number", "UPDATE Settings SET Score1=0x10 WHERE ID=1;"},
   };
   std::string before = t_.Dump();
   for (const Case& c : cases) {
@@ -161,6 +172,20 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
     EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini"), c.text);
     EXPECT_EQ(t_.Dump(), before);
   }
+}
+
+TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
+  // Any case, any blanks, no semicolon, a few columns only: the rest of the record stays.
+  modCommon::WriteWholeFile(t_.Folder() + "backup.ini",
+                            "update settings set screenwidth = 800 ,RenderDevice='It''s; --' ,\r\n"
+                            "LocX=-1.5e3, LocY=+2, WireFrame=true, SakeTime=NULL, Score1=' 7' where id = 1 \n");
+  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+  EXPECT_EQ(t_.Count("ScreenWidth=800 AND typeof(ScreenWidth)='integer' AND RenderDevice='It''s; --' AND "
+                     "LocX=-1500 AND LocY=2 AND WireFrame=1 AND SakeTime IS NULL AND Score1=7 AND "
+                     "typeof(Score1)='integer' AND ScreenHeight=768 AND BoxSize=150000"),
+            1)
+      << t_.Dump();
 }
 
 TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {
