@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "platform/Config.h"
@@ -54,14 +55,49 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-std::string BrowserProgram() {
-  const char* browser = std::getenv("BROWSER");
-  if (browser && *browser) {
-    std::string first = browser;
-    first = first.substr(0, first.find(':'));
-    return FindProgram(first);
+// Replaces "%s" by `url` and "%%" by "%"; `placed` tells whether the URL went in.
+std::string WithUrl(const std::string& word, const std::string& url, bool& placed) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '%' && i + 1 < word.size() && (word[i + 1] == 's' || word[i + 1] == '%')) {
+      if (word[++i] == 's') {
+        out += url;
+        placed = true;
+      } else {
+        out += '%';
+      }
+    } else {
+      out += word[i];
+    }
   }
-  return FindProgram("xdg-open");
+  return out;
+}
+
+// The browser's argument list for `url`, the program found on PATH first; empty when there is
+// none. $BROWSER as is usual: ":"-separated commands tried in order, each split on blanks, "%s"
+// standing for the URL (else it comes last). Never a shell, so the URL stays one argument.
+std::vector<std::string> BrowserCommand(const std::string& url) {
+  const char* browser = std::getenv("BROWSER");
+  if (!browser || !*browser) {
+    std::string program = FindProgram("xdg-open");
+    if (program.empty()) return {};
+    return {program, url};
+  }
+  std::string entries = browser;
+  for (size_t start = 0; start <= entries.size();) {
+    size_t end = std::min(entries.find(':', start), entries.size());
+    std::istringstream words(entries.substr(start, end - start));
+    start = end + 1;
+    std::string word;
+    if (!(words >> word)) continue;
+    std::vector<std::string> command = {FindProgram(word)};
+    if (command[0].empty()) continue;
+    bool placed = false;
+    while (words >> word) command.push_back(WithUrl(word, url, placed));
+    if (!placed) command.push_back(url);
+    return command;
+  }
+  return {};
 }
 
 }  // namespace
@@ -115,14 +151,15 @@ bool SubmitScores(const std::string& url, bool Silent, const std::string& folder
 
   bool started = false;
   std::string failure;
-  std::string program = BrowserProgram();
-  if (program.empty()) {
+  std::vector<std::string> command = BrowserCommand(url);
+  if (command.empty()) {
     failure = "Could not find your default internet browser!";
   } else {
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()),
-                               nullptr};
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, command[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0)
       started = true;
     else
       failure = "Unable to open site.";

@@ -21,8 +21,9 @@ std::string ScoreUrl(const store::Recordset& rs, const std::string& host);
 // Letters, digits and "-._~" unchanged, every other byte as %XX.
 std::string PercentEncode(const std::string& value);
 
-// Opens `url` with $BROWSER (its first ":"-separated entry) if set, else xdg-open, the URL as one
-// argument and no shell. True when the program started. Unless `Silent`, a failure shows
+// Opens `url` with $BROWSER if set (":"-separated commands, the first found is used; "%s" in
+// one stands for the URL, else the URL comes last), else xdg-open; the URL is one argument and
+// no shell is involved. True when the program started. Unless `Silent`, a failure shows
 // "Could not find your default internet browser!" or "Unable to open site." (caption
 // "Open Website"). `folder` + "temp.htm" exists only during the call; failing to write it raises.
 bool SubmitScores(const std::string& url, bool Silent,

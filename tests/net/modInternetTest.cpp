@@ -133,6 +133,26 @@ TEST_F(SubmitTest, BrowserGetsTheUrlAsOneArgument) {
   EXPECT_FALSE(Exists(folder_ + "x")) << "the URL went through a shell";
 }
 
+TEST_F(SubmitTest, BrowserEntriesAreTriedInOrderWithTheUrlForPercentS) {
+  const std::string url = "http://h/page?a=1&b=%41";
+  const std::string rec = RecordingBrowser(folder_ + "args");
+  struct Case {
+    std::string browser, args;
+  } cases[] = {
+      {rec, url + "\n"},
+      {folder_ + "missing:" + rec + " --new-window %s", "--new-window\n" + url + "\n"},
+      {":" + rec + " --open=%s   --share=100%%", "--open=" + url + "\n--share=100%\n"},
+      {rec + " -x:" + folder_ + "later", "-x\n" + url + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.browser);
+    std::filesystem::remove(folder_ + "args");
+    setenv("BROWSER", c.browser.c_str(), 1);
+    EXPECT_TRUE(modInternet::SubmitScores(url, true, folder_));
+    EXPECT_EQ(WaitForFile(folder_ + "args"), c.args);
+  }
+}
+
 TEST_F(SubmitTest, XdgOpenOnThePathWhenBrowserIsUnset) {
   unsetenv("BROWSER");
   std::string bin = folder_ + "bin";
@@ -157,8 +177,11 @@ TEST_F(SubmitTest, NoBrowserAtAll) {
   EXPECT_NE(err.find("Open Website"), std::string::npos) << err;
   EXPECT_NE(err.find("Could not find your default internet browser!"), std::string::npos) << err;
 
-  setenv("BROWSER", (folder_ + "gone").c_str(), 1);
-  EXPECT_FALSE(modInternet::SubmitScores("http://h/page", true, folder_));
+  for (std::string browser :
+       {folder_ + "gone", folder_ + "gone:" + folder_ + "also-gone %s", std::string(" : ")}) {
+    setenv("BROWSER", browser.c_str(), 1);
+    EXPECT_FALSE(modInternet::SubmitScores("http://h/page", true, folder_)) << browser;
+  }
 }
 
 TEST_F(SubmitTest, ABrowserThatCannotStart) {
