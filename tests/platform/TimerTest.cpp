@@ -37,3 +37,22 @@ TEST(Timer, ATickMayDestroyAnotherTimer) {
   EXPECT_FALSE(victim);
   EXPECT_LE(second, 1);
 }
+
+TEST(Timer, SwitchingOnARunningTimerKeepsItsCountdownAndOffThenOnRestartsIt) {
+  int ticks = 0;
+  platform::Timer t([&] { ++ticks; }, 5000, true);
+  // Far ahead of the real clock, so a countdown restarted from now would be due long before.
+  const int64_t far = platform::Timer::SteadyNowMs() + 1'000'000;
+  platform::Timer::ServiceAll(far);
+  ASSERT_EQ(ticks, 1);  // next due at far + 5000 (whole desktop ticks: 5000 ms is 320 of them)
+  t.SetEnabled(true);
+  platform::Timer::ServiceAll(far + 4999);
+  EXPECT_EQ(ticks, 1) << "switching on a running timer restarted its countdown";
+  platform::Timer::ServiceAll(far + 5000);
+  EXPECT_EQ(ticks, 2);
+
+  t.SetEnabled(false);
+  t.SetEnabled(true);  // off and on again: counts from now, so it is due well before `far`
+  platform::Timer::ServiceAll(far + 5001);
+  EXPECT_EQ(ticks, 3);
+}
