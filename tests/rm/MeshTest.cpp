@@ -91,6 +91,11 @@ TEST(MeshBuilder, FacesInOrderStampsScaleAndBox) {
   const uint64_t s1 = m->GetStamp();
   EXPECT_GT(s1, s0);
   EXPECT_EQ(m->GetStamp(), s1);
+  // A change elsewhere is not one of this mesh; a later change of its face still is.
+  b->SetColor(rm::CreateColorRGB(1, 0, 0));
+  EXPECT_EQ(m->GetStamp(), s1);
+  c->SetColor(rm::CreateColorRGB(0, 1, 0));
+  EXPECT_GT(m->GetStamp(), s1);
   m->Optimize();
   EXPECT_TRUE(m->IsOptimized());
 

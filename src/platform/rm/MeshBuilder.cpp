@@ -90,9 +90,15 @@ void MeshBuilder::Optimize() {
 }
 
 uint64_t MeshBuilder::GetStamp() const {
-  uint64_t s = stamp_;
-  for (const auto& f : faces_) s = std::max(s, f->GetStamp());
-  return s;
+  // The faces are walked again only when something changed since the last walk: a still scene
+  // costs nothing per frame, however many faces the mesh has.
+  const uint64_t last = LastChangeStamp();
+  if (facesWalkedAt_ != last) {
+    facesStamp_ = 0;
+    for (const auto& f : faces_) facesStamp_ = std::max(facesStamp_, f->GetStamp());
+    facesWalkedAt_ = last;
+  }
+  return std::max(stamp_, facesStamp_);
 }
 
 }  // namespace rm

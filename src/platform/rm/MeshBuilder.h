@@ -86,6 +86,8 @@ class MeshBuilder : public Visual {
   bool perspective_ = false;
   bool optimized_ = false;
   uint64_t stamp_;
+  mutable uint64_t facesStamp_ = 0;     // the newest face stamp at the last walk
+  mutable uint64_t facesWalkedAt_ = 0;  // LastChangeStamp() at that walk
 };
 
 }  // namespace rm

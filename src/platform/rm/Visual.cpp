@@ -3,10 +3,13 @@
 
 namespace rm {
 
-uint64_t NextChangeStamp() {
-  // One thread only: the scene graph lives on the UI thread.
-  static uint64_t counter = 0;
-  return ++counter;
-}
+namespace {
+// One thread only: the scene graph lives on the UI thread.
+uint64_t gChangeCounter = 0;
+}  // namespace
+
+uint64_t NextChangeStamp() { return ++gChangeCounter; }
+
+uint64_t LastChangeStamp() { return gChangeCounter; }
 
 }  // namespace rm
