@@ -66,11 +66,16 @@ const Files& Generated() {
 
 double mapSeconds = 0, objSeconds = 0;
 
-void BM_LoadMillionFaceMap(benchmark::State& state) {
-  const Files& files = Generated();
+// The data folder and scene roots a world loads into, new for each benchmark.
+void FreshScene() {
   modWorld::DataPath = QM_BENCH_DATA;
   modWorld::FR_Cache = rm::Frame::Create();
   modWorld::FR_Scene = rm::Frame::Create();
+}
+
+void BM_LoadMillionFaceMap(benchmark::State& state) {
+  const Files& files = Generated();
+  FreshScene();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto map = std::make_unique<world::gMap>();
@@ -88,9 +93,7 @@ void BM_LoadMillionFaceMap(benchmark::State& state) {
 // The world's unload at the end of a session: faces leave the mesh in order, from the front.
 void BM_UnloadMillionFaceMap(benchmark::State& state) {
   const Files& files = Generated();
-  modWorld::DataPath = QM_BENCH_DATA;
-  modWorld::FR_Cache = rm::Frame::Create();
-  modWorld::FR_Scene = rm::Frame::Create();
+  FreshScene();
   for (auto _ : state) {
     state.PauseTiming();
     auto map = std::make_unique<world::gMap>();
