@@ -17,16 +17,19 @@ EDGE = 0.004        # seconds of fade at both ends, so no effect starts or stops
 
 
 class Noise:
-    """Seeded white noise through a one-pole low-pass: `smooth` 0 is white, near 1 is a rumble."""
+    """Seeded white noise through two one-pole low-passes in a row (so little hiss is left above
+    the band): `smooth` 0 is white, near 1 is a rumble."""
 
     def __init__(self, seed, smooth):
         self.rnd = random.Random(seed)
         self.smooth = smooth
-        self.last = 0.0
+        self.first = self.second = 0.0
 
     def next(self):
-        self.last = self.smooth * self.last + (1 - self.smooth) * self.rnd.uniform(-1, 1)
-        return self.last
+        k = self.smooth
+        self.first = k * self.first + (1 - k) * self.rnd.uniform(-1, 1)
+        self.second = k * self.second + (1 - k) * self.first
+        return self.second
 
 
 def decay(t, tau):
