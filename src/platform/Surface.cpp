@@ -73,20 +73,44 @@ int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, 
   Rect dest{x, y, x + srcRect.Width(), y + srcRect.Height()};
   if (!Inside(srcRect, src.width_, src.height_) || !Inside(dest, width_, height_)) return kErrInvalidRect;
   bool keyed = (flags & kSrcColorKey) && src.keyed_;
-  // Rows are read before they are written, so a copy within one surface stays correct.
-  std::vector<uint32_t> rows(static_cast<size_t>(srcRect.Width()) * srcRect.Height());
-  for (int j = 0; j < srcRect.Height(); ++j)
-    for (int i = 0; i < srcRect.Width(); ++i)
-      rows[static_cast<size_t>(j) * srcRect.Width() + i] = src.pixels_[src.Index(srcRect.Left + i, srcRect.Top + j)];
-  for (int j = 0; j < srcRect.Height(); ++j) {
-    for (int i = 0; i < srcRect.Width(); ++i) {
-      uint32_t p = rows[static_cast<size_t>(j) * srcRect.Width() + i];
-      if (keyed && (p & 0x00FFFFFFu) == src.key_) continue;
-      pixels_[Index(x + i, y + j)] = p;
-    }
+  const int w = srcRect.Width(), h = srcRect.Height();
+  // A copy within one surface goes through a copy of the rows, so overlapping rows stay correct.
+  std::vector<uint32_t> staged;
+  const uint32_t* from = nullptr;
+  size_t pitch = 0;
+  if (&src == this) {
+    staged.resize(static_cast<size_t>(w) * h);
+    for (int j = 0; j < h; ++j)
+      std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], w, &staged[static_cast<size_t>(j) * w]);
+    from = staged.data();
+    pitch = static_cast<size_t>(w);
+  } else {
+    from = &src.pixels_[src.Index(srcRect.Left, srcRect.Top)];
+    pitch = static_cast<size_t>(src.width_);
   }
-  MarkRows(y, y + srcRect.Height());
+  for (int j = 0; j < h; ++j) {
+    const uint32_t* row = from + static_cast<size_t>(j) * pitch;
+    uint32_t* out = &pixels_[Index(x, y + j)];
+    if (!keyed) {
+      std::copy_n(row, w, out);
+      continue;
+    }
+    for (int i = 0; i < w; ++i)
+      if ((row[i] & 0x00FFFFFFu) != src.key_) out[i] = row[i];
+  }
+  MarkRows(y, y + h);
   return kOk;
+}
+
+int32_t Surface::BltClip(int x, int y, const Surface& src, const Rect& srcRect, int flags) {
+  if (!Inside(srcRect, src.width_, src.height_)) return kErrInvalidRect;
+  Rect part = srcRect;
+  if (x < 0) part.Left -= x, x = 0;
+  if (y < 0) part.Top -= y, y = 0;
+  part.Right = std::min(part.Right, part.Left + (width_ - x));
+  part.Bottom = std::min(part.Bottom, part.Top + (height_ - y));
+  if (part.Left >= part.Right || part.Top >= part.Bottom) return kOk;
+  return BltFast(x, y, src, part, flags);
 }
 
 int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRect) {
@@ -128,39 +152,26 @@ bool Surface::DirtyRows(int& top, int& bottom) const {
   return true;
 }
 
-void Surface::BlendPixel(int x, int y, uint32_t s) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  uint32_t sa = s >> 24;
-  if (sa == 0) return;
-  uint32_t& d = pixels_[Index(x, y)];
-  MarkRows(y, y + 1);
-  if (sa == 255) {
-    d = s;
-    return;
-  }
-  // "Over" with straight alpha, so text stays right on a transparent back buffer too.
-  uint32_t da = d >> 24;
-  uint32_t outA255 = sa * 255 + da * (255 - sa);  // alpha scaled by 255
-  if (outA255 == 0) return;
-  auto channel = [&](int shift) {
-    uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-    return (sc * sa * 255 + dc * da * (255 - sa) + outA255 / 2) / outA255;
-  };
-  uint32_t r = channel(16), g = channel(8), b = channel(0);
-  d = ((outA255 + 127) / 255) << 24 | r << 16 | g << 8 | b;
+std::unique_ptr<Surface> Surface::TextSurface(const std::string& text) const {
+  if (!font_) Raise(kErrObjectNotSet, "The surface has no font");
+  if (text.empty()) return nullptr;
+  TextImage img = font_->Render(text, foreColor_);
+  if (img.Width < 1 || img.Height < 1) return nullptr;
+  auto out = std::make_unique<Surface>(img.Width, img.Height);
+  // Any colour but the ink's will do as the key; the opposite one always differs.
+  const uint32_t key = ~foreColor_ & 0x00FFFFFFu;
+  out->SetColorKey(key);
+  // Small anti-aliased text is mostly half-covered pixels and reads as grey over the scene; ink
+  // the well-covered ones fully in the fore colour, as the desktop's plain text drawing does.
+  for (size_t i = 0; i < img.Pixels.size(); ++i)
+    out->pixels_[i] = (img.Pixels[i] >> 24) >= kInkThreshold ? foreColor_ : 0xFF000000u | key;
+  out->MarkRows(0, img.Height);
+  return out;
 }
 
 void Surface::DrawText(int x, int y, const std::string& text) {
-  if (!font_) Raise(kErrObjectNotSet, "The surface has no font");
-  if (text.empty()) return;
-  TextImage img = font_->Render(text, foreColor_);
-  // Small anti-aliased text is mostly half-covered pixels and reads as grey over the scene; ink
-  // the well-covered ones fully in the fore colour, as the desktop's plain text drawing does.
-  for (int j = 0; j < img.Height; ++j) {
-    for (int i = 0; i < img.Width; ++i) {
-      if ((img.Pixels[static_cast<size_t>(j) * img.Width + i] >> 24) >= kInkThreshold) BlendPixel(x + i, y + j, foreColor_);
-    }
-  }
+  std::unique_ptr<Surface> ink = TextSurface(text);
+  if (ink) BltClip(x, y, *ink, Rect{0, 0, ink->width_, ink->height_});
 }
 
 void Surface::FillRect(int x1, int y1, int x2, int y2, uint32_t argb) {

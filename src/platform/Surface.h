@@ -74,6 +74,16 @@ class Surface {
   // A box from (x1, y1) to (x2, y2), right and bottom outside; clipped at the edges.
   void DrawBox(int x1, int y1, int x2, int y2);
 
+  // The text as DrawText draws it here (this surface's font and fore colour) on a surface of its
+  // own, as wide as the text and one line high, keyed on a colour that is not the ink's: a keyed
+  // BltClip of it gives the same pixels as DrawText, so a text that does not change need not be
+  // rasterised again. Raises 91 when no font was set; an empty text gives nullptr.
+  std::unique_ptr<Surface> TextSurface(const std::string& text) const;
+  // Copies the part of `srcRect` of `src` that lands on this surface, clipped at every edge;
+  // nothing lands: kOk and nothing copied. A source rectangle that is empty or leaves `src`
+  // answers kErrInvalidRect. Flags as for BltFast.
+  int32_t BltClip(int x, int y, const Surface& src, const Rect& srcRect, int flags = kSrcColorKey | kWait);
+
   uint32_t GetPixel(int x, int y) const { return pixels_[Index(x, y)]; }
   void SetPixel(int x, int y, uint32_t argb) {
     pixels_[Index(x, y)] = argb;
@@ -92,7 +102,6 @@ class Surface {
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
   bool Inside(const Rect& r, int w, int h) const;
-  void BlendPixel(int x, int y, uint32_t argb);
   void FillRect(int x1, int y1, int x2, int y2, uint32_t argb);
   void ClearDirtyRows() { dirtyTop_ = height_, dirtyBottom_ = 0; }
   void MarkRows(int top, int bottom) {

@@ -25,10 +25,17 @@ Timer::~Timer() {
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
+namespace {
+int64_t (*gSteadyClock)() = nullptr;
+}  // namespace
+
 int64_t Timer::SteadyNowMs() {
+  if (gSteadyClock) return gSteadyClock();
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+void Timer::SetSteadyClock(int64_t (*nowMs)()) { gSteadyClock = nowMs; }
 
 int64_t Timer::Period() const {
   // Intervals are rounded up to whole ticks of the desktop timer (1000/64 ms). Kept in

@@ -28,7 +28,10 @@ class Timer {
   static void ServiceAll(int64_t nowMs);
   // Milliseconds until the next timer is due (-1: none enabled). Lets a window loop sleep.
   static int64_t MsUntilNextDue(int64_t nowMs);
+  // Milliseconds of the steady clock every timer counts by; tests install a clock of their own
+  // (nullptr restores the real one) so that they move time by hand instead of sleeping.
   static int64_t SteadyNowMs();
+  static void SetSteadyClock(int64_t (*nowMs)());
 
  private:
   int64_t Period() const;

@@ -100,6 +100,36 @@ TEST_F(SurfaceTest, CopiesPastAnEdgeFailAndChangeNothing) {
   EXPECT_EQ(Rgb(dest.GetPixel(3, 3)), kBlue);
 }
 
+TEST_F(SurfaceTest, ClippedCopyTakesThePartThatLands) {
+  auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);  // red magenta / green blue
+  src->SetColorKey(kMagenta);
+  struct Case { int x, y; std::vector<uint32_t> want; };  // the 3 x 3 destination, 0 = untouched
+  for (const Case& c : {Case{2, 2, {0, 0, 0, 0, 0, 0, 0, 0, kRed}},            // past the right and bottom
+                        Case{-1, -1, {kBlue, 0, 0, 0, 0, 0, 0, 0, 0}},         // before the left and top
+                        Case{-1, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0}},              // the keyed pixel only
+                        Case{1, -1, {0, kGreen, kBlue, 0, 0, 0, 0, 0, 0}},     // above
+                        Case{5, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},               // wholly outside: nothing
+                        Case{0, -9, {0, 0, 0, 0, 0, 0, 0, 0, 0}}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    Surface dest(3, 3);
+    EXPECT_EQ(dest.BltClip(c.x, c.y, *src, {0, 0, 2, 2}), Surface::kOk);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(Rgb(dest.Pixels()[i]), c.want[i]) << i;
+  }
+  Surface dest(3, 3);
+  EXPECT_EQ(dest.BltClip(0, 0, *src, {1, 0, 3, 2}), Surface::kErrInvalidRect);  // past the source
+  EXPECT_EQ(dest.BltClip(0, 0, *src, {1, 1, 1, 2}), Surface::kErrInvalidRect);  // empty
+}
+
+TEST_F(SurfaceTest, CopyWithinOneSurfaceReadsBeforeItWrites) {
+  Surface s(4, 1);
+  for (int x = 0; x < 4; ++x) s.SetPixel(x, 0, 0xFF000000u | static_cast<uint32_t>(x + 1));
+  ASSERT_EQ(s.BltFast(1, 0, s, {0, 0, 3, 1}, Surface::kNoColorKey), Surface::kOk);
+  EXPECT_EQ(Rgb(s.GetPixel(0, 0)), 1u);
+  EXPECT_EQ(Rgb(s.GetPixel(1, 0)), 1u);
+  EXPECT_EQ(Rgb(s.GetPixel(2, 0)), 2u);
+  EXPECT_EQ(Rgb(s.GetPixel(3, 0)), 3u);
+}
+
 TEST_F(SurfaceTest, StretchedCopyFillsTheDestinationRectangle) {
   auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
   src->SetColorKey(kMagenta);
@@ -144,6 +174,17 @@ TEST(SurfaceText, DrawsInTheForeColourOnATransparentBackground) {
     }
   }
   EXPECT_GT(inked, 40);
+
+  // The text's own picture: ink in the fore colour, the rest keyed, so a keyed copy draws the same.
+  auto picture = s.TextSurface("Quill");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->Width(), font.TextWidth("Quill"));
+  ASSERT_TRUE(picture->HasColorKey());
+  EXPECT_NE(picture->ColorKey(), 0xFFFFFFu);
+  Surface copy(120, 30);
+  ASSERT_EQ(copy.BltClip(10, 5, *picture, {0, 0, picture->Width(), picture->Height()}), Surface::kOk);
+  EXPECT_EQ(copy.Pixels(), s.Pixels());
+  EXPECT_EQ(s.TextSurface(""), nullptr);
 }
 
 TEST(SurfaceText, ClipsAtTheEdgesAndNeedsAFont) {

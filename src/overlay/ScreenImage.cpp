@@ -1,0 +1,18 @@
+// Screen bitmaps through the texture cache's LoadSurface, with the file named in any failure.
+#include "overlay/ScreenImage.h"
+
+#include "platform/RuntimeError.h"
+#include "platform/Surface.h"
+#include "world/modTextureCache.h"
+
+namespace overlay {
+
+std::shared_ptr<platform::Surface> LoadScreenImage(const std::string& path, int width, int height) {
+  try {
+    return modTextureCache::LoadSurface(path, static_cast<float>(width), static_cast<float>(height));
+  } catch (const platform::RuntimeError& e) {
+    platform::Raise(e.number, e.source, e.description + ": " + path);
+  }
+}
+
+}  // namespace overlay

@@ -1,0 +1,100 @@
+// The in-game menu: background, four image buttons (Play, Exit, Easy, Hard) and the pointer.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "overlay/OverlayScreen.h"
+#include "platform/Surface.h"
+
+namespace sound {
+class gSound;
+}
+namespace store {
+class clsDBConnection;
+struct SettingsRecord;
+}  // namespace store
+namespace world {
+class gMap;
+}
+
+namespace overlay {
+
+class gHud;
+
+// Life: made shown -> LoadObject -> hidden by Play, Easy, Hard; opened again by ToggleMenu
+// (Escape) -> EtchStone before the world is unloaded -> dropped with the session.
+// The pointer position is the controls' (ScreenX, ScreenY): the menu reads it to draw and hit
+// the buttons, and centres it when it opens.
+class gMenu {
+ public:
+  enum Button : int { kNone = 0, kPlay = 1, kExit = 2, kEasy = 3, kHard = 4 };
+  struct ButtonRect {
+    int32_t X, Y, Width, Height;
+  };
+  // Screen pixels, whatever the screen's size; tested and drawn in this order.
+  static constexpr std::array<ButtonRect, 4> kButtons{{{396, 50, 230, 33}, {396, 663, 230, 33},
+                                                       {396, 336, 230, 33}, {396, 397, 230, 33}}};
+  static constexpr int32_t kEasyBoxSize = 150000;
+  static constexpr int32_t kHardBoxSize = 2000000;
+
+  // `settings`: RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize; `db`: the
+  // connection (null: nothing stored or read back); `map`: its camera brush and Loaded;
+  // `screenX`, `screenY`: the pointer. All must outlive the menu.
+  gMenu(const OverlayScreen& screen, store::SettingsRecord& settings, store::clsDBConnection* db, world::gMap& map,
+        gHud& hud, int16_t& screenX, int16_t& screenY);
+  ~gMenu();
+  gMenu(const gMenu&) = delete;
+  gMenu& operator=(const gMenu&) = delete;
+
+  // Pointer (11 x 19), background (screen size), each button's normal and hover image (230 x 33)
+  // under dataPath + "\textures\Screen\", then the rollout sound. A missing or unreadable image
+  // raises with the file's path in the description. `sound` must outlive every later click.
+  void LoadObject(const std::string& dataPath, sound::gSound& sound);
+
+  bool Visible = true;
+
+  // A rectangle from its sides, top first.
+  static platform::Surface::Rect GetRect(int32_t top, int32_t Left, int32_t Right, int32_t Bottom);
+
+  // Hidden: EtchStone, shown, pointer centred. Shown with a loaded world: hidden, and the round
+  // state and position saved by the last EtchStone read back and applied. Shown, no world: nothing.
+  void ToggleMenu();
+  // Stores RoundState, WonTime, TooTime, SakeTime, MuseTime and the camera brush's position (also
+  // into LocX/Y/Z) in the record.
+  void EtchStone();
+  // While shown: background, buttons (hover image under the pointer), pointer with its hot spot at
+  // (ScreenX, ScreenY), clipped where it reaches past the right or bottom edge. Other copy
+  // failures raise to the caller.
+  void DrawMenu(platform::Surface& DS_Back);
+  // While shown: the button under the pointer acts (Play hides, Exit quits, Easy / Hard set and
+  // store BoxSize, hide and tell the HUD). Elsewhere nothing.
+  void MouseClick();
+  // The menu has no keyboard control.
+  void KeyboardState(const std::array<uint8_t, 256>&) {}
+
+  // The button strictly inside whose edges (ScreenX, ScreenY) lies, or kNone.
+  Button ButtonUnderPointer() const;
+
+ private:
+  std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name, int w, int h);
+
+  const OverlayScreen& screen_;
+  store::SettingsRecord& settings_;
+  store::clsDBConnection* db_;
+  world::gMap& map_;
+  gHud& hud_;
+  int16_t& ScreenX;
+  int16_t& ScreenY;
+  sound::gSound* sound_ = nullptr;
+
+  int32_t RolloutSound = 0;
+  platform::Surface::Rect PointerRect{0, 0, 11, 19};
+  std::shared_ptr<platform::Surface> PointerSurface;
+  std::shared_ptr<platform::Surface> BackgroundSurface;
+  std::array<std::shared_ptr<platform::Surface>, 4> HoverImages;
+  std::array<std::shared_ptr<platform::Surface>, 4> NormalImages;
+};
+
+}  // namespace overlay

@@ -1,0 +1,51 @@
+// The overlays' test bench: the host font, a screen description, keys pressed frame by frame, and a
+// temp Data folder with the screen bitmaps and sounds.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "overlay/OverlayScreen.h"
+#include "platform/Font.h"
+#include "platform/Surface.h"
+
+namespace testfix {
+
+// The font the overlays draw with, opened once for the whole run.
+const platform::Font& HostFont();
+
+// A screen of width x height in the host font with no line gap.
+overlay::OverlayScreen Screen(int width, int height);
+
+// A keyboard: keys go down and up across frames, handed to `frame` (the console or the menu).
+class Keyboard {
+ public:
+  std::array<uint8_t, 256> state{};
+  // Scan codes of a typed character on the main keys; 0 for a character no key types unshifted.
+  static int CodeOf(char c);
+};
+
+// A back buffer as the display makes it: transparent, white text in the host font.
+std::unique_ptr<platform::Surface> BackBuffer(int width, int height);
+
+// Every pixel of two surfaces equal; the first difference is reported.
+::testing::AssertionResult SamePixels(const platform::Surface& a, const platform::Surface& b);
+
+// A temp Data folder: Textures/Screen with console.bmp, bgwhite.bmp, mouse.bmp and the eight
+// button images (each a plain colour, see the constants), sounds/halt.wav and rollout.wav.
+class DataFolder {
+ public:
+  static constexpr uint32_t kPanel = 0x102030, kBackground = 0xF0F0F0, kPointer = 0x00FF00;
+  static constexpr uint32_t kNormal = 0x0000C0, kHover = 0xC00000, kKey = 0xFF00FF;
+  DataFolder();
+  ~DataFolder();
+  // The game path of the folder (DataPath).
+  std::string DataPath() const { return root.string(); }
+  std::filesystem::path root;
+};
+
+}  // namespace testfix
