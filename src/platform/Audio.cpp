@@ -39,7 +39,7 @@ bool Audio::IsOpen() { return gOpen; }
 std::unique_ptr<Audio::Buffer> Audio::CreateBufferFromFile(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    Raise(kErrFileNotFound);
+    Raise(kErrFileNotFound, "File not found: " + path);
   }
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
   if (!chunk) Raise(kErrInvalidCall, "Cannot load the sound " + path + ": " + Mix_GetError());

@@ -22,7 +22,7 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   // Loads a wave file (real path) into a new buffer, converted to the device's format, centred and at
-  // full volume. A missing file raises 53 "File not found"; a file that is no sound raises 5.
+  // full volume. A missing file raises 53 naming the file; a file that is no sound raises 5.
   std::unique_ptr<Buffer> CreateBufferFromFile(const std::string& path);
 
   // Whether an Audio is open right now.

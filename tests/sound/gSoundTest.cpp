@@ -12,26 +12,12 @@
 #include <thread>
 
 #include "platform/RuntimeError.h"
+#include "../support/WaveFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 16-bit stereo 22050 Hz PCM wave of `ms` milliseconds of a quiet square wave.
-void WriteWave(const fs::path& path, int ms) {
-  const uint32_t rate = 22050, frames = rate * static_cast<uint32_t>(ms) / 1000;
-  const uint32_t dataBytes = frames * 4;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4); u32(36 + dataBytes); f.write("WAVE", 4);
-  f.write("fmt ", 4); u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
-  f.write("data", 4); u32(dataBytes);
-  for (uint32_t i = 0; i < frames; ++i) {
-    int16_t s = (i / 50) % 2 ? 2000 : -2000;
-    u16(static_cast<uint16_t>(s)); u16(static_cast<uint16_t>(s));
-  }
-}
+using testfix::WriteWave;
 
 // Polls until `done` holds; false after `limitMs`. Real playback takes real time.
 bool WaitFor(const std::function<bool()>& done, int limitMs = 3000) {
@@ -155,6 +141,7 @@ TEST_F(SoundTest, MissingOrBrokenFilesRaiseToTheCaller) {
     FAIL() << "a missing file must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, platform::kErrFileNotFound);
+    EXPECT_NE(e.description.find("nowhere.wav"), std::string::npos) << e.description;  // the report names it
   }
   EXPECT_THROW(s.CreateWave(Path("broken.wav")), platform::RuntimeError);
   EXPECT_EQ(s.WaveCount(), 0);

@@ -1,0 +1,71 @@
+// A camera brush with its craft and camera, for the camera and craft tests.
+#include "CraftFixture.h"
+
+#include <cstdlib>
+
+#include "../support/WaveFile.h"
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+#include "sound/gSound.h"
+#include "world/Vector.h"
+#include "world/gBrush.h"
+#include "world/gMotion.h"
+
+namespace testfix {
+
+namespace fs = std::filesystem;
+
+void CraftFixture::SetUp() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  dir = fs::temp_directory_path() /
+        ("qm_craft_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::create_directories(dir / "Data" / "sounds");
+  // Long enough to be still playing when a test looks.
+  for (const char* name : {"bang.wav", "juice.wav", "smack.wav", "boom.wav"}) WriteWave(dir / "Data" / "sounds" / name, 4000);
+  sound = std::make_unique<sound::gSound>(soundEnabled);
+  ASSERT_TRUE(soundEnabled) << "no dummy sound device";
+
+  root = rm::Frame::Create();
+  // The camera brush as the world makes it, moving in its parent's axes (no world links).
+  brush = std::make_shared<world::gBrush>(nullptr);
+  brush->MapBrush = false;
+  brush->CameraView = true;
+  brush->Motion->Moveable = true;
+  brush->LoadObject(root);
+  player = std::make_shared<runtime::gPlayer>(*sound, (dir / "Data").string());
+  device = rm::Device::Create(320, 240);
+  camera = std::make_unique<runtime::gCamera>(mouseSensitivity, viewDistance, device, viewport, *this);
+}
+
+void CraftFixture::TearDown() {
+  camera.reset();
+  player.reset();
+  brush.reset();
+  root.reset();
+  sound.reset();
+  fs::remove_all(dir);
+}
+
+bool CraftFixture::TakePlaying(int32_t number) {
+  auto* wave = sound->Wave(number);
+  if (!wave) return false;
+  bool playing = wave->IsPlaying();
+  sound->StopWave(number);
+  return playing;
+}
+
+float CraftFixture::Height() const {
+  world::Vector at;
+  brush->GetPosition(at, false);
+  return at.y;
+}
+
+void CraftFixture::Frame(int16_t wheel, bool jump) {
+  camera->MovementReset();
+  if (jump) camera->MoveJump();
+  camera->MovementUpdate(wheel);
+  brush->AdvanceBrush();
+}
+
+}  // namespace testfix
