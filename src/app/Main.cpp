@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Run3D.h"
 #include "flat/FlatGame.h"
@@ -44,6 +45,7 @@ int Dispatch(const std::string& raw) {
   }
   if (Is3DCmdLine(raw)) return Run3D(raw);
   DB = std::make_unique<store::clsDBConnection>();
+  auto published = app::PublishApplication();
   flat::RunFlatGame(*DB);
   return 0;
 }

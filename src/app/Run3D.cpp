@@ -1,6 +1,7 @@
 // The 3D game's start, main loop and the 3D part of the ending sequence.
 #include "app/Run3D.h"
 
+#include "app/Application.h"
 #include "app/modCommon.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -29,6 +30,8 @@ int Run3D(const std::string&) {
   LoadSettings(*DB);
   InitDisplay();
   LoadWorld();
+  // Published once the loop can answer: a reader that finds the name is answered at the next frame.
+  auto published = app::PublishApplication();
   RunMainLoop();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/BusObject.h"
 #include "platform/EventSink.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
@@ -19,6 +20,9 @@ std::vector<EventSink*>& Sinks() {
   static std::vector<EventSink*> sinks;
   return sinks;
 }
+
+// The longest a sleeping loop leaves bus requests waiting while an object is published.
+constexpr int64_t kBusAnswerMs = 20;
 
 volatile std::sig_atomic_t gSignalled = 0;
 bool gQuit = false;
@@ -114,11 +118,13 @@ void PumpEvents() {
     while (SDL_PollEvent(&e)) Dispatch(e);
   }
   Timer::ServiceAll(Timer::SteadyNowMs());
+  ServiceBusObjects();
 }
 
 void WaitAndPump(int maxWaitMs) {
   int64_t wait = Timer::MsUntilNextDue(Timer::SteadyNowMs());
   if (wait < 0 || wait > maxWaitMs) wait = maxWaitMs;
+  if (wait > kBusAnswerMs && AnyBusObjectPublished()) wait = kBusAnswerMs;
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     if (wait > 0 && !gSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
   } else if (wait > 0) {

@@ -3,7 +3,8 @@
 
 namespace platform {
 
-// Takes every waiting window event and dispatches it to its window, then runs the timers due.
+// Takes every waiting window event and dispatches it to its window, runs the timers due, then
+// answers the requests waiting for published bus objects (BusObject.h).
 void PumpEvents();
 
 // Sleeps until an event arrives or the next timer is due (at most `maxWaitMs`), then pumps.

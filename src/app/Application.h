@@ -1,0 +1,45 @@
+// The Application class other programs read: the running program's identity and version.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/BusObject.h"
+
+namespace app {
+
+// Stateless: every property is computed when it is read.
+class Application {
+ public:
+  int32_t AppProcessId() const;
+  // The thread that answers the read: the game's one thread, since the pump answers.
+  int32_t AppThreadId() const;
+  // The executable's load address, its low 32 bits.
+  int32_t AppHInstance() const;
+  std::string AppComments() const;
+  std::string AppCompanyName() const;
+  std::string AppFileDescription() const;
+  std::string AppLegalCopyright() const;
+  std::string AppLegalTrademarks() const;
+  // The version numbers as texts of decimal digits.
+  std::string AppMajor() const;
+  std::string AppMinor() const;
+  std::string AppProductName() const;
+  std::string AppRevision() const;
+  std::string AppTitle() const;
+};
+
+// Where other programs find it. A second running game gets kBusName + ".instance<PID>".
+inline constexpr char kBusName[] = "net.quillmere.Quillmere";
+inline constexpr char kObjectPath[] = "/Application";
+inline constexpr char kInterfaceName[] = "net.quillmere.Quillmere.Application";
+
+// The thirteen properties in the interface's order.
+std::vector<platform::BusProperty> ApplicationProperties();
+
+// Publishes Application on the session bus for the life of the result, answered from the event
+// pump. Null when there is no session bus: the game runs on unpublished.
+std::unique_ptr<platform::BusObject> PublishApplication();
+
+}  // namespace app

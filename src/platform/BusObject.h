@@ -1,0 +1,61 @@
+// One object published on the session bus with read-only properties, answered from the event pump.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// A read-only property: a 32-bit integer (bus type "i") or a text ("s"), read anew on every
+// request. A reader that throws answers that one request with a bus error; the object stays
+// published.
+struct BusProperty {
+  std::string Name;
+  std::variant<std::function<int32_t()>, std::function<std::string()>> Read;
+};
+
+// Lives from Publish until destroyed. Requests are answered only inside PumpEvents, on the thread
+// that pumps; the bus library runs no thread of its own. Texts must be UTF-8 (the bus refuses
+// others).
+class BusObject {
+ public:
+  // Publishes one interface `interfaceName` holding `properties` in their order at `objectPath`,
+  // with the bus's standard introspection and property interfaces, then asks for `busName`. When
+  // another program owns that name, the object takes `busName + ".instance<PID>"` instead.
+  // Null when there is no session bus (none running, DBUS_SESSION_BUS_ADDRESS unset or wrong) or
+  // the bus refuses: nothing is published and nothing is shown; the caller runs on without it.
+  static std::unique_ptr<BusObject> Publish(const std::string& busName,
+                                            const std::string& objectPath,
+                                            const std::string& interfaceName,
+                                            std::vector<BusProperty> properties);
+  ~BusObject();
+  BusObject(const BusObject&) = delete;
+  BusObject& operator=(const BusObject&) = delete;
+
+  // The well-known name the object got.
+  const std::string& BusName() const { return busName_; }
+  // False once the bus went away; the object is then silent for good.
+  bool Published() const;
+
+  struct Link;
+
+ private:
+  BusObject(std::unique_ptr<Link> link, std::string busName);
+  void Service();
+  friend void ServiceBusObjects() noexcept;
+
+  std::unique_ptr<Link> link_;
+  std::string busName_;
+};
+
+// Answers the waiting requests of every published object, a bounded number each call so a flood
+// cannot hold up a frame. A bus that fails is dropped silently. Called by the event pump.
+void ServiceBusObjects() noexcept;
+
+// True while some object is published: a sleeping window loop then wakes often enough to answer.
+bool AnyBusObjectPublished();
+
+}  // namespace platform
