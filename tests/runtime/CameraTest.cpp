@@ -17,11 +17,7 @@ class Camera : public testfix::CraftFixture {
  protected:
   void SetUp() override {
     CraftFixture::SetUp();
-    // As the world loads them: the craft on the brush, then the camera, then enabled.
-    brush->Player = player;
-    camera->LoadObject(brush->Direct3DFrame());
-    player->LoadObject(brush->Direct3DFrame());
-    camera->Enabled = true;
+    LoadCraft();
   }
 };
 

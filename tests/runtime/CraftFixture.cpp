@@ -47,6 +47,13 @@ void CraftFixture::TearDown() {
   fs::remove_all(dir);
 }
 
+void CraftFixture::LoadCraft() {
+  brush->Player = player;
+  camera->LoadObject(brush->Direct3DFrame());
+  player->LoadObject(brush->Direct3DFrame());
+  camera->Enabled = true;
+}
+
 bool CraftFixture::TakePlaying(int32_t number) {
   auto* wave = sound->Wave(number);
   if (!wave) return false;

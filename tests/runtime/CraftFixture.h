@@ -27,6 +27,8 @@ class CraftFixture : public ::testing::Test, public runtime::CameraBody {
   world::gBrush* Brush() override { return brush.get(); }
   runtime::gPlayer* Player() override { return player.get(); }
 
+  // As the world loads them: the craft on the brush, the camera, the craft's model, then enabled.
+  void LoadCraft();
   // Whether the effect is playing; stops it, so that the next ask shows again.
   bool TakePlaying(int32_t number);
   // The camera brush's height.

@@ -29,10 +29,7 @@ class CraftRender : public testfix::CraftFixture {
     ASSERT_EQ(context_->Error(), "");
     device->SetBackend(std::make_shared<gl::GlRenderer>());
     target = std::make_unique<gl::RenderTarget>(kW, kH);
-    brush->Player = player;
-    camera->LoadObject(brush->Direct3DFrame());
-    player->LoadObject(brush->Direct3DFrame());
-    camera->Enabled = true;
+    LoadCraft();
   }
   void TearDown() override {
     target.reset();
