@@ -115,6 +115,14 @@ int32_t Surface::BltClip(int x, int y, const Surface& src, const Rect& srcRect, 
 
 int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRect) {
   if (!Inside(srcRect, src.width_, src.height_) || !Inside(destRect, width_, height_)) return kErrInvalidRect;
+  if (&src != this && destRect.Width() == srcRect.Width() && destRect.Height() == srcRect.Height()) {
+    // Same size from another surface: whole rows, no sampling (the menu's background every frame).
+    for (int j = 0; j < destRect.Height(); ++j)
+      std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], destRect.Width(),
+                  &pixels_[Index(destRect.Left, destRect.Top + j)]);
+    MarkRows(destRect.Top, destRect.Bottom);
+    return kOk;
+  }
   std::vector<uint32_t> out(static_cast<size_t>(destRect.Width()) * destRect.Height());
   for (int j = 0; j < destRect.Height(); ++j) {
     int sy = srcRect.Top + static_cast<int>(static_cast<int64_t>(j) * srcRect.Height() / destRect.Height());

@@ -139,6 +139,15 @@ TEST_F(SurfaceTest, StretchedCopyFillsTheDestinationRectangle) {
   EXPECT_EQ(Rgb(dest.GetPixel(4, 3)), kMagenta);  // whole-surface copies take no key
   EXPECT_EQ(Rgb(dest.GetPixel(7, 7)), kBlue);
   EXPECT_EQ(dest.Blt({0, 0, 9, 8}, *src, {0, 0, 2, 2}), Surface::kErrInvalidRect);
+  // Same size: a plain copy of the rectangle, key colour included.
+  Surface same(3, 3);
+  ASSERT_EQ(same.Blt({1, 1, 3, 2}, *src, {0, 1, 2, 2}), Surface::kOk);
+  EXPECT_EQ(Rgb(same.GetPixel(1, 1)), kGreen);
+  EXPECT_EQ(Rgb(same.GetPixel(2, 1)), kBlue);
+  EXPECT_EQ(same.GetPixel(0, 1), 0u);
+  EXPECT_EQ(same.GetPixel(1, 2), 0u);
+  ASSERT_EQ(same.Blt({0, 0, 2, 2}, *src, {0, 0, 2, 2}), Surface::kOk);
+  EXPECT_EQ(Rgb(same.GetPixel(1, 0)), kMagenta);
 }
 
 TEST_F(SurfaceTest, TextureImageCarriesTheKey) {
