@@ -3,6 +3,25 @@
 
 namespace flat {
 
+namespace {
+
+template <class T>
+bool Differs(const std::vector<const T*>& now, const std::vector<T>& drawn) {
+  if (now.size() != drawn.size()) return true;
+  for (size_t i = 0; i < now.size(); ++i)
+    if (!(*now[i] == drawn[i])) return true;
+  return false;
+}
+
+template <class T>
+void Copy(const std::vector<const T*>& now, std::vector<T>& drawn) {
+  drawn.resize(now.size());
+  for (size_t i = 0; i < now.size(); ++i)
+    if (!(*now[i] == drawn[i])) drawn[i] = *now[i];
+}
+
+}  // namespace
+
 FlatView::FlatView(frmQuillmere& form)
     : form_(form), window_(frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth, frmQuillmere::kDesignClientHeight) {
   window_.OnKeyDown = [this](int key, int shift) { form_.Picture1_KeyDown(key, shift); };
@@ -29,13 +48,27 @@ void FlatView::Show() {
 
 void FlatView::Draw() {
   window_.Draw(scene_);
-  drawnTick_ = form_.TickCount;
+  Remember();
   dirty_ = false;
 }
 
-void FlatView::DrawIfDue() {
-  if (form_.Unloaded() || window_.Minimised()) return;
-  if (dirty_ || drawnTick_ != form_.TickCount) Draw();
+bool FlatView::SceneChanged() const {
+  const platform::FlatPicture& pic = *scene_.Picture;
+  return !pic.PendingDots().empty() || pic.ClearRequested() || Differs(scene_.Shapes, drawnShapes_) ||
+         Differs(scene_.Lines, drawnLines_) || Differs(scene_.Labels, drawnLabels_);
+}
+
+void FlatView::Remember() {
+  Copy(scene_.Shapes, drawnShapes_);
+  Copy(scene_.Lines, drawnLines_);
+  Copy(scene_.Labels, drawnLabels_);
+}
+
+bool FlatView::DrawIfDue() {
+  if (form_.Unloaded() || window_.Minimised()) return false;
+  if (!dirty_ && !SceneChanged()) return false;
+  Draw();
+  return true;
 }
 
 }  // namespace flat

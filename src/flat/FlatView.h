@@ -1,6 +1,6 @@
 // Puts frmQuillmere on the screen: feeds it the window's events and draws its controls.
 #pragma once
-#include <memory>
+#include <vector>
 
 #include "flat/frmQuillmere.h"
 #include "platform/FlatWindow.h"
@@ -15,16 +15,23 @@ class FlatView {
   void Show();
   // Draws the playfield, the home figure, the craft and the labels as the form left them.
   void Draw();
-  // Draws when a tick, a resize or an exposure asked for it since the last draw.
-  void DrawIfDue();
+  // Draws only when something visible changed since the last draw: a control moved or changed,
+  // the picture has dots or a clear queued, or the window was resized or exposed. An idle game
+  // thus costs no drawing at all. Answers whether it drew.
+  bool DrawIfDue();
   platform::FlatWindow& Window() { return window_; }
 
  private:
+  bool SceneChanged() const;
+  void Remember();
   frmQuillmere& form_;
   platform::FlatWindow window_;
   platform::FlatWindow::Scene scene_;
-  long drawnTick_ = -1;
   bool dirty_ = true;
+  // The controls as last drawn, in the scene's order.
+  std::vector<platform::FlatShape> drawnShapes_;
+  std::vector<platform::FlatLine> drawnLines_;
+  std::vector<platform::FlatLabel> drawnLabels_;
 };
 
 }  // namespace flat

@@ -366,7 +366,6 @@ void frmQuillmere::RemoveShot(size_t index) {
 
 void frmQuillmere::Timer1_Timer() {
   if (unloaded_) return;
-  ++TickCount;
   if (KeyBitSet(KeyUp)) Thrust();
   if (KeyBitSet(KeyDown)) Reverse();
   if (KeyBitSet(KeyRight)) RollRight();

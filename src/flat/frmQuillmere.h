@@ -102,7 +102,6 @@ class frmQuillmere {
   std::string ClockStart;
   int16_t FlatRoundState = RoundIdle;
   int32_t Score1 = 0, Score2 = 0, Score3 = 0;
-  long TickCount = 0;  // ticks run, so the view knows when to draw
 
   // Controls.
   platform::FlatPicture Picture1;

@@ -15,6 +15,7 @@ struct FlatLabel {
   double FontSize = 8.25;  // points
   uint32_t ForeColor = 0xFFFFFFFF;
   bool Visible = true;
+  bool operator==(const FlatLabel&) const = default;
 };
 
 }  // namespace platform

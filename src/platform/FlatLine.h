@@ -9,6 +9,7 @@ struct FlatLine {
   float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   uint32_t BorderColor = 0xFF000000;  // 0xAARRGGBB
   bool Visible = true;
+  bool operator==(const FlatLine&) const = default;
 };
 
 }  // namespace platform

@@ -26,6 +26,7 @@ class FlatPicture {
     pending_.clear();
     clearRequested_ = true;
   }
+  bool ClearRequested() const { return clearRequested_; }
   bool TakeClearRequest() {
     bool r = clearRequested_;
     clearRequested_ = false;

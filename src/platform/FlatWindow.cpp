@@ -8,6 +8,7 @@
 
 #include "platform/EventSink.h"
 #include "platform/Font.h"
+#include "platform/FrameMark.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
 #include "platform/VirtualKeys.h"
@@ -132,6 +133,12 @@ FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips, doub
   height_ = std::max(1, ToPixels(clientHeightTwips, TwipsPerPixelY()));
   sdl_->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
                                   height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  // The software renderer draws into the window's surface. By default SDL shows that surface
+  // through an OpenGL texture, which on a desktop without a GPU means a software GL rasteriser
+  // busy on every frame and ~90 MB more memory; the window system's own framebuffer (shared
+  // memory on X11) shows the same pixels for a fraction of that. The environment can still
+  // override this hint.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (sdl_->window) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl_->renderer) {
     std::string err = SDL_GetError();
@@ -154,6 +161,8 @@ FlatWindow::~FlatWindow() {
 }
 
 void FlatWindow::Show() { SDL_ShowWindow(sdl_->window); }
+
+uint32_t FlatWindow::WindowId() const { return SDL_GetWindowID(sdl_->window); }
 
 int FlatWindow::TwipsPerPixelX() { return static_cast<int>(RoundHalfEven(1440.0 / kLogicalDpi)); }
 int FlatWindow::TwipsPerPixelY() { return static_cast<int>(RoundHalfEven(1440.0 / kLogicalDpi)); }
@@ -252,6 +261,7 @@ void FlatWindow::Draw(Scene& scene) {
   for (const FlatLabel* l : scene.Labels)
     if (l->Visible && !l->Caption.empty()) DrawLabel(*l);
   SDL_RenderPresent(r);
+  MarkFrameShown("flat");
 }
 
 void FlatWindow::DrawLabel(const FlatLabel& label) {

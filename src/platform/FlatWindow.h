@@ -36,6 +36,8 @@ class FlatWindow {
   int PixelWidth() const { return width_; }
   int PixelHeight() const { return height_; }
   bool Minimised() const { return minimised_; }
+  // The window's id in the event queue (tests address events to it).
+  uint32_t WindowId() const;
   void SetClientSizeTwips(double widthTwips, double heightTwips);
 
   // Key events carry the virtual key code and the shift state (VirtualKeys.h).

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
+#include "platform/FrameMark.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
 #include "platform/rm/Frame.h"
@@ -119,6 +120,7 @@ void RenderFrame() {
     RMViewport->Render(*FR_Scene);
     // gHud.DrawHud, gMenu.DrawMenu, gConsole.DrawConsole draw on DS_Back here, in that order.
     DDraw->Flip();
+    platform::MarkFrameShown("3d");
   } catch (const std::exception&) {
     // A failing frame costs only itself: what its overlays drew before the error is not shown
     // by the next frame either.

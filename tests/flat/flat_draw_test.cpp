@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
@@ -178,6 +179,51 @@ TEST_F(FlatDrawTest, KeyAndCloseEventsReachTheForm) {
   platform::PumpEvents();
   EXPECT_TRUE(form.Unloaded());
   EXPECT_FALSE(form.Timer1.Enabled());
+}
+
+// The game loop asks for a draw after every pump: only a visible change (or the window asking)
+// may cost one, so a game left alone draws nothing.
+TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(frmQuillmere&, FlatView&)> act;
+    bool draws, picturechanges;
+  };
+  auto expose = [](frmQuillmere&, FlatView& v) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = v.Window().WindowId();
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    platform::PumpEvents();
+  };
+  const Case cases[] = {
+      {"idle ticks", [](frmQuillmere& f, FlatView&) { f.Timer1_Timer(); f.Timer1_Timer(); }, false, false},
+      {"turning", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(39, 0); f.Timer1_Timer(); }, true, true},
+      {"drifting", [](frmQuillmere& f, FlatView&) { f.SpeedX = 40; f.Timer1_Timer(); }, true, true},
+      {"a shot flies", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(32, 0); f.Timer1_Timer(); }, true, true},
+      {"a message", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(50, 0); f.Timer1_Timer(); }, true, true},
+      {"a label hidden", [](frmQuillmere& f, FlatView&) { f.Label1.Visible = false; }, true, true},
+      {"exposed", expose, true, false},
+  };
+  platform::FakeClock clock{1'700'000'000};
+  platform::SetClock(&clock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmQuillmere form;
+    FlatView view{form};
+    form.Form_Load(nullptr);
+    view.Show();
+    form.Timer1_Timer();
+    view.DrawIfDue();
+    EXPECT_FALSE(view.DrawIfDue());  // nothing changed since
+    const std::vector<uint32_t> before = view.Window().ReadPixels();
+    c.act(form, view);
+    EXPECT_EQ(view.DrawIfDue(), c.draws);
+    EXPECT_EQ(view.Window().ReadPixels() != before, c.picturechanges);
+    EXPECT_FALSE(view.DrawIfDue());
+  }
+  platform::SetClock(nullptr);
 }
 
 }  // namespace

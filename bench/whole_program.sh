@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Whole-program figures under a private Xvfb: the flat game's idle CPU and peak memory, and the
+# time from start to the first drawn frame for the flat game and for /3d (from answering Yes).
+# Usage: bash bench/whole_program.sh <program folder> [runs=5] [idle seconds=30]
+# Prints one line per run and the medians. Needs Xvfb, xdotool, xwininfo.
+set -uo pipefail
+prog="${1:?program folder (build/release/Quillmere)}"
+runs="${2:-5}"
+idle="${3:-30}"
+for tool in Xvfb xdotool xwininfo python3; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 2; }
+done
+[ -x "$prog/quillmere" ] || { echo "no program in $prog"; exit 2; }
+
+work="$(mktemp -d)"
+xpid=""
+cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+cp -r "$prog"/. "$work/"
+cd "$work"
+
+# A display of our own: the first free number from 70 up.
+disp=70
+while [ -e "/tmp/.X11-unix/X$disp" ] || [ -e "/tmp/.X$disp-lock" ]; do disp=$((disp + 1)); done
+Xvfb ":$disp" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY=":$disp" SDL_AUDIODRIVER=dummy QUILLMERE_WINDOWED=0 QM_FRAME_MARK="$work/marks"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+now() { date +%s.%N; }
+clk="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+mark() { awk -v w="$1" '$1 == w {print $2; exit}' marks 2>/dev/null; }
+median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+
+flat_ms=(); idle_pct=(); hwm_mb=(); threed_ms=()
+for run in $(seq "$runs"); do
+  # The flat game: start to first frame, then idle CPU and peak memory.
+  rm -f marks
+  t0="$(now)"
+  ./quillmere > flat.log 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ -n "$(mark flat)" ] && break; sleep 0.05; done
+  t1="$(mark flat)"
+  [ -n "$t1" ] || { echo "flat run $run: no frame"; cat flat.log; kill "$pid"; exit 1; }
+  sleep 2  # past start-up
+  c0="$(cpu_ticks "$pid")"; s0="$(now)"
+  sleep "$idle"
+  c1="$(cpu_ticks "$pid")"; s1="$(now)"
+  hwm="$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
+  kill -TERM "$pid"; wait "$pid"
+  f_ms="$(python3 -c "print(round(($t1 - $t0) * 1000))")"
+  f_pct="$(python3 -c "print(round(100 * ($c1 - $c0) / $clk / ($s1 - $s0), 2))")"
+  f_mb="$(python3 -c "print(round($hwm / 1024, 1))")"
+  flat_ms+=("$f_ms"); idle_pct+=("$f_pct"); hwm_mb+=("$f_mb")
+
+  # /3d: from answering Yes to the first frame of the world.
+  rm -f marks
+  ./quillmere /3d > 3d.log 2>&1 &
+  pid=$!
+  box=""
+  for _ in $(seq 300); do
+    for w in $(xdotool search --class '' 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
+    done
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  ty=""
+  if [ -n "$box" ]; then
+    sleep 0.5
+    for _ in 1 2 3 4 5; do
+      xdotool windowfocus --sync "$box" 2>/dev/null
+      ty="$(now)"
+      xdotool key Return
+      for _ in $(seq 20); do
+        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break 2
+        sleep 0.1
+      done
+    done
+  fi
+  for _ in $(seq 200); do [ -n "$(mark 3d)" ] && break; sleep 0.05; done
+  t3="$(mark 3d)"
+  kill -TERM "$pid" 2>/dev/null; wait "$pid"
+  if [ -n "$ty" ] && [ -n "$t3" ]; then
+    d_ms="$(python3 -c "print(round(($t3 - $ty) * 1000))")"
+    threed_ms+=("$d_ms")
+  else
+    d_ms="-"
+  fi
+  echo "run $run: flat first frame ${f_ms} ms, idle ${f_pct}% of a core, VmHWM ${f_mb} MB; /3d Yes to first frame ${d_ms} ms"
+done
+echo "median: flat first frame $(printf '%s\n' "${flat_ms[@]}" | median) ms," \
+  "idle $(printf '%s\n' "${idle_pct[@]}" | median)% of a core," \
+  "VmHWM $(printf '%s\n' "${hwm_mb[@]}" | median) MB;" \
+  "/3d Yes to first frame $(printf '%s\n' "${threed_ms[@]}" | median) ms"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
