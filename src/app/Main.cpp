@@ -4,15 +4,19 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Run3D.h"
+#include "app/modCommon.h"
 #include "flat/FlatGame.h"
 #include "net/modInternet.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
+#include "store/ProgramLock.h"
 #include "store/Settings.h"
+#include "store/StoreReport.h"
 
 namespace modWorld {
 
@@ -29,9 +33,13 @@ void SubmitScoreSwitch(store::clsDBConnection& db) {
   store::clsDBConnection::rsClose(rs, true);
 }
 
-// Runs the chosen path; errors go up to Main. The result is the exit status.
-int Dispatch(const std::string& raw) {
+// Runs the chosen path; errors go up to Main. The result is the exit status. A game and the
+// switches that write the record take the folder's lock into `lock` first (held until Main
+// ends), so a second one is refused instead of undoing the first one's writes.
+int Dispatch(const std::string& raw, std::optional<store::ProgramLock>& lock) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
+  if (which != Switch::SubmitScore && which != Switch::SetupBackup)
+    lock.emplace(store::ProgramLock::Require(modCommon::AppPath() + "Quillmere.mdb"));
   if (which != Switch::None) {
     DB = std::make_unique<store::clsDBConnection>();
     switch (which) {
@@ -48,6 +56,15 @@ int Dispatch(const std::string& raw) {
   auto published = app::PublishApplication();
   flat::RunFlatGame(*DB);
   return 0;
+}
+
+// With a display, one box at the close lists what could not be stored (each line went to
+// standard error when it happened).
+void ShowNotStored() {
+  std::string text = store::NotStoredText();
+  if (text.empty() || !platform::HaveDisplay()) return;
+  platform::MsgBox("Not everything could be stored:\r\n" + text, "Quillmere", platform::MsgBoxButtons::OK,
+                   platform::MsgBoxIcon::Exclamation);
 }
 
 }  // namespace
@@ -67,8 +84,9 @@ void ReportError(int32_t number, const std::string& source, const std::string& d
 int Main(const std::string& rawCmdLine) {
   CmdLine = rawCmdLine;
   int status = 0;
+  std::optional<store::ProgramLock> lock;
   try {
-    status = Dispatch(rawCmdLine);
+    status = Dispatch(rawCmdLine, lock);
   } catch (const platform::RuntimeError& e) {
     ReportError(e.number, e.source, e.description);
     status = 1;
@@ -87,6 +105,10 @@ int Main(const std::string& rawCmdLine) {
   if (Is3DCmdLine(rawCmdLine)) End3D();
   try {
     DB.reset();
+  } catch (...) {
+  }
+  try {
+    ShowNotStored();
   } catch (...) {
   }
   return status;

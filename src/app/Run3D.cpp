@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/modCommon.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
@@ -32,11 +33,14 @@ int Run3D(const std::string&) {
   LoadWorld();
   // Published once the loop can answer: a reader that finds the name is answered at the next frame.
   auto published = app::PublishApplication();
+  // Without its display the game ends as after a quit: the session's end is stored.
+  platform::SetDisplayLostHandler([] { StoreSessionEnd(); });
   RunMainLoop();
   return 0;
 }
 
 void End3D() {
+  platform::SetDisplayLostHandler(nullptr);
   // Each step may fail on its own; the rest still runs.
   try {
     UnloadWorld();

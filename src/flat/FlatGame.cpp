@@ -12,13 +12,16 @@ void RunFlatGame(store::clsDBConnection& db) {
   frmQuillmere form(platform::FlatWindow::TwipsPerPixelX(), platform::FlatWindow::TwipsPerPixelY());
   FlatView view(form);
   form.Form_Load(&db);
+  // A display that goes away closes the window as far as it still can: the times are stored.
+  platform::SetDisplayLostHandler([&form] { form.Unload(); });
   view.Show();
   while (!form.Unloaded()) {
     platform::WaitAndPump();
-    // SIGTERM and SIGINT end the game the same orderly way as the close button.
+    // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button.
     if (platform::QuitSignalled()) form.Unload();
     view.DrawIfDue();
   }
+  platform::SetDisplayLostHandler(nullptr);
 }
 
 }  // namespace flat

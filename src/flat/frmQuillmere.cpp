@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 #include "app/modCommon.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Random.h"
+#include "store/StoreReport.h"
 #include "store/clsDBConnection.h"
 
 namespace flat {
@@ -88,14 +90,22 @@ std::string frmQuillmere::ScoreText(int32_t s1, int32_t s2, int32_t s3) {
 
 void frmQuillmere::Form_Load(store::clsDBConnection* db) {
   db_ = db;
+  loaded_ = false;
   if (db_) {
     std::shared_ptr<store::Recordset> rs;
+    store::FailureWatch watch(*db_);
     db_->rsQuery(rs, "SELECT Score1, Score2, Score3 FROM Settings;");
     // A failed query leaves no open recordset: the times stay 0 and the game runs.
-    if (rs && rs->State() != 0 && !store::clsDBConnection::rsEnd(rs)) {
-      Score1 = rs->Fields("Score1").ToLong();
-      Score2 = rs->Fields("Score2").ToLong();
-      Score3 = rs->Fields("Score3").ToLong();
+    if (rs && rs->State() != 0) {
+      loaded_ = true;
+      if (!store::clsDBConnection::rsEnd(rs)) {
+        Score1 = rs->Fields("Score1").ToLong();
+        Score2 = rs->Fields("Score2").ToLong();
+        Score3 = rs->Fields("Score3").ToLong();
+      }
+    } else {
+      std::cerr << "Quillmere: the flat game's times could not be read from " << db_->File() << ": "
+                << watch.Reason() << "; only the times played now will be stored." << std::endl;
     }
     store::clsDBConnection::rsClose(rs, true);
   }
@@ -134,10 +144,27 @@ void frmQuillmere::Form_Resize(double width, double height, bool minimised) {
 
 void frmQuillmere::Form_Unload() {
   if (!db_) return;
+  // A time neither read at load nor played this time is unknown: writing it would put a 0 over
+  // the stored one (the database was locked or unreadable at the start).
+  std::string sql;
+  std::vector<store::Variant> values;
+  auto set = [&](const char* column, int32_t value) {
+    sql += (sql.empty() ? "UPDATE Settings SET " : ", ") + std::string(column) + "=?";
+    values.emplace_back(value);
+  };
+  if (loaded_ || playedWarp_) set("Score1", Score1);
+  if (loaded_ || playedRideOut_) {
+    set("Score2", Score2);
+    set("Score3", Score3);
+  }
+  if (sql.empty()) return;
   std::shared_ptr<store::Recordset> rs;
-  db_->rsQuery(rs, "UPDATE Settings SET Score1=?, Score2=?, Score3=?;",
-               {store::Variant(Score1), store::Variant(Score2), store::Variant(Score3)});
+  store::FailureWatch watch(*db_);
+  db_->rsQuery(rs, sql + ";", values);
   store::clsDBConnection::rsClose(rs, true);
+  if (watch.Failed())
+    store::ReportNotStored(*db_, "The flat game's times (" + ScoreText(Score1, Score2, Score3) + ")",
+                           watch.Reason());
 }
 
 void frmQuillmere::Unload() {
@@ -377,6 +404,7 @@ void frmQuillmere::Timer1_Timer() {
     return;
   }
   if (KeyBitSet(Key1)) {
+    playedWarp_ = true;
     Score1 = 0;
     OffsetY = RandomWarpDistance();
     OffsetX = RandomWarpDistance();
@@ -384,6 +412,7 @@ void frmQuillmere::Timer1_Timer() {
     SetRoundState(RoundWarpPitchBlack);
   }
   if (KeyBitSet(Key2)) {
+    playedRideOut_ = true;
     Score2 = 0;
     Score3 = 0;
     OffsetY = 0;

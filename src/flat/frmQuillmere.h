@@ -65,7 +65,9 @@ class frmQuillmere {
   // Its errors reach the caller. Form_Resize is given the inner size in twips.
   void Form_Load(store::clsDBConnection* db);
   void Form_Resize(double width, double height, bool minimised = false);
-  // Stores the times. Run once, by Unload.
+  // Stores the times that are known: all three when the load read them, else only those a round
+  // of this session set (a failed read must not put zeros over the stored times). A failed
+  // store is reported (standard error, and the box at the program's close). Run once, by Unload.
   void Form_Unload();
   // Closes the window: stops the timers and runs Form_Unload, once; later calls do nothing.
   void Unload();
@@ -128,6 +130,10 @@ class frmQuillmere {
   int16_t screenTppX_, screenTppY_;
   store::clsDBConnection* db_ = nullptr;
   bool unloaded_ = false;
+  // What Form_Unload may write: the times read at load, or those a round set this time.
+  bool loaded_ = false;
+  bool playedWarp_ = false;     // key 1: Score1
+  bool playedRideOut_ = false;  // key 2: Score2 and Score3
 };
 
 }  // namespace flat

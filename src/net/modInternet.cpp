@@ -14,6 +14,7 @@
 
 #include "platform/Config.h"
 #include "platform/MessageBox.h"
+#include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 
@@ -147,7 +148,7 @@ std::string ScoreUrl(const store::Recordset& rs, const std::string& host) {
 bool SubmitScores(const std::string& url, bool Silent, const std::string& folder) {
   // The scratch page the browser lookup was made for; kept for its life span only.
   std::string scratch = platform::ResolvePath(folder + "temp.htm");
-  modCommon::WriteWholeFile(scratch, "<HTML> <\\HTML>");
+  platform::WriteNewFile(scratch, "<HTML> <\\HTML>");
 
   bool started = false;
   std::string failure;

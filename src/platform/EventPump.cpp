@@ -27,7 +27,10 @@ constexpr int64_t kBusAnswerMs = 20;
 volatile std::sig_atomic_t gSignalled = 0;
 bool gQuit = false;
 
-void OnSignal(int) { gSignalled = 1; }
+void OnSignal(int) {
+  gSignalled = 1;
+  EndMessageBoxOnSignal();
+}
 
 uint32_t WindowIdOf(const SDL_Event& e) {
   switch (e.type) {
@@ -96,8 +99,13 @@ void UnregisterSink(EventSink* sink) {
 }
 
 void InstallQuitSignals() {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  // A closed terminal (SIGHUP) ends the game as SIGTERM and SIGINT do: in order, times stored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  InstallDisplayLostHandler();
 }
 
 bool QuitSignalled() { return gQuit || gSignalled; }

@@ -25,7 +25,15 @@ bool UnaskedHeadlessVideo();
 // "No display: ..." with `source`.
 void InitVideo(uint32_t flags, const std::string& source);
 
-// Installs SIGINT/SIGTERM handlers that turn into an orderly quit (idempotent).
+// Installs SIGINT/SIGTERM/SIGHUP handlers that turn into an orderly quit, and the handler of a
+// lost display connection (see SetDisplayLostHandler). Idempotent.
 void InstallQuitSignals();
+
+// Makes a broken display connection run the handler of SetDisplayLostHandler (DisplayLost.cpp).
+void InstallDisplayLostHandler();
+
+// Called from the signal handler: ends a message box that is showing (MessageBox.cpp).
+// Async-signal-safe.
+void EndMessageBoxOnSignal();
 
 }  // namespace platform

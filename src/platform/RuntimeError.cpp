@@ -22,6 +22,7 @@ std::string StandardDescription(int number) {
     case 53: return "File not found";
     case 54: return "Bad file mode";
     case 57: return "Device I/O error";
+    case 61: return "Disk full";
     case 62: return "Input past end of file";
     case 70: return "Permission denied";
     case 75: return "Path/File access error";

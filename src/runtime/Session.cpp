@@ -14,6 +14,7 @@
 #include "runtime/WorldLinks.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
+#include "store/StoreReport.h"
 #include "world/DisplayGlobals.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
@@ -78,10 +79,18 @@ void LoadWorld() {
   }
 }
 
+void StoreSessionEnd() {
+  // gMenu.EtchStone (round state and position) comes first once the menu exists.
+  if (!DB) return;
+  store::FailureWatch watch(*DB);
+  std::string now = platform::NowText();
+  DB->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
+  if (watch.Failed()) store::ReportNotStored(*DB, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
+}
+
 void UnloadWorld() {
   gRunning = false;
-  // gMenu.EtchStone (round state and position) comes first once the menu exists.
-  if (DB) DB->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {platform::NowText()});
+  StoreSessionEnd();
   if (gMap) gMap->UnloadObject();
   // Release order: gSound, gMenu, gHud, gCommands, gControls, gConsole, gMap, gCamera.
   gSound.reset();

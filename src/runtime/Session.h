@@ -10,12 +10,16 @@ namespace modWorld {
 // Errors go to the caller.
 void LoadWorld();
 
-// Stores DownTime (now) in the record, unloads the world and releases the session objects in
+// Stores what the end of a session stores (DownTime, now) without touching the display, so it
+// also serves when the display has gone away. A failure is reported, not raised.
+void StoreSessionEnd();
+
+// Stores DownTime (StoreSessionEnd), unloads the world and releases the session objects in
 // reverse order of creation. Safe without a session.
 void UnloadWorld();
 
 // Pumps messages and renders frames until QuitRequested; a quit signal (close button, SIGINT,
-// SIGTERM) sets it.
+// SIGTERM, SIGHUP) sets it.
 void RunMainLoop();
 
 // One frame, errors silent: recovers a lost display (end the session, pump until the display is

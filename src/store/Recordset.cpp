@@ -18,7 +18,10 @@ constexpr int kErrNoSuchItem = 3265;
 }  // namespace
 
 void Recordset::RequireOpen() const {
-  if (!open_) RaiseAdo(kErrClosed, "Operation is not allowed when the object is closed.");
+  if (open_) return;
+  std::string description = "Operation is not allowed when the object is closed.";
+  if (!failure_.empty()) description += " The query failed: " + failure_;
+  platform::Raise(kErrClosed, "Recordset", description);
 }
 
 bool Recordset::Eof() const {
@@ -78,6 +81,7 @@ void Recordset::OpenWith(std::vector<std::string> columns, std::vector<std::vect
   rows_ = std::move(rows);
   pos_ = 0;
   open_ = true;
+  failure_.clear();
 }
 
 }  // namespace store

@@ -27,10 +27,14 @@ class Recordset {
 
   // Used by the connection: opens on the given result, at the first row.
   void OpenWith(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
+  // Used by the connection: why the last query left this recordset closed (the database's own
+  // message and file); 3704 then says it. Empty when no query failed.
+  void SetFailure(std::string why) { failure_ = std::move(why); }
 
  private:
   void RequireOpen() const;
   bool open_ = false;
+  std::string failure_;
   std::vector<std::string> columns_;
   std::vector<std::vector<Variant>> rows_;
   long pos_ = 0;  // 0-based; -1 before the first row, rows_.size() past the last

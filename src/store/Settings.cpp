@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "platform/Clock.h"
+#include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 
@@ -42,6 +43,8 @@ int32_t BoxSize = 0;
 namespace {
 
 const char* const kSelectRecord = "SELECT * FROM Settings WHERE ID=1;";
+// Path/file access error: the database could not be written.
+constexpr int kErrResetFailed = platform::kErrPathAccess;
 
 struct BackupColumn {
   const char* name;
@@ -194,9 +197,12 @@ class BackupReader {
   size_t at_ = 0;
 };
 
-bool HasSettingsRecord(store::clsDBConnection& db) {
+// Whether the record with ID 1 exists; when the query itself fails, `failure` says why.
+bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
   std::shared_ptr<store::Recordset> rs;
+  store::FailureWatch watch(db);
   bool found = db.rsQuery(rs, "SELECT ID FROM Settings WHERE ID=1;") && !store::clsDBConnection::rsEnd(rs);
+  failure = watch.Reason();
   store::clsDBConnection::rsClose(rs, true);
   return found;
 }
@@ -254,7 +260,7 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
   // Written beside the old backup and renamed over it, so a failure never leaves half a file.
   std::string target = platform::ResolvePath(folder + "backup.ini");
   std::string temp = target + ".tmp";
-  modCommon::WriteWholeFile(temp, sql);
+  platform::WriteNewFile(temp, sql);
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
     platform::Raise(platform::kErrPathAccess);
@@ -272,19 +278,16 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   std::string why;
   if (!BackupReader(sql).Read(columns, values, why)) {
     failure = why;
-  } else if (!HasSettingsRecord(db)) {
+  } else if (std::string readFailure; !HasSettingsRecord(db, readFailure)) {
     // The update would change nothing, and deleting the file would lose the settings it holds.
-    failure = "no Settings record with ID 1 could be read (setupreset makes one)";
+    failure = readFailure.empty() ? "no Settings record with ID 1 could be read (setupreset makes one)"
+                                  : "the Settings record could not be read: " + readFailure;
   } else {
-    auto previous = db.DBError;
-    db.DBError = [&](int32_t number, const std::string& description) {
-      failure = description + " (" + std::to_string(number) + ")";
-      if (previous) previous(number, description);
-    };
+    store::FailureWatch watch(db);
     std::string update = "UPDATE Settings SET ";
     for (size_t i = 0; i < columns.size(); ++i) update += (i ? "=?, " : "") + std::string(columns[i]);
     db.dbQuery(update + "=? WHERE ID=1;", values);
-    db.DBError = previous;
+    failure = watch.Reason();
   }
   if (!failure.empty()) {
     // The file is the only copy of the settings: keep it so it can be mended and tried again.
@@ -297,8 +300,11 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
 }
 
 void ResetSettings(store::clsDBConnection& db) {
-  db.dbQuery("DELETE FROM Settings WHERE ID=1;");
-  db.dbQuery("INSERT INTO Settings (ID) VALUES (1);");
+  // Both or neither: a failure between them would leave no record at all.
+  std::string why;
+  if (!db.RunAllOrNone({"DELETE FROM Settings WHERE ID=1;", "INSERT INTO Settings (ID) VALUES (1);"}, why))
+    platform::Raise(kErrResetFailed, "clsDBConnection",
+                    "The Settings record could not be reset, it is left as it was: " + why);
 }
 
 }  // namespace modWorld

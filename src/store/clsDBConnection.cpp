@@ -83,7 +83,8 @@ bool clsDBConnection::OpenConnection() {
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    Report(rc, msg + ": " + file_);
+    openFailure_ = msg + " (" + file_ + ")";
+    Report(rc, openFailure_);
     return false;
   }
   sqlite3_busy_timeout(db, 2000);  // another instance briefly holding the file is not a failure
@@ -91,14 +92,18 @@ bool clsDBConnection::OpenConnection() {
   return true;
 }
 
+void clsDBConnection::RaiseSqlite(int rc) const {
+  RaiseDb(rc, std::string(sqlite3_errmsg(db_)) + " (" + file_ + ")");
+}
+
 void clsDBConnection::Run(Recordset& rs, const std::string& sql,
                           const std::vector<Variant>& params) {
   if (!db_) RaiseDb(3709, "The connection cannot be used to perform this operation. It is either "
-                          "closed or invalid in this context.");
+                          "closed or invalid in this context: " + openFailure_);
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
-  if (rc != SQLITE_OK) RaiseDb(rc, sqlite3_errmsg(db_));
+  if (rc != SQLITE_OK) RaiseSqlite(rc);
   if (!st) RaiseDb(SQLITE_MISUSE, "Command text was not set for the command object.");
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
   if (tail && !OnlyBlanks(tail)) RaiseDb(SQLITE_ERROR, "Characters found after end of SQL statement.");
@@ -114,7 +119,7 @@ void clsDBConnection::Run(Recordset& rs, const std::string& sql,
     for (int c = 0; c < ncol; ++c) row.push_back(ColumnValue(st, c));
     rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) RaiseDb(rc, sqlite3_errmsg(db_));
+  if (rc != SQLITE_DONE) RaiseSqlite(rc);
   if (ncol == 0) return;  // a statement: no recordset
   std::vector<std::string> cols;
   for (int c = 0; c < ncol; ++c) cols.emplace_back(sqlite3_column_name(st, c));
@@ -137,6 +142,7 @@ bool clsDBConnection::rsQuery(std::shared_ptr<Recordset>& rs, const std::string&
     pending = e;
   }
   result = rs->State() != 0;
+  if (!result && pending) rs->SetFailure(pending->description);
   try {
     if (rs->State() != 0 && !rsEnd(rs)) rs->MoveFirst();
   } catch (const platform::RuntimeError& e) {
@@ -158,6 +164,32 @@ bool clsDBConnection::dbQuery(const std::string& sql, const std::vector<Variant>
   rsClose(rs, true);
   return result;
 }
+
+bool clsDBConnection::RunAllOrNone(const std::vector<std::string>& statements, std::string& why) {
+  bool failed;
+  {
+    FailureWatch watch(*this);
+    // IMMEDIATE: the write lock is taken before the first statement, so a busy database fails
+    // here rather than halfway through.
+    dbQuery("BEGIN IMMEDIATE;");
+    for (size_t i = 0; i < statements.size() && !watch.Failed(); ++i) dbQuery(statements[i]);
+    if (!watch.Failed()) dbQuery("COMMIT;");
+    failed = watch.Failed();
+    why = watch.Reason();
+  }
+  if (failed && db_ && !sqlite3_get_autocommit(db_)) dbQuery("ROLLBACK;");
+  return !failed;
+}
+
+FailureWatch::FailureWatch(clsDBConnection& db) : db_(db), previous_(db.DBError) {
+  db_.DBError = [this](int32_t number, const std::string& description) {
+    if (!failed_) reason_ = description;
+    failed_ = true;
+    if (previous_) previous_(number, description);
+  };
+}
+
+FailureWatch::~FailureWatch() { db_.DBError = previous_; }
 
 bool clsDBConnection::rsEnd(const std::shared_ptr<Recordset>& rs) {
   if (!rs) platform::Raise(platform::kErrObjectNotSet);

@@ -19,6 +19,9 @@ namespace store {
 // rsQuery and dbQuery absorb every database error: they raise DBError (if set) and answer false.
 // Values go in as bound parameters ("?" placeholders), never pasted into the SQL text.
 // A text holding more than one statement is refused as a whole.
+// Failure descriptions carry the database's own message and the file, e.g.
+// "database is locked (/games/Quillmere/Quillmere.mdb)"; a recordset left closed by a failed
+// query keeps that text for its 3704.
 class clsDBConnection {
  public:
   explicit clsDBConnection(std::string dbFile = modCommon::AppPath() + "Quillmere.mdb");
@@ -42,6 +45,13 @@ class clsDBConnection {
   // Closes `rs` if it is open; with SetNothing true the caller's pointer becomes empty.
   static void rsClose(std::shared_ptr<Recordset>& rs, bool SetNothing);
 
+  // Runs `statements` in one transaction: all of them or, on the first failure, none. False with
+  // the failure's description in `why` (also raised through DBError).
+  bool RunAllOrNone(const std::vector<std::string>& statements, std::string& why);
+
+  // The database file this connection works on.
+  const std::string& File() const { return file_; }
+
   // Raised for every absorbed failure. Nothing in the game handles it; tests and the restore do.
   std::function<void(int32_t Number, const std::string& Description)> DBError;
 
@@ -50,9 +60,29 @@ class clsDBConnection {
   // Runs one statement; fills rs when it returns rows. Throws platform::RuntimeError on failure.
   void Run(Recordset& rs, const std::string& sql, const std::vector<Variant>& params);
   void Report(int32_t number, const std::string& description);
+  [[noreturn]] void RaiseSqlite(int rc) const;
 
   std::string file_;
+  std::string openFailure_;  // why the connection could not open
   sqlite3* db_ = nullptr;
+};
+
+// Catches the failures `db` absorbs while the watch lives and keeps the first one's description.
+// DBError still reaches the handler set before, and is given back when the watch ends.
+class FailureWatch {
+ public:
+  explicit FailureWatch(clsDBConnection& db);
+  ~FailureWatch();
+  FailureWatch(const FailureWatch&) = delete;
+  FailureWatch& operator=(const FailureWatch&) = delete;
+  bool Failed() const { return failed_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  clsDBConnection& db_;
+  std::function<void(int32_t, const std::string&)> previous_;
+  bool failed_ = false;
+  std::string reason_;
 };
 
 }  // namespace store

@@ -6,6 +6,7 @@
 
 #include "FlatFixture.h"
 #include "TestDatabase.h"
+#include "store/StoreReport.h"
 #include "store/clsDBConnection.h"
 
 namespace flat {
@@ -116,8 +117,84 @@ TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
   form.Score1 = 3;
   form.Unload();
   EXPECT_TRUE(form.Unloaded());
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(errors, 1) << "times that were never read and not played are not written";
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Another process holding the database's write lock (an exclusive transaction) until Release.
+class HeldDatabase {
+ public:
+  explicit HeldDatabase(const std::string& file) {
+    sqlite3_open(file.c_str(), &db_);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldDatabase() { Release(); }
+  void Release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The database held by another process while the game starts: the times cannot be read. At the
+// close only the times a round of this session set may be written, never the zeros it started from.
+TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
+  struct Case {
+    const char* name;
+    int key;  // 0: no round played
+    const char* stored;
+  } cases[] = {
+      {"no round", 0, "77 88 99"},
+      {"a warp run sets only the first time", 49, "3 88 99"},
+      {"a ride-out sets only the second and third", 50, "77 3 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
+    store::clsDBConnection db(settings.File());
+    frmQuillmere form;
+    HeldDatabase other(settings.File());
+    testing::internal::CaptureStderr();
+    form.Form_Load(&db);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("database is locked"), std::string::npos) << said;
+    EXPECT_EQ(form.Score1, 0);
+    other.Release();
+    if (c.key) {
+      form.Picture1_KeyDown(c.key, 0);
+      form.Timer1_Timer();
+      form.Picture1_KeyUp(c.key, 0);
+      clock.Advance(3);
+      form.Timer1_Timer();
+    }
+    form.Unload();
+    EXPECT_EQ(settings.Times(), c.stored);
+  }
+}
+
+// A store that fails is said: one line on standard error naming the file and the database's
+// reason, and the same line kept for the box at the program's close.
+TEST_F(FlatStoreTest, AFailedStoreIsReported) {
+  store::ClearNotStored();
+  settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
+  store::clsDBConnection db(settings.File());
+  frmQuillmere form;
+  form.Form_Load(&db);
+  form.Score1 = 5;
+  HeldDatabase other(settings.File());
+  testing::internal::CaptureStderr();
+  form.Unload();
+  std::string said = testing::internal::GetCapturedStderr();
+  other.Release();
+  EXPECT_EQ(settings.Times(), "77 88 99");
+  for (const std::string& want : {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")})
+    EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
+  EXPECT_NE(store::NotStoredText().find("database is locked"), std::string::npos) << store::NotStoredText();
+  store::ClearNotStored();
 }
 
 TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {

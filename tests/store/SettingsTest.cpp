@@ -1,8 +1,12 @@
 // Loading the Settings record, and the backup, restore and reset switches, on real files.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "app/modCommon.h"
 #include "platform/Clock.h"
@@ -215,4 +219,94 @@ TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
   EXPECT_EQ(t_.Count("ID=1"), 1);
   modWorld::LoadSettings(db_);
   EXPECT_EQ(modWorld::ScreenWidth, 1024);
+}
+
+// A reset is both statements or neither: a write that fails after the DELETE (injected by a
+// trigger) or a database that is not one leaves the old record and raises with the reason.
+TEST_F(SettingsTest, AFailedResetLeavesTheOldRecordAndSaysWhy) {
+  t_.Exec("UPDATE Settings SET ScreenWidth=640, Score1=77 WHERE ID=1;");
+  t_.Exec("CREATE TRIGGER refuse BEFORE INSERT ON Settings BEGIN SELECT RAISE(ABORT, 'injected write failure'); END;");
+  std::string before = t_.Dump();
+  try {
+    modWorld::ResetSettings(db_);
+    ADD_FAILURE() << "a failed reset must raise";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_NE(e.description.find("injected write failure"), std::string::npos) << e.description;
+    EXPECT_NE(e.description.find(t_.File()), std::string::npos) << e.description;
+  }
+  EXPECT_EQ(t_.Dump(), before);
+
+  // Garbage in place of the database.
+  TestDatabase garbage;
+  { std::ofstream(garbage.File(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+  store::clsDBConnection bad(garbage.File());
+  try {
+    modWorld::ResetSettings(bad);
+    ADD_FAILURE() << "a reset of a garbage file must raise";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_NE(e.description.find("not a database"), std::string::npos) << e.description;
+  }
+  std::ifstream in(garbage.File(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'x'));
+}
+
+// What the database said, and which file, reach the error report instead of ADO's bare 3704.
+TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
+  struct Case {
+    const char* name;
+    std::string contents;  // of the file in place of the database; "-" for none at all
+    const char* reason;
+  } cases[] = {
+      {"missing", "-", "unable to open database file"},
+      {"corrupt", std::string(8192, '\x5a'), "file is not a database"},
+      {"empty", "", "no such table: Settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDatabase other;
+    if (c.contents == "-")
+      std::remove(other.File().c_str());
+    else
+      std::ofstream(other.File(), std::ios::binary | std::ios::trunc) << c.contents;
+    store::clsDBConnection db(other.File());
+    for (auto run : {+[](store::clsDBConnection& d, const std::string&) { modWorld::LoadSettings(d); },
+                     +[](store::clsDBConnection& d, const std::string& f) { modWorld::BackupSettings(d, f); }}) {
+      try {
+        run(db, other.Folder());
+        ADD_FAILURE() << "expected 3704";
+      } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(e.number, 3704);
+        EXPECT_NE(e.description.find("Operation is not allowed when the object is closed."), std::string::npos);
+        EXPECT_NE(e.description.find(c.reason), std::string::npos) << e.description;
+        EXPECT_NE(e.description.find(other.File()), std::string::npos) << e.description;
+      }
+    }
+  }
+}
+
+TEST_F(SettingsTest, ARestoreAgainstALockedDatabaseSaysItIsLocked) {
+  modWorld::BackupSettings(db_, t_.Folder());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(t_.File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  std::string err = testing::internal::GetCapturedStderr();
+  sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_NE(err.find("database is locked"), std::string::npos) << err;
+  EXPECT_TRUE(FileExists(t_.Folder() + "backup.ini"));
+}
+
+// The backup's temporary file is made anew, never written through what lies at its name: a
+// dangling link there would otherwise carry the backup out of the folder.
+TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
+  const std::string outside = t_.Folder() + "outside/elsewhere.ini";
+  mkdir((t_.Folder() + "outside").c_str(), 0755);
+  ASSERT_EQ(symlink(outside.c_str(), (t_.Folder() + "backup.ini.tmp").c_str()), 0);
+  modWorld::BackupSettings(db_, t_.Folder());
+  EXPECT_FALSE(FileExists(outside));
+  EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0), 0u);
+  struct stat st;
+  EXPECT_NE(lstat((t_.Folder() + "backup.ini.tmp").c_str(), &st), 0) << "no temporary file is left";
 }

@@ -1,0 +1,18 @@
+// Saying so when something the player expects to find stored could not be written.
+#pragma once
+#include <string>
+
+namespace store {
+
+class clsDBConnection;
+
+// The connection absorbs database failures so the game goes on; what the game then could not
+// store must still be said. Writes one line to standard error at once ("Quillmere: <what> could
+// not be stored in <file>: <reason>") and keeps it for the box shown at close.
+void ReportNotStored(const clsDBConnection& db, const std::string& what, const std::string& reason);
+
+// The lines reported so far, one per failure (empty when everything was stored), and their end.
+std::string NotStoredText();
+void ClearNotStored();
+
+}  // namespace store
