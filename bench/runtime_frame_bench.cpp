@@ -1,0 +1,107 @@
+// CPU time of the 3D game's per-frame input work: one input read with the round checks, and one
+// tick of the movement timer advancing the camera brush. No drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Clock.h"
+#include "platform/Timer.h"
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+#include "runtime/gCamera.h"
+#include "runtime/gControls.h"
+#include "runtime/gPlayer.h"
+#include "sound/gSound.h"
+#include "world/gBrush.h"
+#include "world/gMotion.h"
+
+namespace {
+
+// E held with the mouse moving and a ride-out running: every branch of a busy frame.
+class BusyInput : public runtime::InputDevices {
+ public:
+  void ReadKeyboard(runtime::KeyState& state) override {
+    state.fill(0);
+    state[runtime::gControls::kE] = 0x80;
+    state[runtime::gControls::kS] = 0x80;
+  }
+  platform::MouseState ReadMouse() override {
+    platform::MouseState m;
+    m.x = 3;
+    m.y = -2;
+    return m;
+  }
+};
+
+class NoOverlays : public runtime::Overlays {
+ public:
+  bool MenuVisible() override { return false; }
+  void ToggleMenu() override {}
+  void MenuKeyboardState(const runtime::KeyState&) override {}
+  void MenuClick() override {}
+  bool ConsoleVisible() override { return false; }
+  void ToggleConsole() override {}
+  void ConsoleKeyboardState(const runtime::KeyState&) override {}
+  void AddMessage(const std::string&) override {}
+  void Process(const std::string&) override {}
+  void FadeMessage(const std::string&) override {}
+};
+
+class Body : public runtime::CameraBody {
+ public:
+  world::gBrush* brush = nullptr;
+  runtime::gPlayer* player = nullptr;
+  world::gBrush* Brush() override { return brush; }
+  runtime::gPlayer* Player() override { return player; }
+};
+
+void BM_FrameInputAndTick(benchmark::State& state) {
+  // Sound off: the craft's effects cost nothing here and need no files.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  bool soundEnabled = false;
+  sound::gSound sound(soundEnabled);
+  soundEnabled = false;
+  int32_t mouseSensitivity = 3, wonTime = 0, tooTime = 0, boxSize = 2000000, width = 640, height = 480;
+  float viewDistance = 6000;
+  int16_t roundState = runtime::gControls::RoundPenalty;
+  std::string score1st, score2nd, sakeTime = platform::NowText(), museTime;
+  runtime::RoundRecord record{roundState, score1st, score2nd, sakeTime, museTime, wonTime, tooTime, boxSize, width, height};
+
+  auto root = rm::Frame::Create();
+  auto brush = std::make_shared<world::gBrush>(nullptr);
+  brush->MapBrush = false;
+  brush->CameraView = true;
+  brush->Motion->Moveable = true;
+  brush->LoadObject(root);
+  auto player = std::make_shared<runtime::gPlayer>(sound, std::filesystem::temp_directory_path().string());
+  brush->Player = player;
+  Body body;
+  body.brush = brush.get();
+  body.player = player.get();
+  auto device = rm::Device::Create(640, 480);
+  std::shared_ptr<rm::Viewport> viewport;
+  runtime::gCamera camera(mouseSensitivity, viewDistance, device, viewport, body);
+  camera.LoadObject(brush->Direct3DFrame());
+  player->LoadObject(brush->Direct3DFrame());
+  camera.Enabled = true;
+  BusyInput input;
+  NoOverlays overlays;
+  runtime::gControls controls(input, camera, body, overlays, record, nullptr);
+  // The movement timer as the host window has it: the pump runs its tick when due.
+  platform::Timer nRealTime([&] { brush->AdvanceBrush(); }, 1, true);
+  int64_t now = platform::Timer::SteadyNowMs();
+
+  for (auto _ : state) {
+    now += 16;  // one timer period a frame
+    platform::Timer::ServiceAll(now);
+    controls.ReadInput();
+    benchmark::DoNotOptimize(brush->Motion->Velocity());
+  }
+}
+BENCHMARK(BM_FrameInputAndTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,188 @@
+// The input reader and referee of the 3D game.
+#include "runtime/gControls.h"
+
+#include <algorithm>
+
+#include "app/modCommon.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+#include "platform/Random.h"
+#include "runtime/gCamera.h"
+#include "runtime/gPlayer.h"
+#include "store/clsDBConnection.h"
+#include "world/Vector.h"
+#include "world/gBrush.h"
+
+namespace runtime {
+
+SystemInput::SystemInput(uint32_t windowId) : keyboardAndMouse_(windowId) { keyboardAndMouse_.Acquire(); }
+
+SystemInput::~SystemInput() { keyboardAndMouse_.Unacquire(); }
+
+void SystemInput::ReadKeyboard(KeyState& state) { keyboardAndMouse_.GetDeviceStateKeyboard(state); }
+
+platform::MouseState SystemInput::ReadMouse() { return keyboardAndMouse_.GetDeviceStateMouse(); }
+
+gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
+                     RoundRecord settings, store::clsDBConnection* db)
+    : input_(input), camera_(camera), body_(body), overlays_(overlays), settings_(settings), db_(db) {}
+
+bool gControls::Pressed(Latch latch, bool down) {
+  if (!down) {
+    Latches[latch] = false;
+    return false;
+  }
+  if (Latches[latch]) return false;
+  Latches[latch] = true;
+  return true;
+}
+
+void gControls::ReadInput() {
+  camera_.MovementReset();
+  input_.ReadKeyboard(KeyState_);
+  if (Pressed(kLatchEscape, Held(kEscape)) && !overlays_.MenuVisible()) overlays_.ToggleMenu();
+  if (Pressed(kLatchConsole, Held(kConsoleKey))) overlays_.ToggleConsole();
+  if (overlays_.ConsoleVisible()) {
+    overlays_.ConsoleKeyboardState(KeyState_);
+  } else if (overlays_.MenuVisible()) {
+    overlays_.MenuKeyboardState(KeyState_);
+  } else {
+    GameKeys();
+  }
+
+  MouseState_ = input_.ReadMouse();
+  // Movements are taken as 16-bit numbers; a bigger one is an overflow and ends the pass.
+  const int16_t x = platform::CInt(MouseState_.x);
+  const int16_t y = platform::CInt(MouseState_.y);
+  const int16_t z = platform::CInt(MouseState_.z);
+  const auto button = [&](size_t i) { return MouseState_.buttons[i] != 0; };
+  if (overlays_.MenuVisible()) {
+    ScreenX = static_cast<int16_t>(std::clamp<int32_t>(ScreenX + x, 0, settings_.ScreenWidth));
+    ScreenY = static_cast<int16_t>(std::clamp<int32_t>(ScreenY + y, 0, settings_.ScreenHeight));
+    if (Pressed(kLatchMenu1, button(0))) overlays_.MenuClick();
+    if (Pressed(kLatchMenu2, button(1))) overlays_.MenuClick();
+    Latches[kLookReady] = false;
+    // The craft must not go on with the last motion it was given (drifting, or falling through
+    // the ground) while the menu is open: it gets this frame's, which asks for nothing but the fall.
+    camera_.MovementUpdate(0);
+  } else if (Latches[kLookReady]) {
+    camera_.MouseLook(x, y);
+    if (gPlayer* player = body_.Player()) {
+      player->FlapLeft(button(0));
+      player->FlapRight(button(1));
+      player->FlapLock(button(2));
+    }
+    if (Pressed(kLatchButton4, button(3))) AutoMove = !AutoMove;
+    camera_.MovementUpdate(z);
+  } else {
+    Latches[kLookReady] = !button(0) && !button(1);
+    // The keys of this frame still move the craft; the mouse waits for the buttons' release.
+    camera_.MovementUpdate(0);
+  }
+}
+
+void gControls::GameKeys() {
+  world::gBrush* brush = body_.Brush();
+  world::Vector p;
+  if (brush) brush->GetPosition(p, false);
+
+  if (Held(kKey1) && settings_.RoundState == RoundIdle) {
+    settings_.RoundState = RoundWarpPitchBlack;
+    p.x = RandomWarpDistance();
+    p.z = RandomWarpDistance();
+    p.y = 0;
+    if (brush) brush->SetPosition(p, false);
+    settings_.MuseTime = platform::NowText();
+    overlays_.FadeMessage(kPitchBlackMessage);
+  }
+  if (Held(kKey2) && settings_.RoundState == RoundIdle) {
+    settings_.RoundState = RoundPenalty;
+    p = {};
+    if (brush) brush->SetPosition(p, false);
+    settings_.SakeTime = platform::NowText();
+    overlays_.FadeMessage(kPenaltyMessage);
+  }
+  if (Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
+
+  RoundCheck(modCommon::Distance3(p.x, p.y, p.z, 0, 0, 0));
+
+  if (gPlayer* player = body_.Player()) {
+    if (Held(kS)) {
+      player->RotateLeft();
+    } else if (Held(kF)) {
+      player->RotateRight();
+    } else {
+      player->RotateStop();
+    }
+  }
+
+  if (Held(kW)) camera_.MoveLeft();
+  if (Held(kR)) camera_.MoveRight();
+  if (Held(kE) || AutoMove) {
+    camera_.MoveForward();
+    if (Held(kE)) AutoMove = false;
+  }
+  if (Held(kD)) camera_.MoveBackward();
+  if (Held(kSpace)) camera_.MoveJump();
+}
+
+void gControls::RoundCheck(float distance) {
+  const int32_t d = platform::CLng(distance);
+  const int16_t state = settings_.RoundState;
+  if ((state == RoundWarpPitchBlack || state == RoundPitchBlack) && d < kHome) {
+    settings_.TooTime = static_cast<int32_t>(SecondsSince(settings_.MuseTime));
+    if (state == RoundWarpPitchBlack) {
+      settings_.Score1st = "1st " + std::to_string(settings_.TooTime) + "(s)";
+      StoreScore("Score1st", settings_.Score1st);
+    } else {
+      settings_.Score2nd =
+          "2nd " + std::to_string(settings_.WonTime) + "(s) " + std::to_string(settings_.TooTime) + "(s)";
+      StoreScore("Score2nd", settings_.Score2nd);
+    }
+    settings_.RoundState = RoundIdle;
+    overlays_.FadeMessage(kHomeMessage);
+  } else if (state == RoundPenalty && d > kFarEnough) {
+    settings_.RoundState = RoundPitchBlack;
+    settings_.WonTime = static_cast<int32_t>(SecondsSince(settings_.SakeTime));
+    overlays_.AddMessage(std::to_string(settings_.WonTime));
+    settings_.MuseTime = platform::NowText();
+    overlays_.FadeMessage(kPitchBlackMessage);
+  }
+}
+
+void gControls::StoreScore(const char* column, const std::string& text) {
+  // The column is one of two fixed names; the text goes in as a value.
+  if (db_) db_->dbQuery(std::string("UPDATE Settings SET ") + column + "=? WHERE ID=1;", {text});
+}
+
+float gControls::RandomWarpDistance() const {
+  // A random side: below one half the first draw, negated; otherwise the second.
+  const float r = platform::RandomUnit();
+  const float first = modCommon::RandomBetween(kFarEnough, settings_.BoxSize);
+  const float second = modCommon::RandomBetween(kFarEnough, settings_.BoxSize);
+  return r < 0.5f ? -first : second;
+}
+
+long gControls::SecondsSince(const std::string& start) const {
+  // A start that is no date (only a record edited by hand has one) counts from now.
+  auto t = platform::ParseDateTime(start);
+  return t ? platform::SecondsBetween(*t, platform::GetClock().Now()) : 0;
+}
+
+std::string gControls::TheScore() const {
+  switch (settings_.RoundState) {
+    case RoundIdle:
+      return settings_.Score1st + " - " + settings_.Score2nd;
+    case RoundWarpPitchBlack:
+      return "1st " + std::to_string(SecondsSince(settings_.MuseTime)) + "(s) - " + settings_.Score2nd;
+    case RoundPenalty:
+      return settings_.Score1st + " - 2nd " + std::to_string(SecondsSince(settings_.SakeTime)) + "(s) 0(s)";
+    case RoundPitchBlack:
+      return settings_.Score1st + " - 2nd " + std::to_string(settings_.WonTime) + "(s) " +
+             std::to_string(SecondsSince(settings_.MuseTime)) + "(s)";
+    default:
+      return "";
+  }
+}
+
+}  // namespace runtime

@@ -1,0 +1,437 @@
+// The controls: key map and latches, routing to the console and the menu, the menu pointer,
+// mouse look readiness, auto move, and the round rules with their clocks and stored scores.
+#include "runtime/gControls.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../store/TestDatabase.h"
+#include "CraftFixture.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "platform/RuntimeError.h"
+#include "store/clsDBConnection.h"
+#include "world/gMotion.h"
+
+namespace {
+
+using runtime::gControls;
+
+// Keys and mouse as a test sets them; the mouse movement is taken by each read.
+class ScriptedInput : public runtime::InputDevices {
+ public:
+  runtime::KeyState keys{};
+  platform::MouseState mouse{};
+  void ReadKeyboard(runtime::KeyState& state) override { state = keys; }
+  platform::MouseState ReadMouse() override {
+    platform::MouseState now = mouse;
+    mouse.x = mouse.y = mouse.z = 0;
+    return now;
+  }
+  void Key(int code, bool down) { keys[static_cast<size_t>(code)] = down ? 0x80 : 0; }
+  void Button(int i, bool down) { mouse.buttons[static_cast<size_t>(i)] = down ? 0x80 : 0; }
+};
+
+// The overlays, reduced to their visibility and a record of what they were asked.
+class RecordingOverlays : public runtime::Overlays {
+ public:
+  bool menu = false, console = false;
+  std::vector<std::string> calls;
+  bool MenuVisible() override { return menu; }
+  void ToggleMenu() override {
+    calls.push_back("ToggleMenu");
+    menu = !menu;
+  }
+  void MenuKeyboardState(const runtime::KeyState&) override { calls.push_back("MenuKeys"); }
+  void MenuClick() override {
+    calls.push_back("MenuClick");
+    menu = false;  // as Play does
+  }
+  bool ConsoleVisible() override { return console; }
+  void ToggleConsole() override {
+    calls.push_back("ToggleConsole");
+    console = !console;
+  }
+  void ConsoleKeyboardState(const runtime::KeyState&) override { calls.push_back("ConsoleKeys"); }
+  void AddMessage(const std::string& line) override { calls.push_back("AddMessage " + line); }
+  void Process(const std::string& line) override { calls.push_back("Process " + line); }
+  void FadeMessage(const std::string& text) override { calls.push_back("Fade " + text); }
+  size_t Count(const std::string& call) const {
+    size_t n = 0;
+    for (const auto& c : calls) n += c == call;
+    return n;
+  }
+};
+
+// The record's values the controls use.
+struct Values {
+  int16_t RoundState = 0;
+  std::string Score1st, Score2nd, SakeTime, MuseTime;
+  int32_t WonTime = 0, TooTime = 0, BoxSize = 0, ScreenWidth = 0, ScreenHeight = 0;
+  runtime::RoundRecord Record() {
+    return {RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize, ScreenWidth, ScreenHeight};
+  }
+};
+
+class Controls : public testfix::CraftFixture {
+ protected:
+  void SetUp() override {
+    CraftFixture::SetUp();
+    LoadCraft();
+    platform::SetClock(&clock);
+    platform::SeedRandom(11);
+    db = std::make_unique<store::clsDBConnection>(database.File());
+    settings.ScreenWidth = 640;
+    settings.ScreenHeight = 480;
+    settings.BoxSize = 2000000;
+    settings.Score1st = "1st 95(s)";
+    settings.Score2nd = "2nd 40(s) 61(s)";
+    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings.Record(), db.get());
+  }
+  void TearDown() override {
+    controls.reset();
+    db.reset();
+    platform::SetClock(nullptr);
+    CraftFixture::TearDown();
+  }
+  // A frame with the keys and buttons as they are set, then a tick of the brush.
+  void Frame() {
+    controls->ReadInput();
+    brush->AdvanceBrush();
+  }
+  // Frames until look is ready (both main buttons are up).
+  void ReadyToLook() {
+    Frame();
+    ASSERT_TRUE(controls->LookReady());
+  }
+  void Place(float x, float z) { brush->SetPosition({x, 0, z}, false); }
+  world::Vector Where() const {
+    world::Vector p;
+    brush->GetPosition(p, false);
+    return p;
+  }
+  std::string Stored(const std::string& column) const {
+    std::shared_ptr<store::Recordset> rs;
+    db->rsQuery(rs, "SELECT " + column + " FROM Settings WHERE ID=1;");
+    return rs->Fields(column).ToText();
+  }
+
+  TestDatabase database;
+  std::unique_ptr<store::clsDBConnection> db;
+  platform::FakeClock clock{1'750'000'000};
+  Values settings;
+  ScriptedInput input;
+  RecordingOverlays overlays;
+  std::unique_ptr<gControls> controls;
+};
+
+TEST_F(Controls, KeyTwoStartsTheRideOutAtTheOriginFromAnyPlace) {
+  Place(5000, -300);
+  input.Key(gControls::kKey2, true);
+  Frame();
+  EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);
+  world::Vector p = Where();
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.z, 0);
+  EXPECT_EQ(settings.SakeTime, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(overlays.Count(std::string("Fade ") + gControls::kPenaltyMessage), 1u);
+  clock.Advance(7);
+  EXPECT_EQ(controls->TheScore(), "1st 95(s) - 2nd 7(s) 0(s)");
+  // Held on through the round: nothing starts again.
+  Place(800, 0);
+  Frame();
+  EXPECT_EQ(Where().x, 800);
+  EXPECT_EQ(overlays.Count(std::string("Fade ") + gControls::kPenaltyMessage), 1u);
+}
+
+TEST_F(Controls, ThePenaltyClockGivesWayOnlyBeyondARoundedFifteenThousand) {
+  struct Case {
+    float x;
+    bool pitchBlack;
+  };
+  // 15000.5 rounds to the even 15000.
+  for (const Case& c : {Case{15000, false}, Case{15000.5f, false}, Case{15000.6f, true}, Case{15001, true}}) {
+    SCOPED_TRACE(c.x);
+    overlays.calls.clear();
+    settings.RoundState = gControls::RoundPenalty;
+    settings.SakeTime = platform::FormatDateTime(clock.Now() - 33);
+    settings.MuseTime.clear();
+    Place(c.x, 0);
+    Frame();
+    if (c.pitchBlack) {
+      EXPECT_EQ(settings.RoundState, gControls::RoundPitchBlack);
+      EXPECT_EQ(settings.WonTime, 33);
+      EXPECT_EQ(settings.MuseTime, platform::FormatDateTime(clock.Now()));
+      EXPECT_EQ(overlays.calls, (std::vector<std::string>{"AddMessage 33", std::string("Fade ") + gControls::kPitchBlackMessage}));
+    } else {
+      EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);
+      EXPECT_TRUE(overlays.calls.empty());
+    }
+  }
+}
+
+TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
+  struct Case {
+    int16_t state;
+    float x, z;
+    bool home;
+  };
+  const Case cases[] = {
+      {gControls::RoundPitchBlack, 1999, 0, true},      {gControls::RoundPitchBlack, 2000, 0, false},
+      {gControls::RoundPitchBlack, 1999.5f, 0, false},  // rounds to the even 2000
+      {gControls::RoundWarpPitchBlack, 1200, -1500, true},  // 1921 from home
+      {gControls::RoundWarpPitchBlack, 1500, -1500, false},  // 2121
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " at " << c.x << "," << c.z);
+    database.Exec("UPDATE Settings SET Score1st='old 1st', Score2nd='old 2nd' WHERE ID=1;");
+    settings.Score1st = "1st 95(s)";
+    settings.Score2nd = "2nd 40(s) 61(s)";
+    overlays.calls.clear();
+    settings.RoundState = c.state;
+    settings.WonTime = 40;
+    settings.MuseTime = platform::FormatDateTime(clock.Now() - 125);
+    Place(c.x, c.z);
+    Frame();
+    if (!c.home) {
+      EXPECT_EQ(settings.RoundState, c.state);
+      EXPECT_EQ(Stored("Score1st"), "old 1st");
+      EXPECT_EQ(Stored("Score2nd"), "old 2nd");
+      continue;
+    }
+    EXPECT_EQ(settings.RoundState, gControls::RoundIdle);
+    EXPECT_EQ(settings.TooTime, 125);
+    EXPECT_EQ(overlays.calls, std::vector<std::string>{std::string("Fade ") + gControls::kHomeMessage});
+    if (c.state == gControls::RoundPitchBlack) {
+      EXPECT_EQ(settings.Score2nd, "2nd 40(s) 125(s)");
+      EXPECT_EQ(Stored("Score2nd"), "2nd 40(s) 125(s)");
+      EXPECT_EQ(Stored("Score1st"), "old 1st");
+    } else {
+      EXPECT_EQ(settings.Score1st, "1st 125(s)");
+      EXPECT_EQ(Stored("Score1st"), "1st 125(s)");
+      EXPECT_EQ(Stored("Score2nd"), "old 2nd");
+    }
+    EXPECT_EQ(controls->TheScore(), settings.Score1st + " - " + settings.Score2nd);
+  }
+}
+
+TEST_F(Controls, KeyOneWarpsFarOnBothAxesOnTheGroundToEveryQuadrant) {
+  std::set<std::pair<bool, bool>> quadrants;
+  for (int i = 0; i < 40; ++i) {
+    settings.RoundState = gControls::RoundIdle;
+    brush->SetPosition({0, 50, 0}, false);
+    input.Key(gControls::kKey1, true);
+    controls->ReadInput();
+    input.Key(gControls::kKey1, false);
+    ASSERT_EQ(settings.RoundState, gControls::RoundWarpPitchBlack);
+    world::Vector p = Where();
+    EXPECT_GE(std::fabs(p.x), 15000);
+    EXPECT_GE(std::fabs(p.z), 15000);
+    EXPECT_LT(std::fabs(p.x), 2000001);
+    EXPECT_EQ(p.y, 0);
+    quadrants.insert({p.x > 0, p.z > 0});
+  }
+  EXPECT_EQ(quadrants.size(), 4u);
+  EXPECT_EQ(settings.MuseTime, platform::FormatDateTime(clock.Now()));
+  clock.Advance(9);
+  EXPECT_EQ(controls->TheScore(), "1st 9(s) - 2nd 40(s) 61(s)");
+}
+
+TEST_F(Controls, KeyZeroForfeitsOncePerPressAndKeysOneAndTwoWaitForIdle) {
+  settings.RoundState = gControls::RoundPenalty;
+  input.Key(gControls::kKey0, true);
+  input.Key(gControls::kKey1, true);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(overlays.Count("Process warp 0,0"), 1u);
+  EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);  // the command decides; key 1 waits
+  input.Key(gControls::kKey0, false);
+  Frame();
+  input.Key(gControls::kKey0, true);
+  Frame();
+  EXPECT_EQ(overlays.Count("Process warp 0,0"), 2u);
+}
+
+TEST_F(Controls, EscapeOpensTheMenuButNeverClosesItAndTheConsoleKeyToggles) {
+  input.Key(gControls::kEscape, true);
+  Frame();
+  Frame();
+  EXPECT_TRUE(overlays.menu);
+  input.Key(gControls::kEscape, false);
+  Frame();
+  input.Key(gControls::kEscape, true);
+  Frame();
+  EXPECT_TRUE(overlays.menu);
+  EXPECT_EQ(overlays.Count("ToggleMenu"), 1u);
+
+  // The console key works over the menu, once per press, and then takes the keyboard.
+  input.Key(gControls::kConsoleKey, true);
+  Frame();
+  Frame();
+  EXPECT_TRUE(overlays.console);
+  EXPECT_EQ(overlays.calls.back(), "ConsoleKeys");
+  input.Key(gControls::kConsoleKey, false);
+  Frame();
+  input.Key(gControls::kConsoleKey, true);
+  Frame();
+  EXPECT_FALSE(overlays.console);
+  EXPECT_EQ(overlays.Count("ToggleConsole"), 2u);
+  EXPECT_EQ(overlays.calls.back(), "MenuKeys");
+}
+
+TEST_F(Controls, AnOpenConsoleOrMenuTakesTheKeysAndStopsTheRoundChecks) {
+  for (bool consoleOpen : {true, false}) {
+    SCOPED_TRACE(consoleOpen ? "console" : "menu");
+    overlays.console = consoleOpen;
+    overlays.menu = !consoleOpen;
+    settings.RoundState = gControls::RoundPenalty;
+    Place(20000, 0);
+    input.Key(gControls::kE, true);
+    input.Key(gControls::kKey0, true);
+    Frame();
+    Frame();
+    EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);  // far enough, but not checked
+    EXPECT_EQ(Where().z, 0);                                  // E moved nothing
+    EXPECT_EQ(overlays.Count("Process warp 0,0"), 0u);
+    EXPECT_EQ(overlays.calls.back(), consoleOpen ? "ConsoleKeys" : "MenuKeys");
+    input.keys.fill(0);
+    Frame();
+  }
+}
+
+TEST_F(Controls, GameKeysMoveTurnAndJump) {
+  ReadyToLook();
+  struct Case {
+    int key;
+    world::Vector velocity;
+    bool jump;
+  };
+  const Case cases[] = {{gControls::kW, {-10, 0, 0}, false}, {gControls::kR, {10, 0, 0}, false},
+                        {gControls::kE, {0, 0, 20}, false},  {gControls::kD, {0, 0, -20}, false},
+                        {gControls::kSpace, {0, 15, 0}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    input.Key(c.key, true);
+    controls->ReadInput();
+    input.Key(c.key, false);
+    world::Vector v = brush->Motion->Velocity();
+    EXPECT_FLOAT_EQ(v.x, c.velocity.x);
+    EXPECT_FLOAT_EQ(v.y, c.velocity.y);
+    EXPECT_FLOAT_EQ(v.z, c.velocity.z);
+    if (c.jump) EXPECT_EQ(camera->JumpCounter(), 14);
+  }
+  // S turns the model left, F right; neither held stops the turn.
+  input.Key(gControls::kS, true);
+  Frame();
+  EXPECT_TRUE(player->PlayToggle);
+  input.Key(gControls::kS, false);
+  Frame();
+  EXPECT_FALSE(player->PlayToggle);
+}
+
+TEST_F(Controls, AutoMoveFlipsOncePerPressOfButtonFourAndEEndsIt) {
+  ReadyToLook();
+  input.Button(3, true);
+  Frame();
+  Frame();
+  EXPECT_TRUE(controls->AutoMove);
+  EXPECT_FLOAT_EQ(brush->Motion->Velocity().z, 20);  // forward without a key
+  input.Button(3, false);
+  Frame();
+  EXPECT_TRUE(controls->AutoMove);
+  input.Key(gControls::kE, true);
+  Frame();
+  EXPECT_FALSE(controls->AutoMove);
+  input.Key(gControls::kE, false);
+  Frame();
+  EXPECT_FLOAT_EQ(brush->Motion->Velocity().z, 0);
+  input.Button(3, true);
+  Frame();
+  EXPECT_TRUE(controls->AutoMove);
+}
+
+TEST_F(Controls, TheMenuPointerStaysOnTheScreenAndClicksOncePerPress) {
+  overlays.menu = true;
+  controls->ScreenX = 320;
+  controls->ScreenY = 240;
+  struct Move {
+    int32_t dx, dy;
+    int16_t x, y;
+  };
+  for (const Move& m : {Move{-500, 10, 0, 250}, Move{700, -300, 640, 0}, Move{5, 999, 640, 480}, Move{-40, -30, 600, 450}}) {
+    input.mouse.x = m.dx;
+    input.mouse.y = m.dy;
+    Frame();
+    EXPECT_EQ(controls->ScreenX, m.x);
+    EXPECT_EQ(controls->ScreenY, m.y);
+  }
+  input.Button(1, true);  // the right button clicks too
+  Frame();
+  EXPECT_EQ(overlays.Count("MenuClick"), 1u);
+}
+
+TEST_F(Controls, AfterTheClickThatClosesTheMenuLookAndFlippersWaitForTheRelease) {
+  overlays.menu = true;
+  input.Button(0, true);
+  Frame();  // the click closes the menu
+  ASSERT_FALSE(overlays.menu);
+  input.mouse.x = 5;
+  Frame();
+  Frame();
+  EXPECT_FALSE(player->LDown);
+  EXPECT_FLOAT_EQ(brush->Motion->RotateData().y, 0);
+  input.Button(0, false);
+  Frame();  // released: ready from the next frame
+  input.Button(0, true);
+  input.mouse.x = 5;
+  Frame();
+  EXPECT_TRUE(player->LDown);
+  EXPECT_GT(brush->Motion->RotateData().y, 0);
+}
+
+TEST_F(Controls, TheCraftStopsWhileTheMenuIsOpen) {
+  ReadyToLook();
+  input.Key(gControls::kE, true);
+  input.Key(gControls::kSpace, true);
+  Frame();
+  input.Key(gControls::kE, false);
+  input.Key(gControls::kSpace, false);
+  overlays.menu = true;
+  for (int i = 0; i < 60; ++i) Frame();
+  world::Vector p = Where();
+  EXPECT_FLOAT_EQ(p.z, 20);  // the one forward step before the menu opened
+  EXPECT_EQ(p.y, 0);         // the jump ran its course and landed
+  EXPECT_FLOAT_EQ(brush->Motion->Velocity().z, 0);
+}
+
+TEST_F(Controls, TheScoreFollowsTheRoundState) {
+  settings.MuseTime = platform::FormatDateTime(clock.Now() - 12);
+  settings.SakeTime = platform::FormatDateTime(clock.Now() - 30);
+  settings.WonTime = 18;
+  struct Case {
+    int16_t state;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "1st 95(s) - 2nd 40(s) 61(s)"}, Case{1, "1st 12(s) - 2nd 40(s) 61(s)"},
+                        Case{2, "1st 95(s) - 2nd 30(s) 0(s)"}, Case{3, "1st 95(s) - 2nd 18(s) 12(s)"}, Case{7, ""}}) {
+    settings.RoundState = c.state;
+    EXPECT_EQ(controls->TheScore(), c.text) << "state " << c.state;
+  }
+  settings.RoundState = 0;
+  settings.Score1st.clear();
+  settings.Score2nd.clear();
+  EXPECT_EQ(controls->TheScore(), " - ");
+}
+
+TEST_F(Controls, AMouseMovementBeyondSixteenBitsEndsThePass) {
+  ReadyToLook();
+  input.mouse.x = 40000;
+  try {
+    controls->ReadInput();
+    FAIL() << "expected an overflow";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrOverflow);
+  }
+}
+
+}  // namespace
