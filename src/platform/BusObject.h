@@ -25,8 +25,9 @@ class BusObject {
   // Publishes one interface `interfaceName` holding `properties` in their order at `objectPath`,
   // with the bus's standard introspection and property interfaces, then asks for `busName`. When
   // another program owns that name, the object takes `busName + ".instance<PID>"` instead.
-  // Null when there is no session bus (none running, DBUS_SESSION_BUS_ADDRESS unset or wrong) or
-  // the bus refuses: nothing is published and nothing is shown; the caller runs on without it.
+  // The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else $XDG_RUNTIME_DIR/bus. Null
+  // when there is none (not running, address unset or wrong) or the bus refuses: nothing is
+  // published and nothing is shown; the caller runs on without it.
   static std::unique_ptr<BusObject> Publish(const std::string& busName,
                                             const std::string& objectPath,
                                             const std::string& interfaceName,
