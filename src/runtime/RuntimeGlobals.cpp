@@ -3,8 +3,6 @@
 
 #include "platform/rm/Device.h"
 #include "platform/rm/Viewport.h"
-#include "sound/gSound.h"
-#include "world/gMap.h"
 
 namespace modWorld {
 
@@ -15,7 +13,5 @@ platform::Display* DDraw = nullptr;
 platform::Surface* DS_Back = nullptr;
 std::shared_ptr<rm::Device> RMDevice;
 std::shared_ptr<rm::Viewport> RMViewport;
-std::unique_ptr<world::gMap> gMap;
-std::unique_ptr<sound::gSound> gSound;
 
 }  // namespace modWorld

@@ -12,12 +12,6 @@ class Device;
 class Frame;
 class Viewport;
 }  // namespace rm
-namespace world {
-class gMap;
-}
-namespace sound {
-class gSound;
-}
 
 namespace modWorld {
 
@@ -35,9 +29,5 @@ extern platform::Display* DDraw;
 extern platform::Surface* DS_Back;
 extern std::shared_ptr<rm::Device> RMDevice;
 extern std::shared_ptr<rm::Viewport> RMViewport;
-
-// Session objects (LoadWorld creates them, UnloadWorld releases them).
-extern std::unique_ptr<world::gMap> gMap;
-extern std::unique_ptr<sound::gSound> gSound;
 
 }  // namespace modWorld

@@ -2,6 +2,8 @@
 #include "runtime/Session.h"
 
 #include "app/modCommon.h"
+#include "overlay/gConsole.h"
+#include "overlay/gHud.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
@@ -11,7 +13,8 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
 #include "runtime/RuntimeGlobals.h"
-#include "runtime/WorldLinks.h"
+#include "runtime/frmMain.h"
+#include "runtime/gPlayer.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
 #include "store/StoreReport.h"
@@ -21,66 +24,158 @@
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
 
+namespace runtime {
+
+namespace {
+world::Vector SavedPlace() {
+  return {static_cast<float>(modWorld::LocX), static_cast<float>(modWorld::LocY), static_cast<float>(modWorld::LocZ)};
+}
+}  // namespace
+
+Session::Session() {
+  using namespace modWorld;
+  screen_.Width = ScreenWidth;
+  screen_.Height = ScreenHeight;
+  screen_.LineHeight = LineHeight;
+  screen_.LineGap = LineGap;
+  screen_.Font = &modWorld::frmMain().Font();
+
+  gCamera = std::make_unique<runtime::gCamera>(MouseSensitivity, ViewDistance, RMDevice, RMViewport, *this);
+  gMap = std::make_unique<world::gMap>(this);
+  gConsole = std::make_unique<overlay::gConsole>(screen_);
+  SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
+  input_ = std::make_unique<SystemInput>(DDraw ? DDraw->WindowId() : 0);
+  gControls = std::make_unique<runtime::gControls>(
+      *input_, *gCamera, *this, *this,
+      RoundRecord{RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize, ScreenWidth,
+                  ScreenHeight},
+      DB.get());
+  gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg, [this] { return gControls->TheScore(); });
+  gSound = std::make_unique<sound::gSound>(SoundEnabled);
+}
+
+Session::~Session() {
+  modWorld::SetConsoleSink({});
+  // The viewport is the camera's (or the empty view's): it ends with the session either way.
+  modWorld::RMViewport.reset();
+  if (emptyView_) {
+    if (auto parent = emptyView_->GetParent()) parent->DeleteChild(emptyView_);
+  }
+}
+
+void Session::Load(const std::string& mapFile) {
+  gConsole->LoadObject(modWorld::DataPath, *gSound);
+  if (modCommon::PathExists(mapFile, false)) {
+    modMeshFile::LoadMapFile(*gMap, mapFile, false);
+    gMap->LoadObject();
+    gMap->CameraBrush()->SetPosition(SavedPlace(), false);
+  } else {
+    gConsole->AddMessage("Map not found!");
+    if (!modWorld::FR_Scene || !modWorld::RMDevice) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
+    emptyView_ = rm::Frame::Create(modWorld::FR_Scene);
+    modWorld::RMViewport = rm::Viewport::Create(modWorld::RMDevice, emptyView_, 0, 0, modWorld::RMDevice->GetWidth(),
+                                                modWorld::RMDevice->GetHeight());
+  }
+  loaded_ = true;
+}
+
+void Session::StoreEnd() {
+  // A load that failed half-way may have left the camera brush at the origin: the place stored
+  // must be the saved one, not that.
+  world::gBrush* brush = Brush();
+  if (!loaded_ && brush && brush->Direct3DFrame()) brush->SetPosition(SavedPlace(), false);
+  // gMenu.EtchStone comes here once the menu is part of the session.
+}
+
+void Session::Unload() {
+  loaded_ = false;
+  gMap->UnloadObject();
+}
+
+void Session::ReadInput() { gControls->ReadInput(); }
+
+void Session::DrawOverlays(platform::Surface& DS_Back) {
+  gHud->DrawHud(DS_Back);
+  gConsole->DrawConsole(DS_Back);
+}
+
+bool Session::CameraEnabled() { return gCamera->Enabled; }
+
+void Session::SetCameraEnabled(bool on) { gCamera->Enabled = on; }
+
+void Session::CameraAddRotation(int combine, float x, float y, float z, float angle) {
+  gCamera->AddRotation(combine, x, y, z, angle);
+}
+
+void Session::CameraLoad(const std::shared_ptr<rm::Frame>& brushFrame) { gCamera->LoadObject(brushFrame); }
+
+void Session::CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) { gCamera->UnloadObject(brushFrame); }
+
+std::shared_ptr<world::PlayerBody> Session::NewPlayer() {
+  auto player = std::make_shared<gPlayer>(*gSound, modWorld::DataPath);
+  player_ = player;
+  return player;
+}
+
+bool Session::ConsoleVisible() { return gConsole && gConsole->Visible(); }
+
+void Session::ToggleConsole() { gConsole->ToggleConsole(); }
+
+void Session::RenderFrame() { modWorld::RenderFrame(); }
+
+world::gBrush* Session::Brush() { return gMap ? gMap->CameraBrush().get() : nullptr; }
+
+gPlayer* Session::Player() {
+  world::gBrush* brush = Brush();
+  auto player = player_.lock();
+  // Only the craft the camera brush carries now counts.
+  return brush && player && brush->Player == player ? player.get() : nullptr;
+}
+
+bool Session::MenuVisible() { return false; }
+
+void Session::ToggleMenu() {}
+
+void Session::MenuKeyboardState(const KeyState&) {}
+
+void Session::MenuClick() {}
+
+void Session::ConsoleKeyboardState(const KeyState& state) { gConsole->KeyboardState(state); }
+
+void Session::AddMessage(const std::string& line) { gConsole->AddMessage(line); }
+
+void Session::Process(const std::string&) {}
+
+void Session::FadeMessage(const std::string& text) { gHud->FadeMessage(text); }
+
+}  // namespace runtime
+
 namespace modWorld {
 
 namespace {
 
-// Until the camera joins the session, a frame at the origin looks down +z so every frame renders.
-std::shared_ptr<rm::Frame> gProvisionalCamera;
-std::unique_ptr<runtime::WorldLinks> gLinks;
-bool gRunning = false;
+std::unique_ptr<runtime::Session> gSession;
 
 // The longest wait between two pumps while the display is away.
 constexpr int kLostDisplayWaitMs = 20;
-
-void MakeProvisionalCamera() {
-  if (!FR_Scene || !RMDevice) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
-  gProvisionalCamera = rm::Frame::Create(FR_Scene);
-  RMViewport = rm::Viewport::Create(RMDevice, gProvisionalCamera, 0, 0, RMDevice->GetWidth(), RMDevice->GetHeight());
-  if (ViewDistance > RMViewport->GetFront()) RMViewport->SetBack(ViewDistance);
-}
-
-void ReleaseProvisionalCamera() {
-  RMViewport.reset();
-  if (gProvisionalCamera) {
-    if (auto parent = gProvisionalCamera->GetParent()) parent->DeleteChild(gProvisionalCamera);
-    gProvisionalCamera.reset();
-  }
-}
 
 }  // namespace
 
 std::string MapFilePath() { return DataPath + "\\Objects\\Worlds\\city.px"; }
 
-bool SessionRunning() { return gRunning; }
+runtime::Session* CurrentSession() { return gSession.get(); }
+
+bool SessionRunning() { return gSession != nullptr; }
 
 void LoadWorld() {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
-  gSound.reset();
-  gMap.reset();
-
-  // Creation order of the session objects: gCamera, gMap, gConsole, gControls, gCommands, gHud,
-  // gMenu, gSound. The camera, console, controls, commands, HUD and menu join as they are built.
-  MakeProvisionalCamera();
-  gLinks = std::make_unique<runtime::WorldLinks>();
-  gMap = std::make_unique<world::gMap>(gLinks.get());
-  gSound = std::make_unique<sound::gSound>(SoundEnabled);
-  gRunning = true;
-  // gConsole.LoadObject and gMenu.LoadObject come here.
-
-  const std::string mapFile = MapFilePath();
-  if (modCommon::PathExists(mapFile, false)) {
-    modMeshFile::LoadMapFile(*gMap, mapFile, false);
-    gMap->LoadObject();
-    gMap->CameraBrush()->SetPosition(
-        world::Vector{static_cast<float>(LocX), static_cast<float>(LocY), static_cast<float>(LocZ)}, false);
-  } else {
-    ConsoleAddLine("Map not found!");
-  }
+  gSession.reset();
+  gSession = std::make_unique<runtime::Session>();
+  gSession->Load(MapFilePath());
 }
 
 void StoreSessionEnd() {
-  // gMenu.EtchStone (round state and position) comes first once the menu exists.
+  if (gSession) gSession->StoreEnd();
   if (!DB) return;
   store::FailureWatch watch(*DB);
   std::string now = platform::NowText();
@@ -89,14 +184,13 @@ void StoreSessionEnd() {
 }
 
 void UnloadWorld() {
-  gRunning = false;
+  if (!gSession) return;
+  // The session is released however its end goes, in the reverse order of creation.
+  struct Release {
+    ~Release() { gSession.reset(); }
+  } release;
   StoreSessionEnd();
-  if (gMap) gMap->UnloadObject();
-  // Release order: gSound, gMenu, gHud, gCommands, gControls, gConsole, gMap, gCamera.
-  gSound.reset();
-  gMap.reset();
-  gLinks.reset();
-  ReleaseProvisionalCamera();
+  gSession->Unload();
 }
 
 void RunMainLoop() {
@@ -122,12 +216,12 @@ void RenderFrame() {
       DDraw->RestoreAllSurfaces();
       LoadWorld();
     }
-    // gControls.ReadInput comes here.
+    if (gSession) gSession->ReadInput();
     if (!RMViewport || !FR_Scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
     DDraw->BeginScene();
     RMViewport->Clear(rm::Viewport::kClearAll, FR_Scene.get());
     RMViewport->Render(*FR_Scene);
-    // gHud.DrawHud, gMenu.DrawMenu, gConsole.DrawConsole draw on DS_Back here, in that order.
+    if (gSession && DS_Back) gSession->DrawOverlays(*DS_Back);
     DDraw->Flip();
     platform::MarkFrameShown("3d");
   } catch (const std::exception&) {

@@ -14,8 +14,16 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$prog"/. "$work/"
 
 # A world of its own, so the picture is known: one white wall 100 units ahead of the origin,
-# 20 x 20 units, under full white ambient light, in blue fog that is complete at 1000 units.
-rm -rf "$work/Data"
+# 20 x 20 units, under full white ambient light, in blue fog that is complete at 1000 units. The
+# game's own screens and sounds stay. The craft is saved 500 units ahead of the origin, so the
+# view that follows it (500 behind, 20 above) stands over the origin, looking at the wall.
+rm -rf "$work/Data/Objects" "$work/Data/Textures/Worlds"
+python3 - "$work/Quillmere.mdb" <<'PY'
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+c.execute("UPDATE Settings SET LocX=0, LocY=0, LocZ=500, GainMode=0 WHERE ID=1")
+c.commit()
+PY
 python3 - "$work/Data" <<'PY'
 import os, struct, sys
 data = sys.argv[1]
@@ -120,11 +128,13 @@ find_game() {
 }
 start_and_answer Return
 find_game || fail "no game window"
+# The wall's middle, 20 units below the view and 100 ahead, shows below the screen's middle.
+wall_at="512 540"
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
 # The window opens before the world is loaded: wait for the first frames to reach the screen.
 for _ in $(seq 60); do
   import -window root shot.png || fail "no screenshot"
-  centre="$(px 512 384)"
+  centre="$(px $wall_at)"
   [ "$centre" != "0 0 0" ] && [ "$centre" != "255 255 255" ] && break
   sleep 0.5
 done
@@ -132,14 +142,14 @@ kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
 eval "$(xdotool getwindowgeometry --shell "$game")"
 [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] && [ "$X" = 0 ] && [ "$Y" = 0 ] ||
   fail "window at ${WIDTH}x${HEIGHT}+${X}+${Y}, not covering the 1024x768 screen"
-echo "screen centre (the wall): $centre"
-# The wall fills the middle fifth of the view: white, a tenth blue from the fog (linear from 1 to
-# 1000, the wall at 100), so about (230, 230, 255).
+echo "below the screen's centre (the wall): $centre"
+# The wall: white, a tenth blue from the fog (linear from 1 to 1000, the wall at 100), so about
+# (230, 230, 255).
 read -r r g b <<< "$centre"
 [ "$r" -ge 215 ] && [ "$r" -le 245 ] && [ "$g" = "$r" ] && [ "$b" -ge 250 ] ||
-  fail "the wall is not drawn in white and a tenth of blue fog at the centre ($centre)"
+  fail "the wall is not drawn in white and a tenth of blue fog below the centre ($centre)"
 # Around it the black background, up to every corner: the white root (-wr) shows nowhere.
-for at in "0 0" "1023 0" "0 767" "1023 767" "300 384" "724 384"; do
+for at in "0 0" "1023 0" "0 767" "1023 767" "300 540" "724 540" "512 300"; do
   p="$(px $at)"
   [ "$p" = "0 0 0" ] || fail "not the black background at ($at): $p"
 done
@@ -155,16 +165,16 @@ for _ in $(seq 100); do [ "$(downtime)" != "$clock_before" ] && break; sleep 0.1
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the game ended while its display was away"
 import -window root shot.png || fail "no screenshot"
-[ "$(px 512 384)" = "255 255 255" ] || fail "the game still shows while unmapped"
+[ "$(px $wall_at)" = "255 255 255" ] || fail "the game still shows while unmapped"
 xdotool windowmap "$game" || fail "cannot map the game window"
 back=""
 for _ in $(seq 60); do
   import -window root shot.png || fail "no screenshot"
-  back="$(px 512 384)"
+  back="$(px $wall_at)"
   [ "$back" = "$centre" ] && break
   sleep 0.5
 done
-[ "$back" = "$centre" ] || fail "after the display came back the centre is $back, not the wall ($centre)"
+[ "$back" = "$centre" ] || fail "after the display came back the wall's place shows $back, not the wall ($centre)"
 [ "$(px 0 0)" = "0 0 0" ] || fail "the frame does not cover the screen after the display came back"
 
 kill -TERM "$pid"

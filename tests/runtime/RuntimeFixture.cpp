@@ -25,6 +25,11 @@ void RuntimeFixture::SetUp() {
         ("qm_runtime_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir / "Data");
+  // The game's own screens and sounds: the console, menu and craft load them with the session.
+  for (const char* sub : {"Textures/Screen", "sounds"}) {
+    fs::create_directories(dir / "Data" / sub);
+    fs::copy(fs::path(QM_SHIPPED_DATA) / sub, dir / "Data" / sub, fs::copy_options::recursive);
+  }
   setenv("SDL_AUDIODRIVER", "dummy", 1);    // a real, silent sound device
   setenv("QUILLMERE_WINDOWED", "1", 1);     // a window of the game's size, not the whole screen
   platform::SetConfigFile((dir / "Quillmere.ini").string());  // none: environment and defaults only

@@ -5,9 +5,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <deque>
 #include <fstream>
 
 #include "RuntimeFixture.h"
+#include "overlay/gConsole.h"
+#include "runtime/gCamera.h"
 #include "platform/Display.h"
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
@@ -28,17 +31,19 @@ using Session = testfix::RuntimeFixture;
 
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
+runtime::Session& Current() { return *modWorld::CurrentSession(); }
+
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
   modWorld::InitDisplay();
   modWorld::SoundEnabled = false;  // the device decides, not the record
   modWorld::LoadWorld();
   EXPECT_TRUE(modWorld::SessionRunning());
-  EXPECT_EQ(console, std::vector<std::string>{"Map not found!"});
-  ASSERT_TRUE(modWorld::gMap);
-  EXPECT_FALSE(modWorld::gMap->Loaded());
-  ASSERT_TRUE(modWorld::gSound);
+  EXPECT_EQ(Current().gConsole->Messages(), std::deque<std::string>{"Map not found!"});
+  ASSERT_TRUE(Current().gMap);
+  EXPECT_FALSE(Current().gMap->Loaded());
+  ASSERT_TRUE(Current().gSound);
   EXPECT_TRUE(modWorld::SoundEnabled);
-  ASSERT_TRUE(modWorld::RMViewport);  // provisional until the camera takes over
+  ASSERT_TRUE(modWorld::RMViewport);  // the empty scene, seen from a bare frame
 
   modWorld::DS_Back->DrawText(40, 40, "HUD");
   modWorld::RenderFrame();
@@ -60,10 +65,9 @@ TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
   modWorld::UnloadWorld();
   EXPECT_EQ(Column("DownTime"), platform::FormatDateTime(clock.Now()));
   EXPECT_FALSE(modWorld::SessionRunning());
-  EXPECT_FALSE(modWorld::gMap);
-  EXPECT_FALSE(modWorld::gSound);
+  EXPECT_EQ(modWorld::CurrentSession(), nullptr);
   EXPECT_FALSE(modWorld::RMViewport);
-  EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the provisional camera is gone too
+  EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the empty view is gone too
   EXPECT_NO_THROW(modWorld::UnloadWorld());            // again, without a session
 }
 
@@ -85,12 +89,12 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   modWorld::LocZ = -3500.5;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
-  EXPECT_TRUE(console.empty());
-  ASSERT_TRUE(modWorld::gMap);
-  EXPECT_TRUE(modWorld::gMap->Loaded());
+  EXPECT_TRUE(Current().gConsole->Messages().empty());
+  ASSERT_TRUE(Current().gMap);
+  EXPECT_TRUE(Current().gMap->Loaded());
   EXPECT_TRUE(modWorld::nRealTime->Enabled());  // the world moves the camera brush
   world::Vector at;
-  modWorld::gMap->CameraBrush()->GetPosition(at, false);
+  Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120.0f);
   EXPECT_FLOAT_EQ(at.z, -3500.5f);
   EXPECT_FLOAT_EQ(modWorld::FogDistance, 4000.0f);
@@ -155,14 +159,14 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   modWorld::InitDisplay();
   modWorld::LoadWorld();
-  world::gMap* first = modWorld::gMap.get();
+  runtime::Session* first = modWorld::CurrentSession();
   modWorld::DDraw->Hide();
   bool sessionEndedWhileAway = false;
   std::string downTimeWhileAway;
   int ticks = 0;
   platform::Timer comeBack([&] {
     if (++ticks < 3) return;
-    sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::gMap;
+    sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::CurrentSession();
     downTimeWhileAway = Column("DownTime");
     modWorld::DDraw->Show();
   }, 1, true);
@@ -172,8 +176,8 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   EXPECT_EQ(downTimeWhileAway, platform::FormatDateTime(clock.Now()));
   EXPECT_EQ(modWorld::DDraw->TestCooperativeLevel(), 0);
   EXPECT_TRUE(modWorld::SessionRunning());
-  ASSERT_TRUE(modWorld::gMap);
-  EXPECT_NE(modWorld::gMap.get(), first);
+  ASSERT_TRUE(modWorld::CurrentSession());
+  EXPECT_NE(modWorld::CurrentSession(), first);
   EXPECT_TRUE(modWorld::RMViewport);
 }
 
@@ -199,7 +203,10 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
   modWorld::RMViewport = viewport;
   // The next frame renders, and nothing the failed frame had drawn shows in it.
   modWorld::RenderFrame();
-  for (uint32_t p : modWorld::DDraw->ReadFrame()) ASSERT_EQ(Rgb(p), 0u);
+  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
+  const int w = modWorld::DDraw->Width();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(Rgb(frame[static_cast<size_t>(y * w + x)]), 0u) << x << "," << y;
 }
 
 }  // namespace
@@ -226,53 +233,71 @@ const char* const kWallMap =
       "vertex -10 -10 100 0 1\r\nvertex -10 10 100 0 0\r\nvertex 10 10 100 1 0\r\nvertex 10 -10 100 1 1\r\n"
       "}\r\n}\r\n";
 
-TEST_F(Session, TheWorldIsRenderedThroughTheProvisionalViewport) {
+TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
   modWorld::ScreenWidth = 320;
   modWorld::ScreenHeight = 240;
+  // The craft past the wall, so the view (500 behind it, 20 up) stands at the origin.
+  modWorld::LocZ = 500;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
-  EXPECT_TRUE(console.empty()) << console.front();
+  EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
   modWorld::RenderFrame();
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
-  uint32_t centre = frame[120 * 320 + 160];
-  uint32_t r = (centre >> 16) & 0xFF, g = (centre >> 8) & 0xFF, b = centre & 0xFF;
+  // The wall's middle is 20 below the view's height, 100 ahead: 48 rows below the middle.
+  uint32_t wall = frame[168 * 320 + 160];
+  uint32_t r = (wall >> 16) & 0xFF, g = (wall >> 8) & 0xFF, b = wall & 0xFF;
   // White, with a tenth of the blue fog (linear from 1 to 1000, the wall at 100).
-  EXPECT_NEAR(static_cast<int>(r), 230, 10) << std::hex << centre;
+  EXPECT_NEAR(static_cast<int>(r), 230, 10) << std::hex << wall;
   EXPECT_EQ(g, r);
   EXPECT_GE(b, 250u);
-  EXPECT_EQ(Rgb(frame[0]), 0u);            // background around the wall
-  EXPECT_EQ(Rgb(frame[120 * 320 + 20]), 0u);
+  EXPECT_EQ(Rgb(frame[120 * 320 + 160]), 0u);  // above the wall: the background
+  EXPECT_EQ(Rgb(frame[168 * 320 + 20]), 0u);
 }
 
-TEST_F(Session, TheViewportLooksFromTheCameraBrushAtTheSavedPlace) {
+TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
   modWorld::ScreenWidth = 320;
   modWorld::ScreenHeight = 240;
   modWorld::InitDisplay();
   struct Place {
-    double x, z;
+    double x, y, z;
     bool wallAhead;
   };
-  // Beside the wall, past it (looking away from it), and close in front of it.
-  for (const Place& p : {Place{500, 0, false}, Place{0, 150, false}, Place{0, 60, true}}) {
-    SCOPED_TRACE(testing::Message() << "at x " << p.x << ", z " << p.z);
+  // The view beside the wall, past it, and close in front of it at its height.
+  for (const Place& p : {Place{500, 0, 500, false}, Place{0, 0, 700, false}, Place{0, -20, 540, true}}) {
+    SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y << ", " << p.z);
     modWorld::LocX = p.x;
+    modWorld::LocY = p.y;
     modWorld::LocZ = p.z;
     modWorld::LoadWorld();
     ASSERT_TRUE(modWorld::RMViewport);
-    EXPECT_EQ(modWorld::RMViewport->GetCamera().get(), modWorld::gMap->CameraBrush()->Direct3DFrame().get());
+    const auto& view = Current().gCamera->ViewFrame();
+    EXPECT_EQ(modWorld::RMViewport->GetCamera(), view);
+    rm::Vector at = view->GetPosition(modWorld::FR_Scene.get());
+    EXPECT_NEAR(at.x, p.x, 1e-3);
+    EXPECT_NEAR(at.y, p.y + 20, 1e-3);
+    EXPECT_NEAR(at.z, p.z - 500, 1e-3);
     modWorld::RenderFrame();
     uint32_t centre = Rgb(modWorld::DDraw->ReadFrame()[120 * 320 + 160]);
     if (p.wallAhead) {
-      EXPECT_GE((centre >> 16) & 0xFF, 240u) << std::hex << centre;  // 40 away: little fog
+      EXPECT_GE((centre >> 16) & 0xFF, 240u) << std::hex << centre;  // 60 away: little fog
     } else {
       EXPECT_EQ(centre, 0u) << std::hex << centre;
     }
     modWorld::UnloadWorld();
   }
+}
+
+TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
+  WriteMap("world\r\n{\r\nviewdistance 1234\r\n}\r\n");
+  modWorld::ViewDistance = 6000;  // the record's value
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  ASSERT_TRUE(modWorld::RMViewport);
+  EXPECT_FLOAT_EQ(modWorld::RMViewport->GetBack(), 1234);
 }
 
 }  // namespace
@@ -284,22 +309,23 @@ TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
   modWorld::ScreenHeight = 240;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
-  modWorld::DS_Back->DrawText(10, 10, "first frame");
-  modWorld::RenderFrame();
+  // Rows the heads-up display leaves alone (it writes at the top and the bottom).
   auto lit = [](const std::vector<uint32_t>& f, int y0, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < 320; ++x) n += Rgb(f[static_cast<size_t>(y) * 320 + x]) != 0;
     return n;
   };
-  ASSERT_GT(lit(modWorld::DDraw->ReadFrame(), 0, 40), 0);
-  modWorld::DS_Back->DrawText(10, 200, "second frame");  // lower down only
+  modWorld::DS_Back->DrawText(10, 100, "first frame");
+  modWorld::RenderFrame();
+  ASSERT_GT(lit(modWorld::DDraw->ReadFrame(), 95, 125), 0);
+  modWorld::DS_Back->DrawText(10, 140, "second frame");  // lower down only
   modWorld::RenderFrame();
   std::vector<uint32_t> second = modWorld::DDraw->ReadFrame();
-  EXPECT_EQ(lit(second, 0, 40), 0);
-  EXPECT_GT(lit(second, 190, 240), 0);
-  modWorld::RenderFrame();  // nothing drawn: nothing over the scene
-  EXPECT_EQ(lit(modWorld::DDraw->ReadFrame(), 0, 240), 0);
+  EXPECT_EQ(lit(second, 95, 125), 0);
+  EXPECT_GT(lit(second, 135, 165), 0);
+  modWorld::RenderFrame();  // nothing drawn there: nothing over the scene
+  EXPECT_EQ(lit(modWorld::DDraw->ReadFrame(), 95, 165), 0);
 }
 
 }  // namespace
