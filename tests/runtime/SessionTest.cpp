@@ -329,3 +329,53 @@ TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
+  // A ride-out whose penalty clock had run 10 s when the game ended 90 s ago.
+  const std::string start = platform::FormatDateTime(clock.Now() - 100);
+  const std::string down = platform::FormatDateTime(clock.Now() - 90);
+  modWorld::DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;", {start, down});
+  modWorld::LoadSettings(*modWorld::DB);
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  EXPECT_EQ(modWorld::RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 10(s) 0(s)");
+  clock.Advance(5);
+  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 15(s) 0(s)");
+}
+
+TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
+  WriteMap("world\r\n{\r\n}\r\n");
+  modWorld::InitDisplay();
+  modWorld::DB->dbQuery("UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
+  modWorld::LoadSettings(*modWorld::DB);
+  for (const char* file : {"sounds/boom.wav", "Textures/Screen/console.bmp"}) {
+    SCOPED_TRACE(file);
+    const std::filesystem::path path = dir / "Data" / file;
+    const std::filesystem::path aside = path.string() + ".aside";
+    std::filesystem::rename(path, aside);
+    try {
+      modWorld::LoadWorld();
+      ADD_FAILURE() << "the load went through";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, platform::kErrFileNotFound);
+      EXPECT_NE(e.description.find(path.filename().string()), std::string::npos) << e.description;
+    }
+    // The ending sequence after the error report.
+    modWorld::UnloadWorld();
+    EXPECT_EQ(Column("LocX"), "120.0");
+    EXPECT_EQ(Column("LocZ"), "-3500.0");
+    EXPECT_EQ(Column("Score2nd"), "2nd 1(s) 2(s)");
+    std::filesystem::rename(aside, path);
+  }
+  // With the files back the game starts where it was.
+  modWorld::LoadWorld();
+  world::Vector at;
+  Current().gMap->CameraBrush()->GetPosition(at, false);
+  EXPECT_FLOAT_EQ(at.x, 120);
+  EXPECT_FLOAT_EQ(at.z, -3500);
+}
+
+}  // namespace
