@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "RuntimeFixture.h"
+#include "app/modCommon.h"
+#include "runtime/gControls.h"
 #include "overlay/gConsole.h"
 #include "runtime/gCamera.h"
 #include "platform/Display.h"
@@ -376,6 +378,40 @@ TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored)
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120);
   EXPECT_FLOAT_EQ(at.z, -3500);
+}
+
+}  // namespace
+
+namespace {
+
+// A key as the window system reports it to the game's window.
+void Key(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = modWorld::DDraw->WindowId();
+  e.key.keysym.scancode = sc;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
+  WriteMap("world\r\n{\r\n}\r\n");
+  modWorld::LocX = 5000;
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  Key(SDL_SCANCODE_2, true);
+  modCommon::PumpMessages();
+  modWorld::RenderFrame();
+  EXPECT_EQ(modWorld::RoundState, 2);
+  EXPECT_EQ(modWorld::SakeTime, platform::FormatDateTime(clock.Now()));
+  world::Vector at;
+  Current().gMap->CameraBrush()->GetPosition(at, false);
+  EXPECT_EQ(at.x, 0);
+  Key(SDL_SCANCODE_2, false);
+  // The console key opens the console, which then takes the keys.
+  Key(SDL_SCANCODE_GRAVE, true);
+  modCommon::PumpMessages();
+  modWorld::RenderFrame();
+  EXPECT_TRUE(Current().gConsole->Visible());
 }
 
 }  // namespace
