@@ -31,7 +31,7 @@ now() { date +%s.%N; }
 clk="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 mark() { awk -v w="$1" '$1 == w {print $2; exit}' marks 2>/dev/null; }
-median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+median() { grep . | sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 flat_ms=(); idle_pct=(); hwm_mb=(); threed_ms=()
 for run in $(seq "$runs"); do
@@ -42,17 +42,19 @@ for run in $(seq "$runs"); do
   pid=$!
   for _ in $(seq 100); do [ -n "$(mark flat)" ] && break; sleep 0.05; done
   t1="$(mark flat)"
-  [ -n "$t1" ] || { echo "flat run $run: no frame"; cat flat.log; kill "$pid"; exit 1; }
+  # A program without the first-frame mark (an older build) still gives the idle figures.
+  kill -0 "$pid" 2>/dev/null || { echo "flat run $run: the program ended"; cat flat.log; exit 1; }
   sleep 2  # past start-up
   c0="$(cpu_ticks "$pid")"; s0="$(now)"
   sleep "$idle"
   c1="$(cpu_ticks "$pid")"; s1="$(now)"
   hwm="$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
   kill -TERM "$pid"; wait "$pid"
-  f_ms="$(python3 -c "print(round(($t1 - $t0) * 1000))")"
+  f_ms=-
+  [ -n "$t1" ] && f_ms="$(python3 -c "print(round(($t1 - $t0) * 1000))")" && flat_ms+=("$f_ms")
   f_pct="$(python3 -c "print(round(100 * ($c1 - $c0) / $clk / ($s1 - $s0), 2))")"
   f_mb="$(python3 -c "print(round($hwm / 1024, 1))")"
-  flat_ms+=("$f_ms"); idle_pct+=("$f_pct"); hwm_mb+=("$f_mb")
+  idle_pct+=("$f_pct"); hwm_mb+=("$f_mb")
 
   # /3d: from answering Yes to the first frame of the world.
   rm -f marks

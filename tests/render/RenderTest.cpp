@@ -430,6 +430,34 @@ TEST_F(RenderTest, SortedTransparencyBlendsFarToNear) {
   ExpectColor(target->Pixel(32, 32), {128, 0, 64}, 2);
 }
 
+// The sorted order is kept between frames only while nothing moved: a mesh carried behind the
+// other, or the camera carried past both, sorts them again.
+TEST_F(RenderTest, TransparencyIsSortedAgainWhenAMeshOrTheCameraMoves) {
+  scene->SetSceneBackgroundRGB(0, 0, 0);
+  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  auto red = Square(-2, -2, 2, 2, 0);
+  red->SetColor(rm::CreateColorRGBA(1, 0, 0, 0.5f));
+  auto blue = Square(-2, -2, 2, 2, 0);
+  blue->SetColor(rm::CreateColorRGBA(0, 0, 1, 0.5f));
+  const int unlit = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+  AddMesh({red}, unlit);
+  AddMesh({blue}, unlit);
+  auto redFrame = scene->GetChild(1), blueFrame = scene->GetChild(2);
+  redFrame->SetPosition(nullptr, 0, 0, 4);
+  blueFrame->SetPosition(nullptr, 0, 0, 6);
+  Draw();
+  ExpectColor(Center(), {128, 0, 64}, 2);  // red nearer: blue first, red over it
+  Draw();
+  ExpectColor(Center(), {128, 0, 64}, 2);
+  redFrame->SetPosition(nullptr, 0, 0, 8);
+  Draw();
+  ExpectColor(Center(), {64, 0, 128}, 2);  // now blue is nearer
+  // The camera moves up to between them: only the far one is in front of it.
+  camera->SetPosition(nullptr, 0, 0, 7);
+  Draw();
+  ExpectColor(Center(), {128, 0, 0}, 2);
+}
+
 TEST_F(RenderTest, StaticMeshesUploadOnceAndDrawOneBatchPerTexture) {
   auto t1 = rm::Texture::Create(rm::Image{1, 1, {0xFFFF0000}, false, 0});
   auto t2 = rm::Texture::Create(rm::Image{1, 1, {0xFF0000FF}, false, 0});

@@ -1,6 +1,9 @@
 // The fixture world drawn offscreen from the camera brush: texture, colour-key hole, map fog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../render/GlContext.h"
 #include "WorldFixture.h"
 #include "platform/gl/GlRenderer.h"
@@ -109,6 +112,48 @@ TEST_F(WorldRender, FogOfTheWorldBlockSwallowsTheWallNearTheFogDistance) {
   EXPECT_GT(R(far), 200) << std::hex << far;
   EXPECT_LT(G(far), 30) << std::hex << far;
   EXPECT_LT(B(far), 30) << std::hex << far;
+}
+
+// The shipped city from the start, along a street, from the park corner and looking back: leaving
+// out what the camera cannot see and drawing the rest nearest first gives the picture that
+// drawing everything gives, pixel for pixel.
+TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
+  viewport.reset();
+  map->UnloadObject();
+  map.reset();
+  modWorld::DataPath = QM_SHIPPED_DATA;
+  map = std::make_unique<world::gMap>(&links);
+  modMeshFile::LoadMapFile(*map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  map->LoadObject();
+  viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
+  viewport->SetBack(modWorld::ViewDistance);
+  struct Pose {
+    float x, y, z, turn;  // position and heading about y, radians
+  };
+  const Pose poses[] = {{0, 100, 0, 0}, {0, 100, 0, 3.1416f}, {3000, 60, -5000, 1.2f}, {-9000, 100, -10300, 0.7f},
+                        {-9000, 100, -10300, 3.9f}, {8000, 1500, 9000, -2.4f}};
+  int culled = 0;
+  for (const Pose& p : poses) {
+    SCOPED_TRACE(std::to_string(p.x) + " " + std::to_string(p.z) + " " + std::to_string(p.turn));
+    auto frame = map->CameraBrush()->Direct3DFrame();
+    frame->SetPosition(nullptr, p.x, p.y, p.z);
+    frame->SetOrientation(nullptr, {std::sin(p.turn), 0, std::cos(p.turn)}, {0, 1, 0});
+    renderer->SetCulling(false);
+    Draw();
+    const std::vector<uint32_t> all = target->ReadPixels();
+    EXPECT_EQ(renderer->LastStats().batchesCulled, 0);
+    renderer->SetCulling(true);
+    Draw();
+    culled += renderer->LastStats().batchesCulled;
+    const std::vector<uint32_t> seen = target->ReadPixels();
+    ASSERT_EQ(all.size(), seen.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < all.size(); ++i) differing += all[i] != seen[i];
+    EXPECT_EQ(differing, 0u);
+    // Not a blank frame: the city is in view.
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint32_t c) { return (c & 0xFFFFFF) != 0; }), kSize * kSize / 8);
+  }
+  EXPECT_GT(culled, 0);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ uniform int uFogMode;
 uniform vec3 uFog;
 out vec4 vColor;
 flat out vec4 vFlatColor;
+invariant gl_Position;  // the same depth as the depth-only pass gives
 out vec2 vUV;
 out float vFog;
 void main() {
@@ -117,6 +118,24 @@ void main() {
 }
 )";
 
+// The depth-only pass: the position computed exactly as the full shader computes it.
+const char* kDepthVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uProj;
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec4 eye = uView * world;
+  gl_Position = uProj * eye;
+}
+)";
+
+const char* kDepthFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
 // A transparent vertex carries the light mask of the instance it came from.
 struct StreamVertex {
   GpuVertex v;
@@ -136,6 +155,33 @@ struct SortedTriangle {
 
 GlRenderer::GlRenderer() {
   program_ = std::make_unique<ShaderProgram>(kVertexShader, kFragmentShader);
+  ShaderProgram& p = *program_;
+  loc_.model = p.Uniform("uModel");
+  loc_.normalMat = p.Uniform("uNormalMat");
+  loc_.view = p.Uniform("uView");
+  loc_.proj = p.Uniform("uProj");
+  loc_.lighting = p.Uniform("uLighting");
+  loc_.cullLines = p.Uniform("uCullLines");
+  loc_.cameraPos = p.Uniform("uCameraPos");
+  loc_.lightCount = p.Uniform("uLightCount");
+  loc_.fogMode = p.Uniform("uFogMode");
+  loc_.fog = p.Uniform("uFog");
+  loc_.texture = p.Uniform("uTexture");
+  loc_.gouraud = p.Uniform("uGouraud");
+  loc_.fogColor = p.Uniform("uFogColor");
+  for (int i = 0; i < kMaxLights; ++i) {
+    const std::string k = "[" + std::to_string(i) + "]";
+    loc_.lightType[i] = p.Uniform("uLightType" + k);
+    loc_.lightColor[i] = p.Uniform("uLightColor" + k);
+    loc_.lightPos[i] = p.Uniform("uLightPos" + k);
+    loc_.lightDir[i] = p.Uniform("uLightDir" + k);
+    loc_.lightAtten[i] = p.Uniform("uLightAtten" + k);
+    loc_.lightCone[i] = p.Uniform("uLightCone" + k);
+  }
+  depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
+  depthModel_ = depthProgram_->Uniform("uModel");
+  depthView_ = depthProgram_->Uniform("uView");
+  depthProj_ = depthProgram_->Uniform("uProj");
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -223,12 +269,20 @@ GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
   TextureEntry& e = textures_[texture.get()];
   if (!e.gpu || e.owner.lock() != texture || e.stamp != texture->GetStamp()) {
     e.gpu.reset();
-    e.gpu = std::make_unique<GpuTexture>(texture->GetImage());
+    const rm::Image& image = texture->GetImage();
+    e.gpu = std::make_unique<GpuTexture>(image);
+    e.holes = std::any_of(image.argb.begin(), image.argb.end(), [&](uint32_t p) { return image.IsKeyed(p); });
     e.owner = texture;
     e.stamp = texture->GetStamp();
     ++stats_.textureUploads;
   }
   return e.gpu->Id();
+}
+
+bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
+  if (!texture) return false;
+  TextureId(texture);
+  return textures_[texture.get()].holes;
 }
 
 void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
@@ -267,11 +321,9 @@ void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWo
 }
 
 void GlRenderer::SetLightUniforms() {
-  ShaderProgram& p = *program_;
-  glUniform1i(p.Uniform("uLightCount"), static_cast<GLint>(lights_.size()));
+  glUniform1i(loc_.lightCount, static_cast<GLint>(lights_.size()));
   for (size_t i = 0; i < lights_.size(); ++i) {
     const rm::Light& l = *lights_[i].light;
-    const std::string k = "[" + std::to_string(i) + "]";
     const glm::mat4& w = lights_[i].world;
     const glm::vec3 pos(w[3]);
     glm::vec3 dir(w[2]);
@@ -279,122 +331,202 @@ void GlRenderer::SetLightUniforms() {
     dir = dl > 0 ? dir / dl : glm::vec3(0, 0, 1);
     const rm::Vector c = l.GetColor();
     const float range = std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
-    glUniform1i(p.Uniform("uLightType" + k), static_cast<int>(l.GetType()));
-    glUniform3f(p.Uniform("uLightColor" + k), c.x, c.y, c.z);
-    glUniform3fv(p.Uniform("uLightPos" + k), 1, glm::value_ptr(pos));
-    glUniform3fv(p.Uniform("uLightDir" + k), 1, glm::value_ptr(dir));
-    glUniform4f(p.Uniform("uLightAtten" + k), l.GetConstantAttenuation(), l.GetLinearAttenuation(),
+    glUniform1i(loc_.lightType[i], static_cast<int>(l.GetType()));
+    glUniform3f(loc_.lightColor[i], c.x, c.y, c.z);
+    glUniform3fv(loc_.lightPos[i], 1, glm::value_ptr(pos));
+    glUniform3fv(loc_.lightDir[i], 1, glm::value_ptr(dir));
+    glUniform4f(loc_.lightAtten[i], l.GetConstantAttenuation(), l.GetLinearAttenuation(),
                 l.GetQuadraticAttenuation(), range);
-    glUniform2f(p.Uniform("uLightCone" + k), std::cos(l.GetUmbra() / 2),
-                std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
+    glUniform2f(loc_.lightCone[i], std::cos(l.GetUmbra() / 2), std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
   }
 }
 
 void GlRenderer::SetFogUniforms(const rm::Frame& scene) {
-  ShaderProgram& p = *program_;
   float start, end, density;
   scene.GetSceneFogParams(start, end, density);
   const int mode = scene.GetSceneFogEnable() ? scene.GetSceneFogMode() : -1;
-  glUniform1i(p.Uniform("uFogMode"), mode);
-  glUniform3f(p.Uniform("uFog"), start, end, density);
+  glUniform1i(loc_.fogMode, mode);
+  glUniform3f(loc_.fog, start, end, density);
   const rm::Color fc = scene.GetSceneFogColor();
-  glUniform3f(p.Uniform("uFogColor"), rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
+  glUniform3f(loc_.fogColor, rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
+}
+
+void GlRenderer::UseInstance(const Instance& inst) {
+  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(inst.world));
+  const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
+  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+  glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
+  glUniform1i(loc_.lighting, (inst.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
+  glUniform1i(loc_.gouraud, (inst.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+  glBindVertexArray(inst.mesh->TriangleVao());
+}
+
+void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality) {
+  const GLenum prim = (inst.quality & rm::kFillMask) == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
+  BindTexture(b.texture, textureQuality);
+  glDrawArrays(prim, b.first, b.count);
+  ++stats_.drawCalls;
+  stats_.triangles += b.count / 3;
+  if (recordDraws_) draws_.push_back({inst.mesh->TriangleVao(), TextureId(b.texture), prim, b.first, b.count, inst.world});
+}
+
+void GlRenderer::DrawWire(const Instance& inst) {
+  // Wire frame: the polygon edges in the faces' own colour, no texture, no lighting.
+  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(inst.world));
+  const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
+  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+  glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
+  glUniform1i(loc_.lighting, 0);
+  glUniform1i(loc_.gouraud, 0);
+  glUniform1i(loc_.cullLines, 1);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glBindVertexArray(inst.mesh->LineVao());
+  glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
+  glUniform1i(loc_.cullLines, 0);
+  ++stats_.drawCalls;
 }
 
 void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
-  ShaderProgram& p = *program_;
-  const int fill = inst.quality & rm::kFillMask;
-  const bool lit = (inst.quality & rm::kLightMask) != rm::kLightOff;
-  const bool gouraud = (inst.quality & rm::kShadeMask) != rm::kShadeFlat;
-  glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(inst.world));
-  const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
-  glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
-  glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
-  if (fill == rm::kFillWireframe) {
-    // Wire frame: the polygon edges in the faces' own colour, no texture, no lighting.
-    glUniform1i(p.Uniform("uLighting"), 0);
-    glUniform1i(p.Uniform("uGouraud"), 0);
-    glUniform1i(p.Uniform("uCullLines"), 1);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glBindVertexArray(inst.mesh->LineVao());
-    glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
-    glUniform1i(p.Uniform("uCullLines"), 0);
-    ++stats_.drawCalls;
+  if ((inst.quality & rm::kFillMask) == rm::kFillWireframe) {
+    DrawWire(inst);
     return;
   }
-  glUniform1i(p.Uniform("uLighting"), lit ? 1 : 0);
-  glUniform1i(p.Uniform("uGouraud"), gouraud ? 1 : 0);
-  glBindVertexArray(inst.mesh->TriangleVao());
-  const GLenum prim = fill == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
-  for (const auto& b : inst.mesh->Batches()) {
-    BindTexture(b.texture, textureQuality);
-    glDrawArrays(prim, b.first, b.count);
-    ++stats_.drawCalls;
-    stats_.triangles += b.count / 3;
+  UseInstance(inst);
+  for (const auto& b : inst.mesh->Batches()) DrawBatch(inst, b, textureQuality);
+}
+
+void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
+  items_.clear();
+  for (const Instance& inst : instances_) {
+    if ((inst.quality & rm::kFillMask) == rm::kFillWireframe) {
+      items_.push_back({&inst, nullptr, 0});
+      continue;
+    }
+    const glm::mat4 m = viewProj * inst.world;
+    for (const auto& b : inst.mesh->Batches()) {
+      // The box's corners in clip space: wholly past one side of the view volume, it is out.
+      // The projection keeps the camera's depth in w, so the smallest w is the nearest depth.
+      int outside[6] = {0, 0, 0, 0, 0, 0};
+      float nearest = std::numeric_limits<float>::max();
+      for (int c = 0; c < 8; ++c) {
+        const glm::vec4 p = m * glm::vec4(c & 1 ? b.hi.x : b.lo.x, c & 2 ? b.hi.y : b.lo.y, c & 4 ? b.hi.z : b.lo.z, 1);
+        outside[0] += p.x > p.w;
+        outside[1] += p.x < -p.w;
+        outside[2] += p.y > p.w;
+        outside[3] += p.y < -p.w;
+        outside[4] += p.z > p.w;
+        outside[5] += p.z < -p.w;
+        nearest = std::min(nearest, p.w);
+      }
+      if (std::find(std::begin(outside), std::end(outside), 8) != std::end(outside)) {
+        ++stats_.batchesCulled;
+        continue;
+      }
+      items_.push_back({&inst, &b, std::max(nearest, 0.0f)});
+    }
   }
 }
 
+void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
+  // Only solid batches whose every texel is drawn: a hole must not hide what is behind it.
+  prepass_.clear();
+  for (const Item& it : items_)
+    if (it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid && !HasHoles(it.batch->texture))
+      prepass_.push_back(&it);
+  if (prepass_.empty()) return;
+  std::stable_sort(prepass_.begin(), prepass_.end(), [](const Item* a, const Item* b) { return a->depth < b->depth; });
+  depthProgram_->Use();
+  glUniformMatrix4fv(depthView_, 1, GL_FALSE, glm::value_ptr(view_));
+  glUniformMatrix4fv(depthProj_, 1, GL_FALSE, glm::value_ptr(proj));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  const Instance* current = nullptr;
+  for (const Item* it : prepass_) {
+    if (it->inst != current) {
+      current = it->inst;
+      glUniformMatrix4fv(depthModel_, 1, GL_FALSE, glm::value_ptr(current->world));
+      glBindVertexArray(current->mesh->TriangleVao());
+    }
+    glDrawArrays(GL_TRIANGLES, it->batch->first, it->batch->count);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  program_->Use();
+}
+
 void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
-  std::vector<SortedTriangle> tris;
-  for (const Instance& inst : instances_) {
-    if ((inst.quality & rm::kFillMask) != rm::kFillSolid) continue;
-    const glm::mat4 toEye = view_ * inst.world;
-    for (const auto& t : inst.mesh->Transparent()) {
-      glm::vec3 c(0.0f);
-      for (const auto& v : t.v) c += glm::vec3(v.position[0], v.position[1], v.position[2]);
-      const float depth = (toEye * glm::vec4(c / 3.0f, 1.0f)).z;
-      tris.push_back({depth, &t, &inst.world, inst.mask, inst.quality});
+  // The sorted stream stays valid while the camera, the meshes and their places stay the same.
+  std::vector<TransparentKey> key;
+  for (const Instance& inst : instances_)
+    if ((inst.quality & rm::kFillMask) == rm::kFillSolid && !inst.mesh->Transparent().empty())
+      key.push_back({inst.mesh, inst.mesh->Stamp(), inst.world, inst.mask, inst.quality});
+  if (key.empty()) return;
+  if (key != transparentKey_ || view_ != transparentView_ || renderMode != transparentMode_) {
+    transparentKey_ = key;
+    transparentView_ = view_;
+    transparentMode_ = renderMode;
+    runs_.clear();
+    std::vector<SortedTriangle> tris;
+    for (const Instance& inst : instances_) {
+      if ((inst.quality & rm::kFillMask) != rm::kFillSolid) continue;
+      const glm::mat4 toEye = view_ * inst.world;
+      for (const auto& t : inst.mesh->Transparent()) {
+        glm::vec3 c(0.0f);
+        for (const auto& v : t.v) c += glm::vec3(v.position[0], v.position[1], v.position[2]);
+        const float depth = (toEye * glm::vec4(c / 3.0f, 1.0f)).z;
+        tris.push_back({depth, &t, &inst.world, inst.mask, inst.quality});
+      }
     }
-  }
-  if (tris.empty()) return;
-  if (renderMode & rm::Device::kSortedTransparency)
-    std::stable_sort(tris.begin(), tris.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    if (renderMode & rm::Device::kSortedTransparency)
+      std::stable_sort(tris.begin(), tris.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
 
-  // Into world space, so that one buffer holds triangles of every instance.
-  std::vector<StreamVertex> stream;
-  stream.reserve(tris.size() * 3);
-  for (const auto& st : tris) {
-    const glm::mat3 nm = glm::inverseTranspose(glm::mat3(*st.world));
-    for (const auto& v : st.tri->v) {
-      StreamVertex sv{v, st.mask};
-      const glm::vec4 p = *st.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
-      const glm::vec3 n = nm * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
-      sv.v.position[0] = p.x, sv.v.position[1] = p.y, sv.v.position[2] = p.z;
-      sv.v.normal[0] = n.x, sv.v.normal[1] = n.y, sv.v.normal[2] = n.z;
-      stream.push_back(sv);
+    // Into world space, so that one buffer holds triangles of every instance.
+    std::vector<StreamVertex> stream;
+    stream.reserve(tris.size() * 3);
+    for (const auto& st : tris) {
+      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(*st.world));
+      for (const auto& v : st.tri->v) {
+        StreamVertex sv{v, st.mask};
+        const glm::vec4 p = *st.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
+        const glm::vec3 n = nm * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+        sv.v.position[0] = p.x, sv.v.position[1] = p.y, sv.v.position[2] = p.z;
+        sv.v.normal[0] = n.x, sv.v.normal[1] = n.y, sv.v.normal[2] = n.z;
+        stream.push_back(sv);
+      }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(StreamVertex)), stream.data(),
+                 GL_STREAM_DRAW);
+    // Runs of triangles that share texture and shading go in one draw.
+    size_t start = 0;
+    while (start < tris.size()) {
+      size_t end = start + 1;
+      while (end < tris.size() && tris[end].tri->texture == tris[start].tri->texture &&
+             tris[end].quality == tris[start].quality)
+        ++end;
+      runs_.push_back({tris[start].tri->texture, tris[start].quality, static_cast<GLint>(start * 3),
+                       static_cast<GLsizei>((end - start) * 3)});
+      start = end;
     }
   }
+  if (runs_.empty()) return;
+
   glBindVertexArray(streamVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(StreamVertex)), stream.data(),
-               GL_STREAM_DRAW);
-
-  ShaderProgram& p = *program_;
   const glm::mat4 id(1.0f);
   const glm::mat3 id3(1.0f);
-  glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(id));
-  glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(id3));
+  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(id));
+  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(id3));
   const bool blend = renderMode & rm::Device::kBlendedTransparency;
   if (blend) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
   }
-  // Runs of triangles that share texture and shading go in one draw.
-  size_t start = 0;
-  while (start < tris.size()) {
-    size_t end = start + 1;
-    while (end < tris.size() && tris[end].tri->texture == tris[start].tri->texture &&
-           tris[end].quality == tris[start].quality)
-      ++end;
-    const int q = tris[start].quality;
-    glUniform1i(p.Uniform("uLighting"), (q & rm::kLightMask) != rm::kLightOff ? 1 : 0);
-    glUniform1i(p.Uniform("uGouraud"), (q & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
-    BindTexture(tris[start].tri->texture, textureQuality);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 3), static_cast<GLsizei>((end - start) * 3));
+  for (const Run& r : runs_) {
+    glUniform1i(loc_.lighting, (r.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
+    glUniform1i(loc_.gouraud, (r.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+    BindTexture(r.texture, textureQuality);
+    glDrawArrays(GL_TRIANGLES, r.first, r.count);
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<int>(end - start);
-    start = end;
+    stats_.triangles += r.count / 3;
   }
   if (blend) {
     glDisable(GL_BLEND);
@@ -437,19 +569,34 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   else glDisable(GL_DITHER);
 
   program_->Use();
-  ShaderProgram& p = *program_;
-  glUniformMatrix4fv(p.Uniform("uView"), 1, GL_FALSE, glm::value_ptr(view_));
-  glUniformMatrix4fv(p.Uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
-  glUniform1i(p.Uniform("uTexture"), 0);
-  glUniform1i(p.Uniform("uCullLines"), 0);
+  glUniformMatrix4fv(loc_.view, 1, GL_FALSE, glm::value_ptr(view_));
+  glUniformMatrix4fv(loc_.proj, 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1i(loc_.texture, 0);
+  glUniform1i(loc_.cullLines, 0);
   const glm::vec3 eye(viewport.GetCamera()->GetWorldMatrix()[3]);
-  glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(eye));
+  glUniform3fv(loc_.cameraPos, 1, glm::value_ptr(eye));
   glActiveTexture(GL_TEXTURE0);
   SetLightUniforms();
   SetFogUniforms(scene);
 
   const int tq = device.GetTextureQuality();
-  for (const Instance& inst : instances_) DrawOpaque(inst, tq);
+  draws_.clear();
+  if (!culling_) {
+    for (const Instance& inst : instances_) DrawOpaque(inst, tq);
+  } else {
+    CollectVisible(proj * view_);
+    if (depthPrepass_) DrawDepthPrepass(proj);
+    const Instance* current = nullptr;
+    for (const Item& it : items_) {
+      if (!it.batch) {
+        DrawWire(*it.inst);
+        current = nullptr;
+        continue;
+      }
+      if (it.inst != current) UseInstance(*(current = it.inst));
+      DrawBatch(*it.inst, *it.batch, tq);
+    }
+  }
   DrawTransparent(device.GetRenderMode(), tq);
 
   glBindVertexArray(0);

@@ -22,6 +22,10 @@ namespace gl {
 //   and textures are uploaded on first use and again only after they change.
 // - At most kMaxLights lights take part in a frame: ambient and directional ones first, then
 //   the others in scene order; the rest are left out.
+// - Batches wholly outside the view (beside it, behind the camera or past the back clipping
+//   distance) are not drawn. The opaque batches without holes first lay down their depth alone,
+//   nearest first, so the full pass shades each pixel about once; the full pass keeps the scene
+//   order, so the picture is the one drawing everything would give, pixel for pixel.
 class GlRenderer : public rm::DeviceBackend {
  public:
   static constexpr int kMaxLights = 32;
@@ -44,9 +48,27 @@ class GlRenderer : public rm::DeviceBackend {
     int meshUploads = 0;
     int textureUploads = 0;
     int triangles = 0;
+    int batchesCulled = 0;
   };
   // What the last Render did.
   const Stats& LastStats() const { return stats_; }
+
+  // Off: every batch is drawn, mesh by mesh in scene order (tests compare the two pictures).
+  void SetCulling(bool on) { culling_ = on; }
+  // Off: no depth-only pass before the full one.
+  void SetDepthPrepass(bool on) { depthPrepass_ = on; }
+
+  // The opaque draws of the last Render, in order (benchmarks replay them with bare GL calls).
+  struct DrawRecord {
+    GLuint vao;
+    GLuint texture;
+    GLenum primitive;
+    GLint first;
+    GLsizei count;
+    glm::mat4 model;
+  };
+  void SetRecordDraws(bool on) { recordDraws_ = on; }
+  const std::vector<DrawRecord>& LastDraws() const { return draws_; }
 
   // The uploaded form of a mesh, uploading it when needed. The benchmark draws these
   // buffers by hand with Program() to measure what the renderer itself costs.
@@ -63,12 +85,43 @@ class GlRenderer : public rm::DeviceBackend {
     std::weak_ptr<rm::Texture> owner;
     uint64_t stamp = 0;
     std::unique_ptr<GpuTexture> gpu;
+    bool holes = false;  // some texels are keyed
   };
   struct Instance {
     GpuMesh* mesh;
     glm::mat4 world;
     uint32_t mask;
     int quality;
+  };
+  // One opaque batch to draw (none: the instance's wire frame), with its nearest depth in front
+  // of the camera.
+  struct Item {
+    const Instance* inst;
+    const GpuMesh::Batch* batch;
+    float depth;
+  };
+  // Uniform locations, looked up once.
+  struct Locations {
+    GLint model, normalMat, view, proj, lighting, cullLines, cameraPos, lightCount, fogMode, fog, texture,
+        gouraud, fogColor;
+    GLint lightType[kMaxLights], lightColor[kMaxLights], lightPos[kMaxLights], lightDir[kMaxLights],
+        lightAtten[kMaxLights], lightCone[kMaxLights];
+  };
+  // A run of sorted transparent triangles drawn with one call.
+  struct Run {
+    std::shared_ptr<rm::Texture> texture;
+    int quality;
+    GLint first;
+    GLsizei count;
+  };
+  // What the transparent stream was built from; unchanged, the stream is drawn again as it is.
+  struct TransparentKey {
+    const GpuMesh* mesh;
+    uint64_t stamp;
+    glm::mat4 world;
+    uint32_t mask;
+    int quality;
+    bool operator==(const TransparentKey&) const = default;
   };
   struct LightInfo {
     const rm::Light* light;
@@ -80,11 +133,30 @@ class GlRenderer : public rm::DeviceBackend {
   void SetLightUniforms();
   void SetFogUniforms(const rm::Frame& scene);
   void DrawOpaque(const Instance& inst, int textureQuality);
+  void DrawWire(const Instance& inst);
+  void UseInstance(const Instance& inst);
+  void CollectVisible(const glm::mat4& viewProj);
+  void DrawDepthPrepass(const glm::mat4& proj);
+  bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
+  void DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality);
   void DrawTransparent(int renderMode, int textureQuality);
   void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
   void Prune();
 
   std::unique_ptr<ShaderProgram> program_;
+  Locations loc_{};
+  bool culling_ = true;
+  bool depthPrepass_ = true;
+  std::unique_ptr<ShaderProgram> depthProgram_;
+  GLint depthModel_ = -1, depthView_ = -1, depthProj_ = -1;
+  std::vector<const Item*> prepass_;
+  bool recordDraws_ = false;
+  std::vector<DrawRecord> draws_;
+  std::vector<Item> items_;
+  std::vector<TransparentKey> transparentKey_;
+  glm::mat4 transparentView_{0.0f};
+  int transparentMode_ = -1;
+  std::vector<Run> runs_;
   GLuint white_ = 0;
   GLuint streamVao_ = 0, streamVbo_ = 0;
   std::unordered_map<const rm::MeshBuilder*, MeshEntry> meshes_;

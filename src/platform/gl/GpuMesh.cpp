@@ -1,8 +1,12 @@
 // Turns a mesh's polygons into GL buffers.
 #include "platform/gl/GpuMesh.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <map>
+
+#include <glm/common.hpp>
 
 namespace gl {
 namespace {
@@ -41,9 +45,15 @@ void SetVertexLayout(GLsizei stride) {
 }
 
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
-  // Opaque triangles grouped by texture, keeping the faces' order within a group.
-  std::map<std::shared_ptr<rm::Texture>, std::vector<GpuVertex>> groups;
-  std::vector<std::shared_ptr<rm::Texture>> order;
+  struct Solid {
+    const rm::Face* face;
+    size_t textureOrder;
+    uint32_t place = 0;
+    glm::vec3 centre;
+  };
+  std::vector<Solid> solids;
+  std::map<const rm::Texture*, size_t> textureOrder;
+  std::vector<std::shared_ptr<rm::Texture>> textures;
   for (const auto& face : mesh.Faces()) {
     const int n = face->GetVertexCount();
     const rm::Vector normal = face->GetNormal();
@@ -57,24 +67,79 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
       if (n == 2) break;
     }
     if (n < 3) continue;
-    const bool transparent = (face->GetColor() >> 24) < 255;
-    for (int i = 1; i + 1 < n; ++i) {
-      GpuVertex a = MakeVertex(*face, 0, normal), b = MakeVertex(*face, i, normal),
-                c = MakeVertex(*face, i + 1, normal);
-      if (transparent) {
-        transparent_.push_back(Triangle{{a, b, c}, face->GetTexture()});
-        continue;
-      }
-      auto [it, fresh] = groups.try_emplace(face->GetTexture());
-      if (fresh) order.push_back(face->GetTexture());
-      it->second.insert(it->second.end(), {a, b, c});
+    if ((face->GetColor() >> 24) < 255) {
+      for (int i = 1; i + 1 < n; ++i)
+        transparent_.push_back(Triangle{{MakeVertex(*face, 0, normal), MakeVertex(*face, i, normal),
+                                         MakeVertex(*face, i + 1, normal)},
+                                        face->GetTexture()});
+      continue;
     }
+    auto [it, fresh] = textureOrder.try_emplace(face->GetTexture().get(), textures.size());
+    if (fresh) textures.push_back(face->GetTexture());
+    glm::vec3 c(0.0f);
+    for (int i = 0; i < n; ++i) {
+      const rm::Vector p = face->GetVertex(i);
+      c += glm::vec3(p.x, p.y, p.z);
+    }
+    solids.push_back({face.get(), it->second, 0, c / static_cast<float>(n)});
   }
+
+  // Places: the faces' centres split at the median of the longest side until a part is small.
+  const size_t perPlace = std::max(kFacesPerPlace, (solids.size() + kMaxPlaces - 1) / kMaxPlaces);
+  std::vector<uint32_t> idx(solids.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint32_t>(i);
+  uint32_t places = 0;
+  std::vector<std::pair<size_t, size_t>> todo{{0, idx.size()}};
+  while (!todo.empty()) {
+    auto [b, e] = todo.back();
+    todo.pop_back();
+    if (e - b <= perPlace) {
+      for (size_t i = b; i < e; ++i) solids[idx[i]].place = places;
+      ++places;
+      continue;
+    }
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (size_t i = b; i < e; ++i) {
+      lo = glm::min(lo, solids[idx[i]].centre);
+      hi = glm::max(hi, solids[idx[i]].centre);
+    }
+    const glm::vec3 ext = hi - lo;
+    const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
+    const size_t mid = b + (e - b) / 2;
+    std::nth_element(idx.begin() + static_cast<std::ptrdiff_t>(b), idx.begin() + static_cast<std::ptrdiff_t>(mid),
+                     idx.begin() + static_cast<std::ptrdiff_t>(e),
+                     [&](uint32_t x, uint32_t y) { return solids[x].centre[axis] < solids[y].centre[axis]; });
+    todo.push_back({mid, e});
+    todo.push_back({b, mid});
+  }
+
+  // Batches by texture, then place; the faces keep their order inside a batch.
+  std::vector<uint32_t> order(solids.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const Solid &a = solids[x], &b = solids[y];
+    return a.textureOrder != b.textureOrder ? a.textureOrder < b.textureOrder : a.place < b.place;
+  });
   std::vector<GpuVertex> all;
-  for (const auto& tex : order) {
-    const auto& vs = groups[tex];
-    batches_.push_back(Batch{tex, static_cast<GLint>(all.size()), static_cast<GLsizei>(vs.size())});
-    all.insert(all.end(), vs.begin(), vs.end());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Solid& s = solids[order[k]];
+    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder || s.place != solids[order[k - 1]].place) {
+      batches_.push_back(Batch{textures[s.textureOrder], static_cast<GLint>(all.size()), 0,
+                               glm::vec3(std::numeric_limits<float>::max()),
+                               glm::vec3(-std::numeric_limits<float>::max())});
+    }
+    Batch& batch = batches_.back();
+    const rm::Face& face = *s.face;
+    const rm::Vector normal = face.GetNormal();
+    const int n = face.GetVertexCount();
+    for (int i = 1; i + 1 < n; ++i)
+      for (int k2 : {0, i, i + 1}) all.push_back(MakeVertex(face, k2, normal));
+    for (int i = 0; i < n; ++i) {
+      const rm::Vector p = face.GetVertex(i);
+      batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
+      batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
+    }
+    batch.count = static_cast<GLsizei>(all.size()) - batch.first;
   }
   vertexCount_ = static_cast<GLsizei>(all.size());
   glGenVertexArrays(1, &vao_);

@@ -1,11 +1,12 @@
-// A mesh uploaded to GL: opaque triangles in one buffer, one batch per texture, plus edges
-// for wire frame and a CPU copy of the transparent triangles for sorting.
+// A mesh uploaded to GL: opaque triangles in one buffer, batched by texture and by place, plus
+// edges for wire frame and a CPU copy of the transparent triangles for sorting.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <epoxy/gl.h>
+#include <glm/vec3.hpp>
 
 #include "platform/rm/MeshBuilder.h"
 
@@ -25,11 +26,17 @@ void SetVertexLayout(GLsizei stride = sizeof(GpuVertex));
 
 class GpuMesh {
  public:
+  // Triangles of one texture lying close together; the box bounds them in the mesh's own
+  // coordinates, so the renderer can leave out batches the camera cannot see.
   struct Batch {
     std::shared_ptr<rm::Texture> texture;  // null: untextured
     GLint first;
     GLsizei count;
+    glm::vec3 lo, hi;
   };
+  // A mesh is split into places of at most this many faces (more for very big meshes, so a
+  // frame never needs more than about kMaxPlaces draws per texture).
+  static constexpr size_t kFacesPerPlace = 64, kMaxPlaces = 256;
   struct Triangle {
     GpuVertex v[3];
     std::shared_ptr<rm::Texture> texture;
@@ -44,6 +51,8 @@ class GpuMesh {
   GLuint TriangleVao() const { return vao_; }
   GLuint TriangleBuffer() const { return vbo_; }
   GLsizei TriangleVertexCount() const { return vertexCount_; }
+  // Grouped by texture in the order the textures first appear, then by place; within a batch the
+  // faces keep their order in the mesh.
   const std::vector<Batch>& Batches() const { return batches_; }
   const std::vector<Triangle>& Transparent() const { return transparent_; }
   // Edges of every polygon as line pairs, built on first use.
