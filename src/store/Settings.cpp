@@ -103,7 +103,7 @@ class BackupReader {
       std::string name = Name();
       const char* column = BackupColumnNamed(name);
       if (name.empty()) return Fail(why, "a column name is missing");
-      if (!column) return Fail(why, "\"" + name + "\" is not a column it may set");
+      if (!column) return Fail(why, "\"" + Shortened(name) + "\" is not a column it may set");
       if (std::find(columns.begin(), columns.end(), column) != columns.end())
         return Fail(why, std::string(column) + " is set twice");
       if (!Char('=')) return Fail(why, "\"=\" is missing after " + std::string(column));
@@ -127,6 +127,12 @@ class BackupReader {
   static bool Fail(std::string& why, const std::string& reason) {
     why = reason;
     return false;
+  }
+  // A word of the file as it is quoted in a message: a huge one would flood the terminal.
+  static std::string Shortened(const std::string& word) {
+    constexpr size_t kMaxQuoted = 40;
+    if (word.size() <= kMaxQuoted) return word;
+    return word.substr(0, kMaxQuoted) + "... (" + std::to_string(word.size()) + " characters)";
   }
   static bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
   static const char* BackupColumnNamed(const std::string& name) {
@@ -271,6 +277,8 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
 bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   std::string path = folder + "backup.ini";
   std::string sql = modCommon::ReadWholeFile(path);
+  // Editors here may begin a file with the UTF-8 byte-order mark.
+  if (sql.rfind("\xEF\xBB\xBF", 0) == 0) sql.erase(0, 3);
 
   std::string failure;
   std::vector<const char*> columns;

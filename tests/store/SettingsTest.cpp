@@ -310,3 +310,23 @@ TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
   struct stat st;
   EXPECT_NE(lstat((t_.Folder() + "backup.ini.tmp").c_str(), &st), 0) << "no temporary file is left";
 }
+
+TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
+  modCommon::WriteWholeFile(t_.Folder() + "backup.ini", "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
+  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_EQ(t_.Count("ScreenWidth=800"), 1);
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+}
+
+// A huge unknown word in the file is quoted cut short in the message, not echoed whole.
+TEST_F(SettingsTest, AHugeUnknownWordIsQuotedShort) {
+  std::string word(5'000'000, 'Q');
+  modCommon::WriteWholeFile(t_.Folder() + "backup.ini", "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(err.size(), 1000u);
+  EXPECT_NE(err.find("\"QQQQ"), std::string::npos) << err;
+  EXPECT_NE(err.find("5000000 characters"), std::string::npos) << err;
+  EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
+}
