@@ -127,7 +127,40 @@ start_flat xlost && {
 }
 [ -n "$xpid" ] || start_x
 
-# 4. A signal while the 3D warning box is up: the box goes, the program ends as after No, and no
+# 4. The same for the 3D game: its warning answered Yes (SDL's box is found by class and name),
+#    then the X server goes away under the running game; DownTime is stored as at a quit.
+sql "UPDATE Settings SET DownTime='2001-01-01 00:00:00'"
+QUILLMERE_WINDOWED=1 ./quillmere /3d >xlost3d.log 2>&1 &
+pid=$!
+answered=""
+for _ in $(seq 200); do
+  for w in $(xdotool search --class '' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
+      sleep 0.5
+      xdotool windowfocus "$w" 2>/dev/null
+      xdotool key Return
+      answered=1
+    fi
+  done
+  [ -n "$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null)" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -n "$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null)" ]; then
+  sleep 2
+  stop_x
+  wait_end xlost3d
+  [ "$rc" = 0 ] || fail "exit status $rc after the 3D game's display went away: $(cat xlost3d.log)"
+  down="$(sql "SELECT DownTime FROM Settings WHERE ID=1")"
+  [ "$down" != "2001-01-01 00:00:00" ] && [ -n "$down" ] || fail "no DownTime stored when the display went away"
+  start_x
+else
+  fail "the 3D game did not start (answered: ${answered:-no}): $(cat xlost3d.log)"
+  kill -KILL "$pid" 2>/dev/null
+  pid=""
+fi
+
+# 5. A signal while the 3D warning box is up: the box goes, the program ends as after No, and no
 #    process is left behind; killed outright, its box goes with it.
 box_child() {
   for _ in $(seq 150); do
