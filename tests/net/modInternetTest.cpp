@@ -202,3 +202,14 @@ TEST_F(SubmitTest, AnUnwritableFolderRaisesAndStartsNothing) {
                platform::RuntimeError);
   EXPECT_FALSE(Exists(folder_ + "args"));
 }
+
+// A link lying at temp.htm (dangling or not) is replaced, never written through.
+TEST_F(SubmitTest, ALinkAtTheScratchPageIsNotFollowed) {
+  setenv("BROWSER", RecordingBrowser(folder_ + "args").c_str(), 1);
+  const std::string outside = folder_ + "outside.htm";
+  ASSERT_EQ(symlink(outside.c_str(), (folder_ + "temp.htm").c_str()), 0);
+  EXPECT_TRUE(modInternet::SubmitScores("http://h/page", true, folder_));
+  EXPECT_FALSE(Exists(outside));
+  struct stat st;
+  EXPECT_NE(lstat((folder_ + "temp.htm").c_str(), &st), 0) << "temp.htm is removed afterwards";
+}
