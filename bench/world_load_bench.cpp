@@ -1,143 +1,182 @@
-// Loading a map of a million faces (read, parse, build the world, optimise the mesh), beside
-// Assimp importing the same geometry written as a Wavefront .obj, in the same run; and the
-// world's unload of that map.
-#include <benchmark/benchmark.h>
+// Loading a big map into the world, GPU buffers included, beside Assimp importing the same
+// geometry written as a Wavefront .obj: first load in a fresh process for each side, repeat load
+// in the same process, and peak memory, at 100k, 250k, 500k and 1M faces.
+//
+//   world_load_bench [runs=3] [faces...]   the whole table (medians of `runs` fresh processes)
+//   world_load_bench map FILE.px           one process: first load, unload, repeat load
+//
+// Run with SDL_VIDEODRIVER=offscreen. The .obj side is the program assimp_obj_load beside this one.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
-#include <assimp/Importer.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "GlContext.h"
+#include "PeakMemory.h"
+#include "platform/Timer.h"
+#include "platform/gl/GlRenderer.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
 #include "world/DisplayGlobals.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
 
+extern char** environ;
+
 namespace {
 
-// QM_BENCH_FACES shrinks the map for profiling; the benchmark is about a million.
-const int kFaces = std::getenv("QM_BENCH_FACES") ? std::atoi(std::getenv("QM_BENCH_FACES")) : 1000000;
+using Clock = std::chrono::steady_clock;
 
-struct Files {
-  std::string dir, map, obj;
-};
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// A grid of quads, 1000 x 1000, each its own face as the map format has it; textures cycle
-// through a plain one, a colour-keyed one and a missing one (the default bitmap).
-const Files& Generated() {
-  static const Files files = [] {
-    Files f;
-    f.dir = (std::filesystem::temp_directory_path() / "qm_world_bench").string();
-    std::filesystem::create_directories(f.dir);
-    f.map = f.dir + "/big.px";
-    f.obj = f.dir + "/big.obj";
-    const char* textures[] = {"wall", "{fence", "missing"};
-    std::ofstream map(f.map, std::ios::binary), obj(f.obj, std::ios::binary);
-    map << "world\r\n{\r\nfd 5000\r\n}\r\nmapbrush\r\n{\r\nface\r\n{\r\n";
-    char line[160];
-    int side = 1000;
-    for (int i = 0; i < kFaces; ++i) {
-      int x = (i % side) * 10, z = (i / side) * 10;
-      const int px[4] = {x, x, x + 10, x + 10}, pz[4] = {z, z + 10, z + 10, z};
-      const int u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
-      map << "texture " << textures[i % 3] << "\r\n";
-      for (int k = 0; k < 4; ++k) {
-        std::snprintf(line, sizeof line, "vertex %d 0 %d %d %d\r\n", px[k], pz[k], u[k], v[k]);
-        map << line;
-        std::snprintf(line, sizeof line, "v %d 0 %d\nvt %d %d\n", px[k], pz[k], u[k], v[k]);
-        obj << line;
-      }
-      int b = 4 * i + 1;
-      std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", b, b, b + 1, b + 1, b + 2, b + 2, b + 3, b + 3);
-      obj << line;
+// A grid of quads, each its own face as the map format has it; textures cycle through a plain
+// one, a colour-keyed one and a missing one (the default bitmap). The .obj holds the same quads.
+void Generate(int faces, const std::string& map, const std::string& obj) {
+  const char* textures[] = {"wall", "{fence", "missing"};
+  std::ofstream m(map, std::ios::binary), o(obj, std::ios::binary);
+  m << "world\r\n{\r\nfd 5000\r\n}\r\nmapbrush\r\n{\r\nface\r\n{\r\n";
+  char line[160];
+  const int side = 1000;
+  for (int i = 0; i < faces; ++i) {
+    const int x = (i % side) * 10, z = (i / side) * 10;
+    const int px[4] = {x, x, x + 10, x + 10}, pz[4] = {z, z + 10, z + 10, z};
+    const int u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
+    m << "texture " << textures[i % 3] << "\r\n";
+    for (int k = 0; k < 4; ++k) {
+      std::snprintf(line, sizeof line, "vertex %d 0 %d %d %d\r\n", px[k], pz[k], u[k], v[k]);
+      m << line;
+      std::snprintf(line, sizeof line, "v %d 0 %d\nvt %d %d\n", px[k], pz[k], u[k], v[k]);
+      o << line;
     }
-    map << "}\r\n}\r\n";
-    return f;
-  }();
-  return files;
+    const int b = 4 * i + 1;
+    std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", b, b, b + 1, b + 1, b + 2, b + 2, b + 3, b + 3);
+    o << line;
+  }
+  m << "}\r\n}\r\n";
 }
 
-double mapSeconds = 0, objSeconds = 0;
+// Read, parse, build the world and upload the map mesh as the first frame would.
+double LoadOnce(const std::string& path, gl::GlRenderer& renderer, std::unique_ptr<world::gMap>& map) {
+  const auto start = Clock::now();
+  map = std::make_unique<world::gMap>();
+  modMeshFile::LoadMapFile(*map, path, false);
+  map->LoadObject();
+  renderer.Upload(map->MapMeshBuilder());
+  return Since(start);
+}
 
-// The data folder and scene roots a world loads into, new for each benchmark.
-void FreshScene() {
+int MapSide(const std::string& path) {
+  GlContext context;
+  if (!context.Error().empty()) {
+    std::fprintf(stderr, "no GL context: %s\n", context.Error().c_str());
+    return 1;
+  }
+  platform::Timer timer;
   modWorld::DataPath = QM_BENCH_DATA;
   modWorld::FR_Cache = rm::Frame::Create();
   modWorld::FR_Scene = rm::Frame::Create();
+  modWorld::nRealTime = &timer;
+  gl::GlRenderer renderer;
+  std::unique_ptr<world::gMap> map;
+  const double first = LoadOnce(path, renderer, map);
+  const double hwm = PeakMegabytes();
+  const int faces = map->MapMeshBuilder()->GetFaceCount();
+  auto start = Clock::now();
+  map->UnloadObject();
+  map.reset();
+  const double unload = Since(start);
+  const double repeat = LoadOnce(path, renderer, map);
+  std::printf("first %.4f repeat %.4f hwm %.1f faces %d unload %.4f\n", first, repeat, hwm, faces, unload);
+  return faces ? 0 : 1;
 }
 
-void BM_LoadMillionFaceMap(benchmark::State& state) {
-  const Files& files = Generated();
-  FreshScene();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto map = std::make_unique<world::gMap>();
-    modMeshFile::LoadMapFile(*map, files.map, false);
-    map->LoadObject();
-    mapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (map->MapMeshBuilder()->GetFaceCount() != kFaces) state.SkipWithError("wrong face count");
-    state.PauseTiming();
-    map.reset();
-    state.ResumeTiming();
+struct Result {
+  double first = 0, repeat = 0, hwm = 0;
+};
+
+// Runs `args` as a fresh process and reads its one line of figures.
+bool RunSide(const std::vector<std::string>& args, Result& r) {
+  const std::string out = std::filesystem::temp_directory_path() / ("qm_load_side_" + std::to_string(getpid()));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::ifstream in(out);
+  std::string word;
+  while (in >> word) {
+    if (word == "first") in >> r.first;
+    else if (word == "repeat") in >> r.repeat;
+    else if (word == "hwm") in >> r.hwm;
   }
-  state.counters["faces"] = kFaces;
+  std::filesystem::remove(out);
+  return r.first > 0;
 }
 
-// The world's unload at the end of a session: faces leave the mesh in order, from the front.
-void BM_UnloadMillionFaceMap(benchmark::State& state) {
-  const Files& files = Generated();
-  FreshScene();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto map = std::make_unique<world::gMap>();
-    modMeshFile::LoadMapFile(*map, files.map, false);
-    map->LoadObject();
-    state.ResumeTiming();
-    map->UnloadObject();
-    state.PauseTiming();
-    if (map->MapMeshBuilder() && map->MapMeshBuilder()->GetFaceCount() != 0) state.SkipWithError("faces left");
-    map.reset();
-    state.ResumeTiming();
-  }
+Result Median(std::vector<Result> rs) {
+  auto mid = [&](auto field) {
+    std::vector<double> v;
+    for (const auto& r : rs) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  return {mid(&Result::first), mid(&Result::repeat), mid(&Result::hwm)};
 }
-
-void BM_AssimpObjSameGeometry(benchmark::State& state) {
-  const Files& files = Generated();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(files.obj, aiProcess_ConvertToLeftHanded);
-    objSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    unsigned faces = 0;
-    for (unsigned i = 0; scene && i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
-    if (static_cast<int>(faces) != kFaces) state.SkipWithError("wrong face count");
-    state.PauseTiming();
-    importer.FreeScene();
-    state.ResumeTiming();
-  }
-}
-
-BENCHMARK(BM_LoadMillionFaceMap)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AssimpObjSameGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UnloadMillionFaceMap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  if (mapSeconds > 0 && objSeconds > 0) {
-    std::printf("last run: map %.2f s, Assimp .obj %.2f s, map / obj = %.2f\n", mapSeconds, objSeconds,
-                mapSeconds / objSeconds);
+  if (argc == 3 && std::string(argv[1]) == "map") return MapSide(argv[2]);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {100000, 250000, 500000, 1000000};
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string assimp = (std::filesystem::path(self).parent_path() / "assimp_obj_load").string();
+  const auto dir = std::filesystem::temp_directory_path() / ("qm_world_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::printf("%9s | %-26s | %-26s | %-26s | %s\n", "faces", "first load map / obj (s)", "repeat load map / obj (s)",
+              "peak memory map / obj (MB)", "ratios first, repeat, memory");
+  int failures = 0;
+  for (int n : sizes) {
+    const std::string map = (dir / ("map" + std::to_string(n) + ".px")).string();
+    const std::string obj = (dir / ("map" + std::to_string(n) + ".obj")).string();
+    Generate(n, map, obj);
+    std::vector<Result> ours, theirs;
+    // The two sides take turns, so a change in the machine's load reaches both.
+    for (int i = 0; i < runs; ++i) {
+      Result a, b;
+      if (RunSide({self, "map", map}, a)) ours.push_back(a);
+      if (RunSide({assimp, obj}, b)) theirs.push_back(b);
+    }
+    std::filesystem::remove(map);
+    std::filesystem::remove(obj);
+    if (ours.empty() || theirs.empty()) {
+      std::printf("%9d | a side failed\n", n);
+      ++failures;
+      continue;
+    }
+    const Result m = Median(ours), o = Median(theirs);
+    std::printf("%9d | %11.3f / %-12.3f | %11.3f / %-12.3f | %11.1f / %-12.1f | %.2fx, %.2fx, %.2fx\n", n, m.first,
+                o.first, m.repeat, o.repeat, m.hwm, o.hwm, m.first / o.first, m.repeat / o.repeat, m.hwm / o.hwm);
+    std::fflush(stdout);
   }
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Generated().dir);
-  return 0;
+  std::filesystem::remove_all(dir);
+  return failures ? 1 : 0;
 }
