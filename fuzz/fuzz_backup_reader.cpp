@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "store/Settings.h"
 #include "store/clsDBConnection.h"
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store::clsDBConnection& db = Database();
   const std::string backup = gFolder + "backup.ini";
   try {
-    modCommon::WriteWholeFile(backup, std::string(reinterpret_cast<const char*>(data), size));
+    platform::WriteWholeFile(backup, std::string(reinterpret_cast<const char*>(data), size));
     if (!modWorld::RestoreSettings(db, gFolder)) return 0;
     // Taken: a backup of the record now must restore to the very same record.
     std::string after = Record(db);

@@ -1,32 +1,16 @@
 // Command-line normalisation and the switch table.
 #include "app/CommandLine.h"
 
-#include <cctype>
-
-#include "app/modCommon.h"
+#include "platform/Text.h"
 
 namespace modWorld {
 
-namespace {
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += with.size())
-    text.replace(p, what.size(), with);
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
-
 std::string NormaliseCmdLine(const std::string& raw) {
+  using platform::ReplaceAll;
   std::string s = ReplaceAll(raw, "+", " ");
   s = ReplaceAll(s, "%20", " ");
   s = ReplaceAll(s, "%", " ");
-  s = modCommon::Trim(Lower(s));
+  s = platform::Trim(platform::Lower(s));
   return ReplaceAll(s, " ", "");
 }
 
@@ -46,6 +30,6 @@ Switch MatchSwitch(const std::string& normalised) {
   return Switch::None;
 }
 
-bool Is3DCmdLine(const std::string& raw) { return Lower(modCommon::Trim(raw)) == "/3d"; }
+bool Is3DCmdLine(const std::string& raw) { return platform::Lower(platform::Trim(raw)) == "/3d"; }
 
 }  // namespace modWorld

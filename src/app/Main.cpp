@@ -9,9 +9,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Run3D.h"
-#include "app/modCommon.h"
 #include "flat/FlatGame.h"
 #include "net/modInternet.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
 #include "store/ProgramLock.h"
@@ -29,7 +29,7 @@ void SubmitScoreSwitch(store::clsDBConnection& db) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;");
   std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost());
-  modInternet::SubmitScores(url, false);
+  modInternet::SubmitScores(url, false, platform::AppPath());
   store::clsDBConnection::rsClose(rs, true);
 }
 
@@ -39,20 +39,20 @@ void SubmitScoreSwitch(store::clsDBConnection& db) {
 int Dispatch(const std::string& raw, std::optional<store::ProgramLock>& lock) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
   if (which != Switch::SubmitScore && which != Switch::SetupBackup)
-    lock.emplace(store::ProgramLock::Require(modCommon::AppPath() + "Quillmere.mdb"));
+    lock.emplace(store::ProgramLock::Require(platform::AppPath() + "Quillmere.mdb"));
   if (which != Switch::None) {
-    DB = std::make_unique<store::clsDBConnection>();
+    DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
     switch (which) {
       case Switch::SubmitScore: SubmitScoreSwitch(*DB); break;
-      case Switch::SetupRestore: return RestoreSettings(*DB) ? 0 : 1;
-      case Switch::SetupBackup: BackupSettings(*DB); break;
+      case Switch::SetupRestore: return RestoreSettings(*DB, platform::AppPath()) ? 0 : 1;
+      case Switch::SetupBackup: BackupSettings(*DB, platform::AppPath()); break;
       case Switch::SetupReset: ResetSettings(*DB); break;
       case Switch::None: break;
     }
     return 0;
   }
   if (Is3DCmdLine(raw)) return Run3D(raw);
-  DB = std::make_unique<store::clsDBConnection>();
+  DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   auto published = app::PublishApplication();
   flat::RunFlatGame(*DB);
   return 0;

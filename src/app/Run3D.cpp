@@ -2,8 +2,8 @@
 #include "app/Run3D.h"
 
 #include "app/Application.h"
-#include "app/modCommon.h"
 #include "platform/EventPump.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
@@ -24,10 +24,10 @@ int Run3D(const std::string&) {
   if (answer != platform::MsgBoxResult::Yes) return 0;
   // The platform objects come with the host window and the display; there is no root to create.
   frmMain().Show();
-  DataPath = modCommon::AppPath() + "Data";
+  DataPath = platform::AppPath() + "Data";
   LineHeight = platform::CInt(frmMain().TextHeight("A"));
   LineGap = 0;
-  DB = std::make_unique<store::clsDBConnection>();
+  DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   LoadSettings(*DB);
   InitDisplay();
   LoadWorld();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/Main.h"
-#include "platform/EventSink.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 
 int main(int argc, char** argv) {

@@ -18,7 +18,7 @@ void RunFlatGame(store::clsDBConnection& db) {
   while (!form.Unloaded()) {
     platform::WaitAndPump();
     // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button.
-    if (platform::QuitSignalled()) form.Unload();
+    if (platform::QuitRequested()) form.Unload();
     view.DrawIfDue();
   }
   platform::SetDisplayLostHandler(nullptr);

@@ -6,7 +6,6 @@
 #include <iostream>
 #include <memory>
 
-#include "app/modCommon.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Random.h"
@@ -294,8 +293,8 @@ void frmQuillmere::Timer2_Timer() {
 int32_t frmQuillmere::RandomWarpDistance() const {
   // A random quadrant: below one half the first draw, negated; otherwise the second.
   const float r = platform::RandomUnit();
-  const float first = modCommon::RandomBetween(kFarEnough, FieldSize);
-  const float second = modCommon::RandomBetween(kFarEnough, FieldSize);
+  const float first = platform::RandomBetween(kFarEnough, FieldSize);
+  const float second = platform::RandomBetween(kFarEnough, FieldSize);
   return platform::CLng(r < 0.5f ? -first : second);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Config.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"

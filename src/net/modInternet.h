@@ -2,7 +2,6 @@
 #pragma once
 #include <string>
 
-#include "app/modCommon.h"
 #include "store/Recordset.h"
 
 namespace modInternet {
@@ -26,7 +25,6 @@ std::string PercentEncode(const std::string& value);
 // no shell is involved. True when the program started. Unless `Silent`, a failure shows
 // "Could not find your default internet browser!" or "Unable to open site." (caption
 // "Open Website"). `folder` + "temp.htm" exists only during the call; failing to write it raises.
-bool SubmitScores(const std::string& url, bool Silent,
-                  const std::string& folder = modCommon::AppPath());
+bool SubmitScores(const std::string& url, bool Silent, const std::string& folder);
 
 }  // namespace modInternet

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace platform {
 
@@ -17,11 +18,6 @@ namespace {
 std::string gFile;
 bool gLoaded = false;
 std::map<std::string, std::string> gValues;  // keys lower-cased
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int OnValue(void*, const char*, const char* name, const char* value) {
   gValues[Lower(name)] = value;

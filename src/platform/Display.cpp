@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/EventPump.h"
 #include "platform/EventSink.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ShaderProgram.h"

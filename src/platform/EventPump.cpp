@@ -24,11 +24,13 @@ std::vector<EventSink*>& Sinks() {
 // The longest a sleeping loop leaves bus requests waiting while an object is published.
 constexpr int64_t kBusAnswerMs = 20;
 
-volatile std::sig_atomic_t gSignalled = 0;
-bool gQuit = false;
+// The program's one quit state: 0 none, 1 a signal arrived and the windows have not been told
+// yet, 2 asked and told. It is a namespace-scope flag because the signal handler must reach it.
+constexpr std::sig_atomic_t kNoQuit = 0, kSignalled = 1, kQuitting = 2;
+volatile std::sig_atomic_t gQuit = kNoQuit;
 
 void OnSignal(int) {
-  gSignalled = 1;
+  if (gQuit == kNoQuit) gQuit = kSignalled;
   EndMessageBoxOnSignal();
 }
 
@@ -47,7 +49,7 @@ uint32_t WindowIdOf(const SDL_Event& e) {
 }
 
 void Dispatch(const SDL_Event& e) {
-  if (e.type == SDL_QUIT) gQuit = true;
+  if (e.type == SDL_QUIT) gQuit = kQuitting;
   uint32_t id = WindowIdOf(e);
   std::vector<EventSink*> snapshot = Sinks();  // a handler may close its window
   for (EventSink* s : snapshot) {
@@ -108,16 +110,19 @@ void InstallQuitSignals() {
   InstallDisplayLostHandler();
 }
 
-bool QuitSignalled() { return gQuit || gSignalled; }
+bool QuitRequested() { return gQuit != kNoQuit; }
 
-void ClearQuitSignal() {
-  gQuit = false;
-  gSignalled = 0;
-}
+void RequestQuit() { gQuit = kQuitting; }
+
+void ClearQuit() { gQuit = kNoQuit; }
+
+void PumpMessages() { PumpEvents(); }
 
 void PumpEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    if (gSignalled && !gQuit) {
+    if (gQuit == kSignalled) {
+      // The windows hear of a signal as the desktop's quit.
+      gQuit = kQuitting;
       SDL_Event q{};
       q.type = SDL_QUIT;
       SDL_PushEvent(&q);
@@ -134,7 +139,7 @@ void WaitAndPump(int maxWaitMs) {
   if (wait < 0 || wait > maxWaitMs) wait = maxWaitMs;
   if (wait > kBusAnswerMs && AnyBusObjectPublished()) wait = kBusAnswerMs;
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    if (wait > 0 && !gSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+    if (wait > 0 && gQuit != kSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
   } else if (wait > 0) {
     SDL_Delay(static_cast<uint32_t>(wait));
   }

@@ -12,9 +12,20 @@ void PumpEvents();
 // The flat game's window loop is this call in a loop.
 void WaitAndPump(int maxWaitMs = 100);
 
-// True once a quit was asked of the whole program: SIGINT, SIGTERM or the desktop's quit.
-bool QuitSignalled();
-void ClearQuitSignal();
+// Handles every waiting window event and due timer tick of the program, then returns (the
+// game's name for PumpEvents).
+void PumpMessages();
+
+// The program's one quit state. True once a quit was asked: RequestQuit (the console's quit, the
+// menu's Exit), SIGINT, SIGTERM, SIGHUP, or the desktop's quit (a window's close button).
+bool QuitRequested();
+void RequestQuit();
+// Forgets a quit that was asked (a new game in the same process, tests).
+void ClearQuit();
+
+// Installs SIGINT/SIGTERM/SIGHUP handlers that turn into an orderly quit, and the handler of a
+// lost display connection (see SetDisplayLostHandler). Idempotent.
+void InstallQuitSignals();
 
 // What to do when the display connection goes away (the X server ended, the link broke): the
 // window can no longer be closed the usual way, so `store` runs in its place and the program

@@ -25,10 +25,6 @@ bool UnaskedHeadlessVideo();
 // "No display: ..." with `source`.
 void InitVideo(uint32_t flags, const std::string& source);
 
-// Installs SIGINT/SIGTERM/SIGHUP handlers that turn into an orderly quit, and the handler of a
-// lost display connection (see SetDisplayLostHandler). Idempotent.
-void InstallQuitSignals();
-
 // Makes a broken display connection run the handler of SetDisplayLostHandler (DisplayLost.cpp).
 void InstallDisplayLostHandler();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/EventPump.h"
 #include "platform/EventSink.h"
 #include "platform/Font.h"
 #include "platform/FrameMark.h"

@@ -85,7 +85,7 @@ void OnForkInChild() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &dfl, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The parent died before the line above, or a quit came before the box could be shown.
-  if (getppid() != gBoxParent || QuitSignalled()) _exit(1);
+  if (getppid() != gBoxParent || QuitRequested()) _exit(1);
 }
 
 // The answer a box gives when it is closed without a choice.
@@ -140,7 +140,7 @@ int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButton
   gBoxParent = getpid();
   gChildrenBeforeCount = ReadChildren(gChildrenBefore, kMaxChildren);
   gBoxShowing = 1;
-  int shown = QuitSignalled() ? -1 : SDL_ShowMessageBox(&data, &hit);
+  int shown = QuitRequested() ? -1 : SDL_ShowMessageBox(&data, &hit);
   gBoxShowing = 0;
   if (shown != 0) return -1;
   if (hit < 0) return static_cast<int>(ClosingAnswer(buttons));
@@ -156,7 +156,7 @@ bool WriteOut(const std::string& text, const std::string& caption) {
 // (poll, unlike a read, is never resumed after a signal).
 bool ReadAnswerLine(std::string& line) {
   for (;;) {
-    if (QuitSignalled()) return false;
+    if (QuitRequested()) return false;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&p, 1, -1);
     if (ready < 0 && errno == EINTR) continue;
@@ -203,7 +203,7 @@ MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxB
                     MsgBoxIcon icon, bool alsoLog) {
   bool written = false;
   // A quit asked before or while the box is up closes it as its close button would.
-  if (QuitSignalled()) {
+  if (QuitRequested()) {
     if (alsoLog) WriteOut(text, caption);
     return ClosingAnswer(buttons);
   }
@@ -213,7 +213,7 @@ MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxB
     // An X server that is resetting (its last client just left) refuses for a moment: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
       int hit = ShowSdlBox(text, caption, buttons, icon);
-      if (QuitSignalled()) return ClosingAnswer(buttons);
+      if (QuitRequested()) return ClosingAnswer(buttons);
       if (hit >= 0) return static_cast<MsgBoxResult>(hit);
       SDL_Delay(100);
     }

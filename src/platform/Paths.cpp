@@ -70,21 +70,24 @@ std::string ResolvePath(const std::string& gamePath) {
   return out;
 }
 
-std::string ResolveUnder(const std::string& root, const std::string& name) {
-  std::string n = name;
-  for (char& c : n)
-    if (c == '\\') c = '/';
-  if (n.empty() || n[0] == '/' || (n.size() >= 2 && n[1] == ':')) return {};
-  size_t i = 0;
-  while (i <= n.size()) {
-    size_t j = n.find('/', i);
-    if (j == std::string::npos) j = n.size();
-    if (n.compare(i, j - i, "..") == 0 && j - i == 2) return {};
-    i = j + 1;
+bool NameStaysUnder(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
+    start = end + 1;
   }
+  return true;
+}
+
+std::string ResolveUnder(const std::string& root, const std::string& name) {
+  if (name.empty() || !NameStaysUnder(name)) return {};
   std::string r = root;
   if (!r.empty() && r.back() != '/' && r.back() != '\\') r += "/";
-  return ResolvePath(r + n);
+  return ResolvePath(r + name);
 }
 
 }  // namespace platform

@@ -16,4 +16,8 @@ std::string ResolvePath(const std::string& gamePath);
 // ".." component or an absolute name gives an empty result, which callers treat as a missing file.
 std::string ResolveUnder(const std::string& root, const std::string& name);
 
+// The guard of ResolveUnder on its own: false for an absolute name ("/x", "\x", "C:x") or one
+// with a ".." component (either separator). An empty name stays under any root.
+bool NameStaysUnder(const std::string& name);
+
 }  // namespace platform

@@ -1,7 +1,11 @@
 // One Mersenne Twister for the whole program, seeded from the system's entropy on first use.
 #include "platform/Random.h"
 
+#include <cmath>
+#include <limits>
 #include <random>
+
+#include "platform/RuntimeError.h"
 
 namespace platform {
 
@@ -18,6 +22,18 @@ float RandomUnit() {
   std::uniform_real_distribution<float> dist(0.0f, 1.0f);
   float r = dist(Generator());
   return r < 1.0f ? r : 0.0f;  // guard against float rounding up to 1
+}
+
+float RandomBetween(const int32_t& low, const int32_t& high) {
+  int64_t span = static_cast<int64_t>(high) - low + 1;
+  if (span > INT32_MAX || span < INT32_MIN) Raise(kErrOverflow);
+  float r = RandomUnit();
+  float v = static_cast<float>(static_cast<double>(r) * static_cast<double>(span) + low);
+  // Rounding to single precision can land on high + 1 itself when r is just below 1 (with low and
+  // high both 1, r = 1 - 2^-24 gives exactly 2): step back so the range stays half-open.
+  if (span > 0 && static_cast<double>(v) >= static_cast<double>(high) + 1.0)
+    v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+  return v;
 }
 
 }  // namespace platform

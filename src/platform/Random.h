@@ -8,4 +8,8 @@ void SeedRandom(uint32_t seed);
 // A uniform number r with 0 <= r < 1.
 float RandomUnit();
 
+// A number r * (high - low + 1) + low with 0 <= r < 1: from low up to, not including, high + 1.
+// high - low + 1 beyond 32 bits raises error 6.
+float RandomBetween(const int32_t& low, const int32_t& high);
+
 }  // namespace platform

@@ -204,8 +204,8 @@ void Surface::DrawBox(int x1, int y1, int x2, int y2) {
   FillRect(x2 - 1, y1, x2, y2, foreColor_);
 }
 
-rm::Image Surface::ToImage() const {
-  rm::Image img;
+Image Surface::ToImage() const {
+  Image img;
   img.width = width_;
   img.height = height_;
   img.argb = pixels_;

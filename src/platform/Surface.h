@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rm/Image.h"
+#include "platform/Image.h"
 
 namespace platform {
 
@@ -97,7 +97,7 @@ class Surface {
   bool DirtyRows(int& top, int& bottom) const;
 
   // The picture with its colour key, for a texture.
-  rm::Image ToImage() const;
+  Image ToImage() const;
 
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }

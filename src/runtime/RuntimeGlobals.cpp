@@ -6,7 +6,6 @@
 
 namespace modWorld {
 
-bool QuitRequested = false;
 int16_t LineHeight = 0;
 int16_t LineGap = 0;
 platform::Display* DDraw = nullptr;

@@ -15,10 +15,6 @@ class Viewport;
 
 namespace modWorld {
 
-// Set by the console's quit command, the menu's Exit, the window's close button, SIGINT and
-// SIGTERM; the main loop ends after the frame in which it was set.
-extern bool QuitRequested;
-
 // Height of "A" in the host window's font, and the extra gap the overlays add between lines.
 extern int16_t LineHeight;
 extern int16_t LineGap;

@@ -1,7 +1,7 @@
 // The 3D session and the main loop.
 #include "runtime/Session.h"
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "platform/Clock.h"
@@ -65,7 +65,7 @@ Session::~Session() {
 
 void Session::Load(const std::string& mapFile) {
   gConsole->LoadObject(modWorld::DataPath, *gSound);
-  if (modCommon::PathExists(mapFile, false)) {
+  if (platform::PathExists(mapFile, false)) {
     modMeshFile::LoadMapFile(*gMap, mapFile, false);
     gMap->LoadObject();
     gMap->CameraBrush()->SetPosition(SavedPlace(), false);
@@ -194,9 +194,8 @@ void UnloadWorld() {
 }
 
 void RunMainLoop() {
-  while (!QuitRequested) {
-    modCommon::PumpMessages();
-    if (platform::QuitSignalled()) QuitRequested = true;
+  while (!platform::QuitRequested()) {
+    platform::PumpMessages();
     RenderFrame();
   }
 }
@@ -209,9 +208,8 @@ void RenderFrame() {
       while (DDraw->TestCooperativeLevel() != 0) {
         // Pumping, with a short sleep when nothing happens, until the window is back.
         platform::WaitAndPump(kLostDisplayWaitMs);
-        if (platform::QuitSignalled()) QuitRequested = true;
         // Quitting while away: the session has ended already; the ending sequence finds none.
-        if (QuitRequested) return;
+        if (platform::QuitRequested()) return;
       }
       DDraw->RestoreAllSurfaces();
       LoadWorld();

@@ -121,8 +121,8 @@ void StoreSessionEnd();
 // StoreSessionEnd, then unloads the world and releases the session. Safe without a session.
 void UnloadWorld();
 
-// Pumps messages and renders frames until QuitRequested; a quit signal (close button, SIGINT,
-// SIGTERM) sets it.
+// Pumps messages and renders frames until platform::QuitRequested() (the console's quit, the
+// menu's Exit, the close button, SIGINT, SIGTERM, SIGHUP).
 void RunMainLoop();
 
 // One frame, errors silent: recovers a lost display (end the session, pump until the display is

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "app/modCommon.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Random.h"
+#include "platform/rm/Types.h"
 #include "runtime/gCamera.h"
 #include "runtime/gPlayer.h"
 #include "store/clsDBConnection.h"
@@ -104,7 +104,7 @@ void gControls::GameKeys() {
   }
   if (Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
 
-  RoundCheck(modCommon::Distance3(p.x, p.y, p.z, 0, 0, 0));
+  RoundCheck(rm::Distance3(p.x, p.y, p.z, 0, 0, 0));
 
   if (gPlayer* player = body_.Player()) {
     if (Held(kS)) {
@@ -158,8 +158,8 @@ void gControls::StoreScore(const char* column, const std::string& text) {
 float gControls::RandomWarpDistance() const {
   // A random side: below one half the first draw, negated; otherwise the second.
   const float r = platform::RandomUnit();
-  const float first = modCommon::RandomBetween(kFarEnough, settings_.BoxSize);
-  const float second = modCommon::RandomBetween(kFarEnough, settings_.BoxSize);
+  const float first = platform::RandomBetween(kFarEnough, settings_.BoxSize);
+  const float second = platform::RandomBetween(kFarEnough, settings_.BoxSize);
   return r < 0.5f ? -first : second;
 }
 

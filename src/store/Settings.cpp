@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
@@ -276,7 +277,7 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
 
 bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   std::string path = folder + "backup.ini";
-  std::string sql = modCommon::ReadWholeFile(path);
+  std::string sql = platform::ReadWholeFile(path);
   // Editors here may begin a file with the UTF-8 byte-order mark.
   if (sql.rfind("\xEF\xBB\xBF", 0) == 0) sql.erase(0, 3);
 

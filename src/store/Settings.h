@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/modCommon.h"
 #include "store/clsDBConnection.h"
 
 namespace modWorld {
@@ -43,12 +42,12 @@ void LoadSettings(store::clsDBConnection& db);
 // Writes `folder` + "backup.ini": one UPDATE statement that rewrites the record as it is now.
 // Texts are quoted with their quotes doubled, nulls written as NULL, numbers with "." whatever
 // the locale. The file is replaced atomically. A missing record raises 3021.
-void BackupSettings(store::clsDBConnection& db, const std::string& folder = modCommon::AppPath());
+void BackupSettings(store::clsDBConnection& db, const std::string& folder);
 
 // Runs the statement of `folder` + "backup.ini" (error 53 when it is missing) and deletes the file.
 // Only a single "UPDATE Settings SET ..." statement is run. When the database rejects it the file
 // is kept, the failure goes to standard error, and the result is false.
-bool RestoreSettings(store::clsDBConnection& db, const std::string& folder = modCommon::AppPath());
+bool RestoreSettings(store::clsDBConnection& db, const std::string& folder);
 
 // Replaces the record with ID 1 by one of defaults (creates it when missing).
 void ResetSettings(store::clsDBConnection& db);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/modCommon.h"
 #include "store/Recordset.h"
 #include "store/Variant.h"
 
@@ -24,7 +23,7 @@ namespace store {
 // query keeps that text for its 3704.
 class clsDBConnection {
  public:
-  explicit clsDBConnection(std::string dbFile = modCommon::AppPath() + "Quillmere.mdb");
+  explicit clsDBConnection(std::string dbFile);
   ~clsDBConnection();
   clsDBConnection(const clsDBConnection&) = delete;
   clsDBConnection& operator=(const clsDBConnection&) = delete;

@@ -1,7 +1,7 @@
 // Texture names to bitmap paths, with the default bitmap and the size warning.
 #include "world/gTexture.h"
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
 #include "world/DataNames.h"
 #include "world/DisplayGlobals.h"
 #include "world/modTextureCache.h"
@@ -44,7 +44,7 @@ void gTexture::SetFileName(const std::string& name) {
     h = known->second.height;
   } else {
     fileName_ = wanted;
-    if (!DataNames::StaysUnderData(name) || !modCommon::PathExists(fileName_)) {
+    if (!DataNames::StaysUnderData(name) || !platform::PathExists(fileName_)) {
       fileName_ = modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp";
     }
     modTextureCache::ReadBitmapSize(fileName_, w, h);

@@ -5,7 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
@@ -26,14 +27,6 @@ namespace {
 
 enum class Kind { None, Camera, Light, MapBrush, Brush, MapMesh, Mesh, World };
 
-std::string Lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 bool Is(const std::string& lowered, const char* longForm, const char* shortForm) {
   return lowered == longForm || lowered == shortForm;
 }
@@ -41,19 +34,13 @@ bool Is(const std::string& lowered, const char* longForm, const char* shortForm)
 // The keyword of a trimmed, non-empty line: everything before its first space.
 std::string_view FirstToken(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-std::string_view TrimSpaces(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // The lines of a text as trimmed views into it, split at CR LF only.
 std::vector<std::string_view> LineViews(const std::string& text) {
   std::vector<std::string_view> lines;
   std::string_view rest(text);
   while (true) {
     size_t end = rest.find("\r\n");
-    lines.push_back(TrimSpaces(rest.substr(0, end)));
+    lines.push_back(platform::TrimView(rest.substr(0, end)));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 2);
   }
@@ -119,7 +106,7 @@ struct Reader {
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       Tokens(lines[i], tokens);
-      std::string key = Lower(tokens[0]);
+      std::string key = platform::Lower(tokens[0]);
       if (Is(key, "texture", "t")) {
         const std::string name(Arg(tokens, 1, At(i)));
         if (name == "{invisible") {
@@ -157,7 +144,7 @@ struct Reader {
         if (subDepth == 1 && sub == Sub::Face && i > 0) ReadFaceBlock(brush.get(), subStart, i - 1);
         --subDepth;
       } else if (subDepth == 0) {
-        std::string key = Lower(first);
+        std::string key = platform::Lower(first);
         if (Is(key, "face", "f")) {
           sub = Sub::Face;
         } else if (Is(key, "brush", "b")) {
@@ -180,7 +167,7 @@ struct Reader {
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       Tokens(lines[i], tokens);
-      std::string key = Lower(tokens[0]);
+      std::string key = platform::Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "origin", "o")) {
         light->X = Num(tokens, 1, at);
@@ -204,7 +191,7 @@ struct Reader {
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       Tokens(lines[i], tokens);
-      std::string key = Lower(tokens[0]);
+      std::string key = platform::Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "origin", "o")) {
         mesh->X = Num(tokens, 1, at);
@@ -229,7 +216,7 @@ struct Reader {
     for (size_t i = first; i <= last && i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       Tokens(lines[i], tokens);
-      std::string key = Lower(tokens[0]);
+      std::string key = platform::Lower(tokens[0]);
       Context at = At(i);
       if (Is(key, "fogcolor", "fc")) {
         float r = WholeNum(tokens, 1, at), g = WholeNum(tokens, 2, at), b = WholeNum(tokens, 3, at);
@@ -335,7 +322,7 @@ void ParseMapText(world::gMap& map, const std::string& text, const std::string& 
       --depth;
       if (depth == 0 && i > 0) reader.ReadBlock(kind, blockStart, i - 1);
     } else if (depth == 0) {
-      kind = HeaderKind(Lower(first), kind);
+      kind = HeaderKind(platform::Lower(first), kind);
     }
   }
 }
@@ -348,16 +335,16 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
   }
   // Files do not change under one read: each texture name is looked up on disk once.
   world::gTexture::LookupScope lookups;
-  std::string text = modCommon::ReadWholeFile(path);
-  std::string name = modCommon::FileTitle(path);
-  std::string base = modCommon::Trim(path);
+  std::string text = platform::ReadWholeFile(path);
+  std::string name = platform::FileTitle(path);
+  std::string base = platform::Trim(path);
   int n = 1;
   while (!text.empty()) {
     ParseMapText(map, text, name);
     std::string next = base + std::to_string(n);
-    if (modCommon::PathExists(next)) {
-      text = modCommon::ReadWholeFile(next);
-      name = modCommon::FileTitle(next);
+    if (platform::PathExists(next)) {
+      text = platform::ReadWholeFile(next);
+      name = platform::FileTitle(next);
       ++n;
     } else {
       text.clear();

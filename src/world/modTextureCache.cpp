@@ -4,9 +4,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Material.h"
 #include "platform/rm/MeshBuilder.h"
@@ -26,7 +27,7 @@ std::string AfterLastBackslash(const std::string& path) {
 }
 
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
-  if (!modCommon::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound);
+  if (!platform::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound);
   std::ifstream in(platform::ResolvePath(path), std::ios::binary);
   if (!in) platform::Raise(platform::kErrPathAccess);
   unsigned char header[26] = {};
@@ -61,18 +62,6 @@ std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
 
 namespace {
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // The part of a path below Data, for the guard against names that climb out of it.
 std::string BelowData(const std::string& path) {
   const std::string& root = modWorld::DataPath;
@@ -90,13 +79,13 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
   const std::string& file = mesh.FileName;
   if (!world::DataNames::StaysUnderData(BelowData(file))) platform::Raise(platform::kErrFileNotFound);
   size_t cut = file.rfind('\\');
-  std::string textureFolder = Replace(cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects",
+  std::string textureFolder = platform::ReplaceAll(cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects",
                                       "\\Textures");
   auto builder = rm::MeshBuilder::Create();
   builder->Load(file, [&textureFolder](const std::string& name) -> std::shared_ptr<rm::Texture> {
     std::string path = textureFolder + "\\" + name;
     std::shared_ptr<rm::Texture> tex;
-    if (world::DataNames::StaysUnderData(name) && modCommon::PathExists(path, true)) {
+    if (world::DataNames::StaysUnderData(name) && platform::PathExists(path, true)) {
       // The mesh loader takes bitmaps at their own size and without a colour key.
       int32_t w = 0, h = 0;
       ReadBitmapSize(path, w, h);
@@ -119,7 +108,7 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
       const auto& tex = face->GetTexture();
       if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
       world::gTexture keyed;
-      keyed.SetFileName(Replace(Lower(tex->GetName()), ".bmp", ""));
+      keyed.SetFileName(platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
       face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(keyed)));
     }
   }

@@ -153,7 +153,7 @@ TEST_F(SurfaceTest, StretchedCopyFillsTheDestinationRectangle) {
 TEST_F(SurfaceTest, TextureImageCarriesTheKey) {
   auto s = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
   s->SetColorKey(kMagenta);
-  rm::Image img = s->ToImage();
+  platform::Image img = s->ToImage();
   ASSERT_EQ(img.width, 2);
   ASSERT_EQ(img.height, 2);
   EXPECT_TRUE(img.IsKeyed(img.argb[1]));

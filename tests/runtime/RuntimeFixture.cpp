@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/modCommon.h"
 #include "platform/Config.h"
 #include "platform/EventPump.h"
 #include "runtime/DisplaySetup.h"
@@ -44,8 +43,7 @@ void RuntimeFixture::SetUp() {
 
   platform::SetClock(&clock);
   modWorld::SetConsoleSink([this](const std::string& line) { console.push_back(line); });
-  modWorld::QuitRequested = false;
-  platform::ClearQuitSignal();
+  platform::ClearQuit();
   modWorld::DataPath = dir.string() + "/Data";
   modWorld::DB = std::make_unique<store::clsDBConnection>(dbFile.string());
   modWorld::LoadSettings(*modWorld::DB);
@@ -62,8 +60,7 @@ void RuntimeFixture::TearDown() {
   modWorld::DB.reset();
   modWorld::SetConsoleSink({});
   platform::SetClock(nullptr);
-  platform::ClearQuitSignal();
-  modWorld::QuitRequested = false;
+  platform::ClearQuit();
   fs::remove_all(dir);
 }
 

@@ -9,11 +9,12 @@
 #include <fstream>
 
 #include "RuntimeFixture.h"
-#include "app/modCommon.h"
+#include "platform/EventPump.h"
 #include "runtime/gControls.h"
 #include "overlay/gConsole.h"
 #include "runtime/gCamera.h"
 #include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 #include "platform/rm/Frame.h"
@@ -118,7 +119,7 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
   platform::Timer killer([&] { if (++ticks == 3) std::raise(SIGTERM); }, 1, true);
   modWorld::RunMainLoop();
-  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_TRUE(platform::QuitRequested());
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(modWorld::SessionRunning());  // ending the session is the ending sequence's job
 }
@@ -134,10 +135,11 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
   int ticks = 0;
   bool forced = false;
   platform::Timer guard([&] {
-    if (++ticks == 64) forced = modWorld::QuitRequested = true;
+    if (++ticks == 64) forced = true;
+    platform::RequestQuit();
   }, 1, true);
   modWorld::RunMainLoop();
-  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_TRUE(platform::QuitRequested());
   EXPECT_FALSE(forced) << "the close button did not end the loop";
 }
 
@@ -145,16 +147,16 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
   modWorld::InitDisplay();
   modWorld::LoadWorld();
   // Already set: not one frame (a frame would flip and clear the back buffer).
-  modWorld::QuitRequested = true;
+  platform::RequestQuit();
   modWorld::DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
   modWorld::RunMainLoop();
   EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
 
   // Set from inside the loop (as the console's quit does): the loop ends after that frame.
-  modWorld::QuitRequested = false;
-  platform::Timer quit([] { modWorld::QuitRequested = true; }, 30, true);
+  platform::ClearQuit();
+  platform::Timer quit([] { platform::RequestQuit(); }, 30, true);
   modWorld::RunMainLoop();
-  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_TRUE(platform::QuitRequested());
   EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0u);
 }
 
@@ -190,7 +192,7 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
   platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
   modWorld::RenderFrame();
   interrupt.SetEnabled(false);
-  EXPECT_TRUE(modWorld::QuitRequested);
+  EXPECT_TRUE(platform::QuitRequested());
   EXPECT_FALSE(modWorld::SessionRunning());
   EXPECT_NO_THROW(modWorld::UnloadWorld());
 }
@@ -399,7 +401,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   modWorld::InitDisplay();
   modWorld::LoadWorld();
   Key(SDL_SCANCODE_2, true);
-  modCommon::PumpMessages();
+  platform::PumpMessages();
   modWorld::RenderFrame();
   EXPECT_EQ(modWorld::RoundState, 2);
   EXPECT_EQ(modWorld::SakeTime, platform::FormatDateTime(clock.Now()));
@@ -409,7 +411,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   Key(SDL_SCANCODE_2, false);
   // The console key opens the console, which then takes the keys.
   Key(SDL_SCANCODE_GRAVE, true);
-  modCommon::PumpMessages();
+  platform::PumpMessages();
   modWorld::RenderFrame();
   EXPECT_TRUE(Current().gConsole->Visible());
 }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/modCommon.h"
+#include "platform/Files.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 #include "store/Settings.h"
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, UnreadableRecordRaises) {
 TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
   t_.Exec("UPDATE Settings SET RenderDevice='Soft', ViewDistance=12345.5 WHERE ID=1;");
   modWorld::BackupSettings(db_, t_.Folder());
-  std::string text = modCommon::ReadWholeFile(t_.Folder() + "backup.ini");
+  std::string text = platform::ReadWholeFile(t_.Folder() + "backup.ini");
   EXPECT_EQ(text.rfind("UPDATE Settings SET MouseSensitivity=3, ScreenWidth=1024, "
                        "ScreenHeight=768, RenderDevice='Soft', ViewDistance=12345.5, ", 0),
             0u)
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
   // A second backup replaces the first.
   t_.Exec("UPDATE Settings SET RenderDevice='Other' WHERE ID=1;");
   modWorld::BackupSettings(db_, t_.Folder());
-  EXPECT_NE(modCommon::ReadWholeFile(t_.Folder() + "backup.ini").find("RenderDevice='Other'"),
+  EXPECT_NE(platform::ReadWholeFile(t_.Folder() + "backup.ini").find("RenderDevice='Other'"),
             std::string::npos);
 }
 
@@ -168,19 +168,19 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
   std::string before = t_.Dump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    modCommon::WriteWholeFile(t_.Folder() + "backup.ini", c.text);
+    platform::WriteWholeFile(t_.Folder() + "backup.ini", c.text);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
-    EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini"), c.text);
+    EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini"), c.text);
     EXPECT_EQ(t_.Dump(), before);
   }
 }
 
 TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
   // Any case, any blanks, no semicolon, a few columns only: the rest of the record stays.
-  modCommon::WriteWholeFile(t_.Folder() + "backup.ini",
+  platform::WriteWholeFile(t_.Folder() + "backup.ini",
                             "update settings set screenwidth = 800 ,RenderDevice='It''s; --' ,\r\n"
                             "LocX=-1.5e3, LocY=+2, WireFrame=true, SakeTime=NULL, Score1=' 7' where id = 1 \n");
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
@@ -194,13 +194,13 @@ TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
 
 TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {
   modWorld::BackupSettings(db_, t_.Folder());
-  const std::string backup = modCommon::ReadWholeFile(t_.Folder() + "backup.ini");
+  const std::string backup = platform::ReadWholeFile(t_.Folder() + "backup.ini");
   t_.Exec("DELETE FROM Settings WHERE ID=1;");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ID 1"), std::string::npos) << err;
-  EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini"), backup);
+  EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini"), backup);
   // Once the record is back, the same file restores and goes.
   modWorld::ResetSettings(db_);
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
@@ -306,13 +306,13 @@ TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
   ASSERT_EQ(symlink(outside.c_str(), (t_.Folder() + "backup.ini.tmp").c_str()), 0);
   modWorld::BackupSettings(db_, t_.Folder());
   EXPECT_FALSE(FileExists(outside));
-  EXPECT_EQ(modCommon::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0), 0u);
+  EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0), 0u);
   struct stat st;
   EXPECT_NE(lstat((t_.Folder() + "backup.ini.tmp").c_str(), &st), 0) << "no temporary file is left";
 }
 
 TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
-  modCommon::WriteWholeFile(t_.Folder() + "backup.ini", "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
+  platform::WriteWholeFile(t_.Folder() + "backup.ini", "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Count("ScreenWidth=800"), 1);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
@@ -321,7 +321,7 @@ TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
 // A huge unknown word in the file is quoted cut short in the message, not echoed whole.
 TEST_F(SettingsTest, AHugeUnknownWordIsQuotedShort) {
   std::string word(5'000'000, 'Q');
-  modCommon::WriteWholeFile(t_.Folder() + "backup.ini", "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
+  platform::WriteWholeFile(t_.Folder() + "backup.ini", "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();

@@ -20,3 +20,13 @@ Color CreateColorRGBA(float red, float green, float blue, float alpha) {
 }
 
 }  // namespace rm
+
+namespace rm {
+
+float Distance3(float x1, float y1, float z1, float x2, float y2, float z2) {
+  float dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
+  return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
+                                      static_cast<double>(dz) * dz));
+}
+
+}  // namespace rm

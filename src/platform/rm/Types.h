@@ -10,6 +10,9 @@ struct Vector {
   bool operator==(const Vector&) const = default;
 };
 
+// Distance of two points, each difference taken in single precision.
+float Distance3(float x1, float y1, float z1, float x2, float y2, float z2);
+
 // Packed colour 0xAARRGGBB.
 using Color = uint32_t;
 

@@ -1,22 +1,26 @@
-// Path splitting, file tests, whole files, the word splitter, random ranges, distance and the pump.
+// Path splitting, file tests, whole files, the text helpers, random ranges, distance and the pump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "app/modCommon.h"
+#include "platform/EventPump.h"
+#include "platform/Files.h"
 #include "platform/Random.h"
+#include "platform/Text.h"
+#include "platform/rm/Types.h"
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 
-using namespace modCommon;
+using namespace platform;
 
-TEST(modCommon, ParentPathAndFileTitle) {
+TEST(Files, ParentPathAndFileTitle) {
   struct Case {
     const char* path;
     const char* parent;
@@ -42,7 +46,7 @@ TEST(modCommon, ParentPathAndFileTitle) {
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_app_XXXXXX";
+    char tmpl[] = "/tmp/qm_files_XXXXXX";
     dir_ = mkdtemp(tmpl);
     std::ofstream(dir_ + "/File.txt") << "abc";
     std::filesystem::create_directory(dir_ + "/Sub");
@@ -92,7 +96,7 @@ TEST_F(TempFolder, WholeFilesRoundTripBytesExactly) {
   }
 }
 
-TEST(modCommon, SplitFirst) {
+TEST(Text, SplitFirst) {
   struct Case {
     const char* text;
     const char* sep;
@@ -116,7 +120,7 @@ TEST(modCommon, SplitFirst) {
   }
 }
 
-TEST(modCommon, RandomBetweenStaysInItsHalfOpenRange) {
+TEST(Random, RandomBetweenStaysInItsHalfOpenRange) {
   platform::SeedRandom(7);
   int32_t one = 1, low = -3, high = 4;
   float smallest = 100, largest = -100;
@@ -139,7 +143,7 @@ TEST(modCommon, RandomBetweenStaysInItsHalfOpenRange) {
 
 // A draw just below 1 must not round up to high + 1. The seed is one whose first draw is the
 // largest number below 1, found by searching the generator.
-TEST(modCommon, RandomBetweenNeverReachesHighPlusOne) {
+TEST(Random, RandomBetweenNeverReachesHighPlusOne) {
   constexpr uint32_t kSeedOfLargestDraw = 14784396;
   platform::SeedRandom(kSeedOfLargestDraw);
   ASSERT_EQ(platform::RandomUnit(), std::nextafter(1.0f, 0.0f)) << "the generator changed: find a new seed";
@@ -154,7 +158,7 @@ TEST(modCommon, RandomBetweenNeverReachesHighPlusOne) {
   }
 }
 
-TEST(modCommon, Distance3) {
+TEST(Vector, Distance3) {
   struct Case {
     float x1, y1, z1, x2, y2, z2, d;
   } cases[] = {
@@ -164,11 +168,11 @@ TEST(modCommon, Distance3) {
       {1e20f, 0, 0, 0, 0, 0, 1e20f},  // squares beyond single precision still work
   };
   for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(Distance3(c.x1, c.y1, c.z1, c.x2, c.y2, c.z2), c.d) << c.x1 << "," << c.y1;
+    EXPECT_FLOAT_EQ(rm::Distance3(c.x1, c.y1, c.z1, c.x2, c.y2, c.z2), c.d) << c.x1 << "," << c.y1;
 }
 
 // The pump is where the 3D game's timers tick: a due timer ticks inside it, a disabled one never.
-TEST(modCommon, PumpMessagesRunsDueTimers) {
+TEST(EventPump, PumpMessagesRunsDueTimers) {
   int ticks = 0, quiet = 0;
   platform::Timer timer([&] { ++ticks; }, 1, true);
   platform::Timer disabled([&] { ++quiet; }, 1, false);
@@ -181,7 +185,7 @@ TEST(modCommon, PumpMessagesRunsDueTimers) {
   EXPECT_EQ(quiet, 0);
 }
 
-TEST(modCommon, AppPathIsTheExecutablesFolder) {
+TEST(Files, AppPathIsTheExecutablesFolder) {
   std::string app = AppPath();
   ASSERT_FALSE(app.empty());
   EXPECT_EQ(app.back(), '/');
@@ -189,4 +193,55 @@ TEST(modCommon, AppPathIsTheExecutablesFolder) {
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
   ASSERT_GT(n, 0);
   EXPECT_EQ(app + FileTitle(std::string(buf, static_cast<size_t>(n))), std::string(buf, static_cast<size_t>(n)));
+}
+
+TEST(Text, TrimLowerAndReplace) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+    const char* lowered;
+  } cases[] = {
+      {"  City.PX  ", "City.PX", "  city.px  "},
+      {"\tTab ", "\tTab", "\ttab "},  // only spaces are trimmed
+      {"    ", "", "    "},
+      {"", "", ""},
+      {"\xC9T\xC9", "\xC9T\xC9", "\xC9t\xC9"},  // bytes beyond ASCII stay as they are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Trim(c.text), c.trimmed);
+    EXPECT_EQ(TrimView(c.text), c.trimmed);
+    EXPECT_EQ(Lower(c.text), c.lowered);
+  }
+  struct Swap {
+    const char* text;
+    const char* what;
+    const char* with;
+    const char* result;
+  } swaps[] = {
+      {"a+b+c", "+", " ", "a b c"},
+      {"%20%20", "%20", " ", "  "},
+      {"aaa", "a", "aa", "aaaaaa"},  // what was put in is not scanned again
+      {"C:\\Objects\\x", "\\Objects", "\\Textures", "C:\\Textures\\x"},
+      {"keep", "", "x", "keep"},  // nothing to find: unchanged, and no endless loop
+  };
+  for (const Swap& c : swaps) EXPECT_EQ(ReplaceAll(c.text, c.what, c.with), c.result) << c.text;
+}
+
+// One quit state: asked by the game, by a signal, or by the desktop's quit; cleared for a new game.
+TEST(EventPump, OneQuitState) {
+  platform::ClearQuit();
+  EXPECT_FALSE(QuitRequested());
+  RequestQuit();
+  EXPECT_TRUE(QuitRequested());
+  ClearQuit();
+  EXPECT_FALSE(QuitRequested());
+
+  InstallQuitSignals();
+  std::raise(SIGTERM);
+  EXPECT_TRUE(QuitRequested());
+  PumpMessages();  // the windows hear of it; the state stays
+  EXPECT_TRUE(QuitRequested());
+  ClearQuit();
+  EXPECT_FALSE(QuitRequested());
 }

@@ -1,0 +1,76 @@
+// Whole files and path pieces, on top of the case-insensitive path resolution.
+#include "platform/Files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Paths.h"
+#include "platform/RuntimeError.h"
+
+namespace platform {
+
+std::string AppPath() {
+  std::string dir = ExecutableDir();
+  if (!dir.empty() && dir.back() == '/') return dir;
+  return dir + "/";
+}
+
+namespace {
+char SeparatorOf(const std::string& path) {
+  if (path.find('/') != std::string::npos) return '/';
+  if (path.find('\\') != std::string::npos) return '\\';
+  return 0;
+}
+}  // namespace
+
+std::string ParentPath(const std::string& path) {
+  char sep = SeparatorOf(path);
+  if (!sep) return {};
+  std::string head = path.substr(0, path.rfind(sep));
+  return head.empty() ? std::string(1, sep) : head;
+}
+
+std::string FileTitle(const std::string& path) {
+  char sep = SeparatorOf(path);
+  if (!sep) return path;
+  return path.substr(path.rfind(sep) + 1);
+}
+
+bool PathExists(const std::string& path, std::optional<bool> fileOnly) {
+  if (path.empty()) return false;
+  if (fileOnly) {
+    if (*fileOnly && ParentPath(path).empty()) return false;
+    if (!*fileOnly && FileTitle(path).empty()) return false;
+  }
+  bool onlyFiles = fileOnly.value_or(false);
+  std::string p = path;
+  if (p.size() == 2 && p[1] == ':') p += '\\';
+  struct stat st;
+  if (stat(ResolvePath(p).c_str(), &st) != 0) return false;
+  return onlyFiles ? !S_ISDIR(st.st_mode) : true;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  if (!PathExists(path, true)) Raise(kErrFileNotFound);
+  std::ifstream in(ResolvePath(path), std::ios::binary);
+  if (!in) Raise(kErrPathAccess);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) Raise(57);
+  return ss.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& contents) {
+  std::string real = ResolvePath(path);
+  if (PathExists(path, true) && unlink(real.c_str()) != 0) Raise(75);
+  std::ofstream out(real, std::ios::binary | std::ios::trunc);
+  if (!out) Raise(kErrPathAccess);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  if (!out) Raise(57);
+}
+
+}  // namespace platform
