@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "overlay/OverlaySettings.h"
 #include "overlay/gConsole.h"
 
 namespace rm {
 class Device;
-}
-namespace store {
-struct SettingsRecord;
 }
 namespace world {
 class gMap;
@@ -47,7 +45,7 @@ class gCommands : public CommandLine {
   // `map` gives the camera brush; `device` is the display's rendering device (may be empty: the
   // setting alone changes); `fadeMessage` shows a HUD message (the HUD is made after the
   // commands, so the session hands a call that reaches it). All must outlive this object.
-  gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
+  gCommands(gConsole& console, OverlaySettings settings, world::gMap& map,
             std::shared_ptr<rm::Device>& device, std::function<void(const std::string&)> fadeMessage);
 
   // Interprets one line (console Enter, the forfeit key's "warp 0,0"). Never raises for any
@@ -72,7 +70,7 @@ class gCommands : public CommandLine {
   void Help();
 
   gConsole& console_;
-  store::SettingsRecord& settings_;
+  OverlaySettings settings_;
   world::gMap& map_;
   std::shared_ptr<rm::Device>& device_;
   std::function<void(const std::string&)> fadeMessage_;

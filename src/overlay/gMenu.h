@@ -6,6 +6,7 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
+#include "overlay/OverlaySettings.h"
 #include "platform/Surface.h"
 
 namespace sound {
@@ -13,8 +14,7 @@ class gSound;
 }
 namespace store {
 class clsDBConnection;
-struct SettingsRecord;
-}  // namespace store
+}
 namespace world {
 class gMap;
 }
@@ -42,7 +42,7 @@ class gMenu {
   // `settings`: RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize; `db`: the
   // connection (null: nothing stored or read back); `map`: its camera brush and Loaded;
   // `screenX`, `screenY`: the pointer. All must outlive the menu.
-  gMenu(const OverlayScreen& screen, store::SettingsRecord& settings, store::clsDBConnection* db, world::gMap& map,
+  gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db, world::gMap& map,
         gHud& hud, int16_t& screenX, int16_t& screenY);
   ~gMenu();
   gMenu(const gMenu&) = delete;
@@ -62,10 +62,11 @@ class gMenu {
   // state and position saved by the last EtchStone read back and applied. Shown, no world: nothing.
   void ToggleMenu();
   // Stores RoundState, WonTime, TooTime, SakeTime, MuseTime and the camera brush's position (also
-  // into LocX/Y/Z) in the record.
+  // into LocX/Y/Z) in the record. A camera brush without its frame (no map, a failed load) leaves
+  // the stored position as it is.
   void EtchStone();
   // While shown: background, buttons (hover image under the pointer), pointer with its hot spot at
-  // (ScreenX, ScreenY), clipped where it reaches past the right or bottom edge. Other copy
+  // (ScreenX, ScreenY); a button or the pointer reaching past an edge is drawn clipped. Copy
   // failures raise to the caller.
   void DrawMenu(platform::Surface& DS_Back);
   // While shown: the button under the pointer acts (Play hides, Exit quits, Easy / Hard set and
@@ -78,10 +79,11 @@ class gMenu {
   Button ButtonUnderPointer() const;
 
  private:
+  bool Under(size_t button) const;
   std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name, int w, int h);
 
   const OverlayScreen& screen_;
-  store::SettingsRecord& settings_;
+  OverlaySettings settings_;
   store::clsDBConnection* db_;
   world::gMap& map_;
   gHud& hud_;

@@ -283,6 +283,26 @@ TEST_F(ConsoleDrawTest, PanelLineCaretAndMessagesStandWhereTheyBelong) {
   EXPECT_EQ(back->GetPixel(10, 300), 0u);
 }
 
+TEST_F(ConsoleDrawTest, ScrolledUpTheOlderMessagesTakeTheNewestPlace) {
+  screen.LineGap = 30 - screen.LineHeight;  // nine lines fit
+  console.LoadObject(data.DataPath(), *sound);
+  for (int i = 1; i <= 21; ++i) console.AddMessage("m" + std::to_string(i));
+  console.ToggleConsole();
+  Press(overlay::kKeyPageUp);
+  ASSERT_EQ(console.ScrollOffset(), 8);
+  auto back = testfix::BackBuffer(640, 480);
+  console.DrawConsole(*back);
+
+  auto want = testfix::BackBuffer(640, 480);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (x >= 320 || y >= 150) want->SetPixel(x, y, 0xFF000000u | testfix::DataFolder::kPanel);
+  want->DrawBox(5, 296, 5 + gConsole::kEndCaretWidth, 298);
+  // m13 stands where m21 stood; the eight newer ones are out of sight below it.
+  for (int k = 13; k >= 1; --k) want->DrawText(5, 300 - 60 - 30 * (13 - k), "m" + std::to_string(k));
+  EXPECT_TRUE(testfix::SamePixels(*back, *want));
+}
+
 TEST_F(ConsoleDrawTest, AMissingPanelImageIsReportedWithItsFileName) {
   std::filesystem::remove(data.root / "Textures" / "Screen" / "console.bmp");
   try {

@@ -8,6 +8,9 @@
 
 #include "BitmapFixture.h"
 #include "overlay/KeyNames.h"
+#include "platform/rm/Frame.h"
+#include "world/DisplayGlobals.h"
+#include "world/gMap.h"
 
 namespace testfix {
 
@@ -45,6 +48,22 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height) {
                                              << a.GetPixel(x, y) << " vs " << b.GetPixel(x, y);
   return ::testing::AssertionSuccess();
 }
+
+TestWorld::TestWorld()
+    : scene(rm::Frame::Create()),
+      owned([this] {
+        modWorld::FR_Scene = scene;
+        return std::make_unique<world::gMap>();
+      }()),
+      map(*owned) {}
+
+TestWorld::~TestWorld() {
+  map.UnloadObject();
+  owned.reset();
+  if (modWorld::FR_Scene == scene) modWorld::FR_Scene.reset();
+}
+
+void TestWorld::Load() { map.LoadObject(); }
 
 namespace {
 // A short silent 8-bit mono wave.

@@ -10,8 +10,16 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
+#include "overlay/OverlaySettings.h"
 #include "platform/Font.h"
 #include "platform/Surface.h"
+
+namespace rm {
+class Frame;
+}
+namespace world {
+class gMap;
+}
 
 namespace testfix {
 
@@ -34,6 +42,33 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height);
 
 // Every pixel of two surfaces equal; the first difference is reported.
 ::testing::AssertionResult SamePixels(const platform::Surface& a, const platform::Surface& b);
+
+// The runtime values the commands and the menu work on, with the game's defaults.
+struct SettingsValues {
+  int16_t RoundState = 0;
+  bool SoundEnabled = true;
+  bool WireFrame = false;
+  int32_t BoxSize = 150000;
+  int32_t WonTime = 0;
+  int32_t TooTime = 0;
+  std::string SakeTime;
+  std::string MuseTime;
+  double LocX = 0, LocY = 0, LocZ = 0;
+  overlay::OverlaySettings Links() {
+    return {RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime, SakeTime, MuseTime, LocX, LocY, LocZ};
+  }
+};
+
+// An empty world under a scene root of its own; Load gives its camera brush a frame.
+class TestWorld {
+ public:
+  TestWorld();
+  ~TestWorld();
+  void Load();
+  std::shared_ptr<rm::Frame> scene;
+  std::unique_ptr<world::gMap> owned;
+  world::gMap& map;
+};
 
 // A temp Data folder: Textures/Screen with console.bmp, bgwhite.bmp, mouse.bmp and the eight
 // button images (each a plain colour, see the constants), sounds/halt.wav and rollout.wav.
