@@ -1,0 +1,85 @@
+// Feeds arbitrary bytes to the console: each line of the input is run as a command, then every byte
+// is pressed as a key (so the line editor, Tab, history and Enter see them too). Whatever comes in,
+// the console answers and its limits hold.
+#include <cstddef>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "overlay/gCommands.h"
+#include "overlay/gConsole.h"
+#include "platform/EventPump.h"
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "world/DisplayGlobals.h"
+#include "world/Vector.h"
+#include "world/gBrush.h"
+#include "world/gMap.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The camera brush stands where the last reply said, on the ground, inside the field.
+void CheckWarp(const overlay::gConsole& console, world::gMap& map, int32_t box) {
+  if (console.Messages().empty() || console.Messages().back().rfind("Warping to (", 0) != 0) return;
+  world::Vector at{};
+  map.CameraBrush()->GetPosition(at, false);
+  Require(at.y == 0);
+  Require(-box < at.x && at.x < box);
+  Require(-box < at.z && at.z < box);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A scene of its own each time: a world leaves its frame under the scene root.
+  modWorld::FR_Scene = rm::Frame::Create();
+  world::gMap map;
+  map.LoadObject();  // the camera brush gets its frame, so a warp moves it
+  int16_t roundState = size > 0 ? data[0] % 4 : 0;
+  bool soundEnabled = true, wireFrame = false;
+  int32_t boxSize = size > 0 && (data[0] & 4) ? 2000000 : 150000;
+  int32_t wonTime = 0, tooTime = 0;
+  std::string sakeTime, museTime;
+  double locX = 0, locY = 0, locZ = 0;
+  const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize, wonTime, tooTime,
+                                          sakeTime,   museTime,     locX,      locY,    locZ};
+  std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
+  overlay::OverlayScreen screen{640, 480, 12, 0, nullptr};
+  overlay::gConsole console(screen);
+  overlay::gCommands commands(console, settings, map, device, [](const std::string&) {});
+  console.SetCommandLine(&commands);
+
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    commands.Process(text.substr(start, end - start));
+    CheckWarp(console, map, boxSize);
+    Require(console.Messages().size() <= overlay::gConsole::kMaxMessages);
+    start = end + 1;
+  }
+
+  std::array<uint8_t, 256> keys{};
+  for (size_t i = 0; i < size; ++i) {
+    keys[data[i]] = 0x80;
+    // Odd positions keep the key held for one more frame, so Shift and held keys mix in.
+    if (i % 2 == 0) {
+      console.KeyboardState(keys);
+      keys.fill(0);
+    }
+    console.KeyboardState(keys);
+    Require(console.InputLine().size() <= overlay::gConsole::kMaxLineLength);
+    Require(console.CursorPos() >= 0 && static_cast<size_t>(console.CursorPos()) <= console.InputLine().size());
+    Require(console.History().size() <= overlay::gConsole::kMaxHistory);
+    Require(console.Messages().size() <= overlay::gConsole::kMaxMessages);
+    CheckWarp(console, map, boxSize);
+  }
+  map.UnloadObject();
+  platform::ClearQuit();
+  return 0;
+}
