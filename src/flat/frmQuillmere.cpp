@@ -291,11 +291,7 @@ void frmQuillmere::Timer2_Timer() {
 }
 
 int32_t frmQuillmere::RandomWarpDistance() const {
-  // A random quadrant: below one half the first draw, negated; otherwise the second.
-  const float r = platform::RandomUnit();
-  const float first = platform::RandomBetween(kFarEnough, FieldSize);
-  const float second = platform::RandomBetween(kFarEnough, FieldSize);
-  return platform::CLng(r < 0.5f ? -first : second);
+  return platform::CLng(platform::RandomEitherSide(kFarEnough, FieldSize));
 }
 
 // ---- Keys and the tick ----

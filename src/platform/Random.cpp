@@ -36,4 +36,11 @@ float RandomBetween(const int32_t& low, const int32_t& high) {
   return v;
 }
 
+float RandomEitherSide(int32_t low, int32_t high) {
+  const float r = RandomUnit();
+  const float first = RandomBetween(low, high);
+  const float second = RandomBetween(low, high);
+  return r < 0.5f ? -first : second;
+}
+
 }  // namespace platform

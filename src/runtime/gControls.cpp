@@ -88,8 +88,8 @@ void gControls::GameKeys() {
 
   if (Held(kKey1) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundWarpPitchBlack;
-    p.x = RandomWarpDistance();
-    p.z = RandomWarpDistance();
+    p.x = platform::RandomEitherSide(kFarEnough, settings_.BoxSize);
+    p.z = platform::RandomEitherSide(kFarEnough, settings_.BoxSize);
     p.y = 0;
     if (brush) brush->SetPosition(p, false);
     settings_.MuseTime = platform::NowText();
@@ -153,14 +153,6 @@ void gControls::RoundCheck(float distance) {
 void gControls::StoreScore(const char* column, const std::string& text) {
   // The column is one of two fixed names; the text goes in as a value.
   if (db_) db_->dbQuery(std::string("UPDATE Settings SET ") + column + "=? WHERE ID=1;", {text});
-}
-
-float gControls::RandomWarpDistance() const {
-  // A random side: below one half the first draw, negated; otherwise the second.
-  const float r = platform::RandomUnit();
-  const float first = platform::RandomBetween(kFarEnough, settings_.BoxSize);
-  const float second = platform::RandomBetween(kFarEnough, settings_.BoxSize);
-  return r < 0.5f ? -first : second;
 }
 
 long gControls::SecondsSince(const std::string& start) const {

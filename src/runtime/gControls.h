@@ -128,7 +128,6 @@ class gControls {
   bool Held(int key) const { return KeyState_[static_cast<size_t>(key)] != 0; }
   void GameKeys();
   void RoundCheck(float distance);
-  float RandomWarpDistance() const;
   // Whole seconds from a clock start to now.
   long SecondsSince(const std::string& start) const;
   void StoreScore(const char* column, const std::string& text);
