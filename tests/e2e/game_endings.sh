@@ -192,5 +192,25 @@ for sig in TERM INT HUP KILL; do
   [ -n "$gone" ] || { fail "SIG$sig: the box's process $child lives on"; kill -KILL "$child" 2>/dev/null; }
 done
 
+# 6. Without a display the warning is asked on the terminal: a signal while it waits for the
+#    answer ends the program as No does, at once.
+for sig in TERM INT HUP; do
+  sleep 30 | env -u DISPLAY script -qec "exec ./quillmere /3d" /dev/null >"ask$sig.log" 2>&1 &
+  runner=$!  # script, the last of the pipeline; the game is its child
+  asked=""
+  for _ in $(seq 100); do grep -q "\[Y/n\]" "ask$sig.log" 2>/dev/null && { asked=1; break; }; sleep 0.1; done
+  game="$(tr ' ' '\n' </proc/"$runner"/task/"$runner"/children 2>/dev/null | grep -m1 .)"
+  if [ -z "$asked" ] || [ -z "$game" ]; then
+    fail "SIG$sig: the question was not asked on the terminal: $(cat "ask$sig.log")"
+  else
+    kill -"$sig" "$game"
+    ended=""
+    for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+    [ -n "$ended" ] || { fail "SIG$sig at the terminal question did not end the program"; kill -KILL "$game"; }
+  fi
+  kill "$runner" 2>/dev/null
+  wait "$runner" 2>/dev/null
+done
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "game endings: all passed"
