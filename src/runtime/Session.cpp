@@ -2,8 +2,10 @@
 #include "runtime/Session.h"
 
 #include "platform/Files.h"
+#include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
+#include "overlay/gMenu.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
@@ -50,7 +52,15 @@ Session::Session() {
       RoundRecord{RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize, ScreenWidth,
                   ScreenHeight},
       DB.get());
+  const overlay::OverlaySettings overlaySettings{RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime,
+                                                 SakeTime,   MuseTime,     LocX,      LocY,    LocZ};
+  // The HUD comes after the commands: their messages reach it through the session.
+  gCommands = std::make_unique<overlay::gCommands>(*gConsole, overlaySettings, *gMap, RMDevice,
+                                                   [this](const std::string& text) { FadeMessage(text); });
+  gConsole->SetCommandLine(gCommands.get());
   gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg, [this] { return gControls->TheScore(); });
+  gMenu = std::make_unique<overlay::gMenu>(screen_, overlaySettings, DB.get(), *gMap, *gHud, gControls->ScreenX,
+                                           gControls->ScreenY);
   gSound = std::make_unique<sound::gSound>(SoundEnabled);
 }
 
@@ -65,6 +75,7 @@ Session::~Session() {
 
 void Session::Load(const std::string& mapFile) {
   gConsole->LoadObject(modWorld::DataPath, *gSound);
+  gMenu->LoadObject(modWorld::DataPath, *gSound);
   if (platform::PathExists(mapFile, false)) {
     modMeshFile::LoadMapFile(*gMap, mapFile, false);
     gMap->LoadObject();
@@ -84,7 +95,7 @@ void Session::StoreEnd() {
   // must be the saved one, not that.
   world::gBrush* brush = Brush();
   if (!loaded_ && brush && brush->Direct3DFrame()) brush->SetPosition(SavedPlace(), false);
-  // gMenu.EtchStone comes here once the menu is part of the session.
+  gMenu->EtchStone();
 }
 
 void Session::Unload() {
@@ -96,6 +107,7 @@ void Session::ReadInput() { gControls->ReadInput(); }
 
 void Session::DrawOverlays(platform::Surface& DS_Back) {
   gHud->DrawHud(DS_Back);
+  gMenu->DrawMenu(DS_Back);
   gConsole->DrawConsole(DS_Back);
 }
 
@@ -132,21 +144,23 @@ gPlayer* Session::Player() {
   return brush && player && brush->Player == player ? player.get() : nullptr;
 }
 
-bool Session::MenuVisible() { return false; }
+bool Session::MenuVisible() { return gMenu && gMenu->Visible; }
 
-void Session::ToggleMenu() {}
+void Session::ToggleMenu() { gMenu->ToggleMenu(); }
 
-void Session::MenuKeyboardState(const KeyState&) {}
+void Session::MenuKeyboardState(const KeyState& state) { gMenu->KeyboardState(state); }
 
-void Session::MenuClick() {}
+void Session::MenuClick() { gMenu->MouseClick(); }
 
 void Session::ConsoleKeyboardState(const KeyState& state) { gConsole->KeyboardState(state); }
 
 void Session::AddMessage(const std::string& line) { gConsole->AddMessage(line); }
 
-void Session::Process(const std::string&) {}
+void Session::Process(const std::string& line) { gCommands->Process(line); }
 
-void Session::FadeMessage(const std::string& text) { gHud->FadeMessage(text); }
+void Session::FadeMessage(const std::string& text) {
+  if (gHud) gHud->FadeMessage(text);
+}
 
 }  // namespace runtime
 

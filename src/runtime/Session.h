@@ -9,8 +9,10 @@
 #include "world/SessionLinks.h"
 
 namespace overlay {
+class gCommands;
 class gConsole;
 class gHud;
+class gMenu;
 }  // namespace overlay
 namespace platform {
 class Surface;
@@ -35,14 +37,14 @@ class gPlayer;
 // camera's link to the camera brush and craft, and the controls' link to the overlays.
 class Session : public world::SessionLinks, public CameraBody, public Overlays {
  public:
-  // Creates the objects in order: camera, world, console, controls, HUD, sound. Errors go to the
-  // caller (the objects made so far are released with the session).
+  // Creates the objects in order: camera, world, console, controls, commands, HUD, menu, sound.
+  // Errors go to the caller (the objects made so far are released with the session).
   Session();
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The console's panel and sound; then `mapFile` read into the world, the world loaded and the
+  // The console's and the menu's images and sounds; then `mapFile` read into the world, the world loaded and the
   // camera brush put at the saved place. Without the map file the console says "Map not found!"
   // and the scene shows only its background. Errors go to the caller.
   void Load(const std::string& mapFile);
@@ -98,7 +100,9 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   std::unique_ptr<world::gMap> gMap;
   std::unique_ptr<overlay::gConsole> gConsole;
   std::unique_ptr<runtime::gControls> gControls;
+  std::unique_ptr<overlay::gCommands> gCommands;
   std::unique_ptr<overlay::gHud> gHud;
+  std::unique_ptr<overlay::gMenu> gMenu;
   std::unique_ptr<sound::gSound> gSound;
 };
 

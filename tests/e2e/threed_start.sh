@@ -131,7 +131,36 @@ find_game || fail "no game window"
 # The wall's middle, 20 units below the view and 100 ahead, shows below the screen's middle.
 wall_at="512 540"
 px() { convert shot.png -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:; }
-# The window opens before the world is loaded: wait for the first frames to reach the screen.
+# A session starts with its menu over the world, the pointer at the top-left corner: Play (at
+# 396..626 x 50..83) hides it. The pointer follows relative mouse motion.
+# The menu's near-white background, away from the pointer's corner.
+menu_shown() {
+  local at r g b
+  for at in "1018 5" "5 760"; do
+    read -r r g b <<< "$(px $at)"
+    [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] || return 1
+  done
+}
+play() {
+  for _ in $(seq 60); do
+    import -window root shot.png || fail "no screenshot"
+    menu_shown && [ "$(px 1023 767)" != "255 255 255" ] && [ "$(px 5 5)" != "255 255 255" ] && break
+    sleep 0.5
+  done
+  menu_shown || fail "no menu at the start of a session"
+  xdotool mousemove_relative -- 511 66
+  sleep 0.3
+  for _ in 1 2 3 4 5; do
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.3
+    import -window root shot.png || fail "no screenshot"
+    menu_shown || return 0
+  done
+  fail "Play does not hide the menu"
+}
+play
 for _ in $(seq 60); do
   import -window root shot.png || fail "no screenshot"
   centre="$(px $wall_at)"
@@ -167,6 +196,7 @@ kill -0 "$pid" 2>/dev/null || fail "the game ended while its display was away"
 import -window root shot.png || fail "no screenshot"
 [ "$(px $wall_at)" = "255 255 255" ] || fail "the game still shows while unmapped"
 xdotool windowmap "$game" || fail "cannot map the game window"
+play
 back=""
 for _ in $(seq 60); do
   import -window root shot.png || fail "no screenshot"

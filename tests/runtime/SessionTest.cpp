@@ -12,6 +12,8 @@
 #include "platform/EventPump.h"
 #include "runtime/gControls.h"
 #include "overlay/gConsole.h"
+#include "overlay/gHud.h"
+#include "overlay/gMenu.h"
 #include "runtime/gCamera.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
@@ -35,11 +37,14 @@ using Session = testfix::RuntimeFixture;
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
 runtime::Session& Current() { return *modWorld::CurrentSession(); }
+// The menu is shown when a session starts; its Play button hides it.
+void Play() { Current().gMenu->Visible = false; }
 
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
   modWorld::InitDisplay();
   modWorld::SoundEnabled = false;  // the device decides, not the record
   modWorld::LoadWorld();
+  Play();
   EXPECT_TRUE(modWorld::SessionRunning());
   EXPECT_EQ(Current().gConsole->Messages(), std::deque<std::string>{"Map not found!"});
   ASSERT_TRUE(Current().gMap);
@@ -200,6 +205,7 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
 TEST_F(Session, AFailingFrameCostsOnlyItself) {
   modWorld::InitDisplay();
   modWorld::LoadWorld();
+  Play();
   auto viewport = modWorld::RMViewport;
   modWorld::RMViewport.reset();
   modWorld::DS_Back->DrawText(0, 0, "lost");  // what the failing frame's overlays had drawn
@@ -246,6 +252,7 @@ TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   modWorld::LocZ = 500;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
+  Play();
   EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
   modWorld::RenderFrame();
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
@@ -277,6 +284,7 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
     modWorld::LocY = p.y;
     modWorld::LocZ = p.z;
     modWorld::LoadWorld();
+    Play();
     ASSERT_TRUE(modWorld::RMViewport);
     const auto& view = Current().gCamera->ViewFrame();
     EXPECT_EQ(modWorld::RMViewport->GetCamera(), view);
@@ -313,6 +321,7 @@ TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
   modWorld::ScreenHeight = 240;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
+  Play();
   // Rows the heads-up display leaves alone (it writes at the top and the bottom).
   auto lit = [](const std::vector<uint32_t>& f, int y0, int y1) {
     int n = 0;
@@ -400,6 +409,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   modWorld::LocX = 5000;
   modWorld::InitDisplay();
   modWorld::LoadWorld();
+  Play();
   Key(SDL_SCANCODE_2, true);
   platform::PumpMessages();
   modWorld::RenderFrame();
@@ -414,6 +424,73 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   platform::PumpMessages();
   modWorld::RenderFrame();
   EXPECT_TRUE(Current().gConsole->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
+  WriteMap("world\r\n{\r\n}\r\n");
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  Play();
+  // A ride-out under way, the craft driven somewhere.
+  modWorld::RoundState = 2;
+  modWorld::SakeTime = platform::FormatDateTime(clock.Now() - 20);
+  Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
+  modWorld::DDraw->Hide();
+  int ticks = 0;
+  platform::Timer comeBack([&] {
+    if (++ticks == 3) modWorld::DDraw->Show();
+  }, 1, true);
+  modWorld::RenderFrame();
+  comeBack.SetEnabled(false);
+  ASSERT_TRUE(modWorld::SessionRunning());
+  EXPECT_EQ(Column("GainMode"), "2");
+  EXPECT_EQ(Column("LocX"), "700.0");
+  EXPECT_EQ(Column("SakeTime"), modWorld::SakeTime);
+  world::Vector at;
+  Current().gMap->CameraBrush()->GetPosition(at, false);
+  EXPECT_FLOAT_EQ(at.x, 700);
+  EXPECT_FLOAT_EQ(at.z, -300);
+  EXPECT_EQ(modWorld::RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 20(s) 0(s)");
+}
+
+TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
+  WriteMap("world\r\n{\r\n}\r\n");
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  Play();
+  modWorld::RoundState = 3;
+  Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
+  Key(SDL_SCANCODE_0, true);
+  platform::PumpMessages();
+  modWorld::RenderFrame();
+  EXPECT_EQ(modWorld::RoundState, 0);
+  world::Vector at;
+  Current().gMap->CameraBrush()->GetPosition(at, false);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.z, 0);
+  EXPECT_EQ(Current().gConsole->Messages().back(), "Warping to (0, 0)");
+  EXPECT_EQ(Current().gHud->FadeText(), "You have forfeit your score and no longer have a legit arrival time.");
+}
+
+TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
+  WriteMap("world\r\n{\r\n}\r\n");
+  modWorld::InitDisplay();
+  modWorld::LoadWorld();
+  Play();
+  modWorld::RoundState = 2;
+  Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
+  Key(SDL_SCANCODE_ESCAPE, true);
+  platform::PumpMessages();
+  modWorld::RenderFrame();
+  EXPECT_TRUE(Current().gMenu->Visible);
+  EXPECT_EQ(Column("GainMode"), "2");
+  EXPECT_EQ(Column("LocX"), "-450.0");
+  EXPECT_EQ(Current().gControls->ScreenX, modWorld::ScreenWidth / 2);
 }
 
 }  // namespace
