@@ -1,0 +1,98 @@
+# Helpers for end-to-end scripts that drive the 3D game under Xvfb; sourced by a script that runs
+# inside the X server, from the program folder's copy. Sets `pid` (the game) and `game` (its window).
+# Lives outside tests/e2e/*.sh so it is not run as a test of its own.
+set -uo pipefail
+export SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+pid=""
+game=""
+# The interpreter itself: a version manager's wrapper costs seconds a call on a busy machine.
+PY="$(python3 -c 'import sys; print(sys.executable)')"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output"
+  cat run.log 2>/dev/null
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  exit 1
+}
+
+# One value (or several, space-separated) of the settings record.
+setting() {
+  "$PY" -c "import sqlite3,sys; print(*('' if v is None else v for v in sqlite3.connect('Quillmere.mdb').execute('SELECT ' + sys.argv[1] + ' FROM Settings WHERE ID=1').fetchone()))" "$1"
+}
+
+# Starts the 3D game and answers its warning box with `key` (Return: Yes, Escape: No). SDL's boxes
+# are found by class, not by name. Now and then SDL cannot show its box under Xvfb (the program
+# then prints the question and takes No): such a start is made again, at most twice.
+start_and_answer() {
+  local key="$1" box="" w try
+  for try in 1 2 3; do
+    ./quillmere /3d > run.log 2>&1 &
+    pid=$!
+    box=""
+    for _ in $(seq 300); do
+      grep -q "^Quillmere: WARNING" run.log && break
+      for w in $(xdotool search --class '' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
+      done
+      [ -n "$box" ] && break
+      sleep 0.1
+    done
+    [ -n "$box" ] && break
+    grep -q "^Quillmere: WARNING" run.log || fail "no warning box"
+    echo "start $try: no box could be shown, starting again"
+    wait "$pid"
+  done
+  [ -n "$box" ] || fail "no warning box in three starts"
+  # A key sent while the box is still settling can be lost: press again until the box is gone.
+  for _ in 1 2 3 4 5; do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" 2>/dev/null
+    xdotool key "$key"
+    for _ in $(seq 20); do
+      xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable' || return 0
+      sleep 0.1
+    done
+  done
+  fail "the warning box does not take the answer"
+}
+
+# Waits for the game window (answering a warning box that came again) and focuses it.
+find_game() {
+  local i w
+  for i in $(seq 600); do
+    game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
+    if [ -n "$game" ]; then
+      xdotool windowfocus --sync "$game" 2>/dev/null || xdotool windowfocus "$game" 2>/dev/null
+      return 0
+    fi
+    grep -q "^Orvanta Error" run.log && fail "the game ended in an error report"
+    # When SDL's first box fails after it was mapped, the program shows the question again.
+    if [ $((i % 10)) = 0 ]; then
+      for w in $(xdotool search --class '' 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
+          echo "the warning box came again: answering it"
+          xdotool windowfocus "$w" 2>/dev/null
+          xdotool key Return
+        fi
+      done
+    fi
+    sleep 0.1
+  done
+  for w in $(xdotool search --class '' 2>/dev/null); do echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)"; done
+  return 1
+}
+
+# Waits up to 30 s for the game to end by itself; its exit status is left in `status`.
+wait_end() {
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+  status=0
+  wait "$pid" || status=$?
+}
+
+# The screen as a PPM file (shot.ppm); the colours of pixels of it as "r g b" lines; where the menu's
+# pointer stands on it, as "x y" of its tip (nothing when it is not drawn).
+shot() { import -window root -depth 8 shot.ppm 2>/dev/null || fail "no screenshot"; }
+px() { "$PY" -S ./screen.py px "$@"; }
+find_pointer() { "$PY" -S ./screen.py pointer; }
