@@ -34,15 +34,19 @@ bool Is(const std::string& lowered, const char* longForm, const char* shortForm)
 // The keyword of a trimmed, non-empty line: everything before its first space.
 std::string_view FirstToken(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-// The lines of a text as trimmed views into it, split at CR LF only.
+// The lines of a text as trimmed views into it. A line ends at LF; one CR right before the LF
+// belongs to the break, so CR LF maps (the Windows editors' form) and LF maps (every editor here)
+// read alike. A CR anywhere else is an ordinary character.
 std::vector<std::string_view> LineViews(const std::string& text) {
   std::vector<std::string_view> lines;
   std::string_view rest(text);
   while (true) {
-    size_t end = rest.find("\r\n");
-    lines.push_back(platform::TrimView(rest.substr(0, end)));
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(platform::TrimView(line));
     if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 2);
+    rest.remove_prefix(end + 1);
   }
   return lines;
 }

@@ -19,12 +19,12 @@ namespace modMeshFile {
 // frame is rendered first.
 void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress);
 
-// One text of a map. `fileName` only labels errors. Lines end in CR LF; a bare LF is no break.
+// One text of a map. `fileName` only labels errors. Lines end in LF or CR LF; any other CR is text.
 void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName);
 
 // ---- internals, exposed for tests ----
 
-// Lines at CR LF, each trimmed of spaces (empty lines kept so indices are line numbers - 1).
+// Lines at LF or CR LF, each trimmed of spaces (empty lines kept so indices are line numbers - 1).
 std::vector<std::string> SplitLines(const std::string& text);
 // Tokens at every single space: two spaces make an empty token.
 std::vector<std::string> SplitTokens(const std::string& line);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "WorldFixture.h"
 #include "platform/RuntimeError.h"
@@ -81,7 +83,10 @@ const StructureCase kStructureCases[] = {
     {"MapBrushSubBlockWithoutFaceLine", {"m", "{", "brush", "{", "t wall", "}", "}"}, {0, 0, 0, 0, 0}},
     {"Meshes", {"mesh", "{", "}", "x", "{", "}", "MAPMESH", "{", "}", "mx", "{", "}"}, {0, 0, 0, 0, 4}},
     {"WorldBlockCreatesNothing", {"w", "{", "fd 10", "}"}, {0, 0, 0, 0, 0}},
-    {"LfOnlyFileIsOneLine", {"light\n{\n}\nlight\n{\n}"}, {0, 0, 0, 0, 0}},
+    {"LfLineEndsReadLikeCrLf", {"light\n{\n}\nlight\n{\n}"}, {2, 0, 0, 0, 0}},
+    {"MixedLineEnds", {"light\n{\r\n}\nm\n{", "face\n{\ntexture wall\nvertex 0 0 0 0 0\n}\n}"}, {1, 0, 1, 0, 0}},
+    {"LoneCrIsNoBreak", {"light\r{\r}\rlight", "{", "}"}, {0, 0, 0, 0, 0}},
+    {"OnlyOneCrBelongsToTheBreak", {"light\r", "{", "}"}, {0, 0, 0, 0, 0}},
     {"ExtraCloseBraceHidesLaterBlocks", {"}", "light", "{", "}"}, {0, 0, 0, 0, 0}},
     {"MissingCloseBraceLeavesLastBlockUnread", {"light", "{", "}", "{", "type 1"}, {1, 0, 0, 0, 0}},
     {"BraceNotFirstTokenIsNoBrace", {"light", "x {", "}"}, {0, 0, 0, 0, 0}},
@@ -240,11 +245,14 @@ TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber(".5"), 0.5f);
 }
 
-TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtCrLf) {
+TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtLfOrCrLf) {
   EXPECT_EQ(modMeshFile::SplitTokens("v 1  2"), (std::vector<std::string>{"v", "1", "", "2"}));
   // Only spaces are trimmed: a tab-indented line keeps its tab and matches no keyword.
   EXPECT_EQ(modMeshFile::SplitLines("a\r\n b \r\nc\nd\r\n\tt \r\n"),
-            (std::vector<std::string>{"a", "b", "c\nd", "\tt", ""}));
+            (std::vector<std::string>{"a", "b", "c", "d", "\tt", ""}));
+  // A CR ends a line only right before an LF, and only one of them: the rest is the line's text.
+  EXPECT_EQ(modMeshFile::SplitLines("x\ry \r\r\n\n \r\n\r"),
+            (std::vector<std::string>{"x\ry \r", "", "", "\r"}));
 }
 
 struct BadLineCase {
@@ -359,6 +367,37 @@ TEST_F(MapReader, ProgressShowsTheMessageAndOneFrameBeforeReading) {
 }  // namespace
 
 namespace {
+
+// The shipped city saved by an editor that writes LF reads exactly as the CR LF original.
+TEST_F(MapReader, ShippedCityReadsTheSameWithLfLineEnds) {
+  std::ifstream in(std::string(QM_SHIPPED_DATA) + "/Objects/Worlds/city.px", std::ios::binary);
+  std::string crlf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(crlf.find("\r\n"), std::string::npos);
+  std::string lf;
+  for (size_t i = 0; i < crlf.size(); ++i) {
+    if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) lf += crlf[i];
+  }
+  auto describe = [](const gMap& map) {
+    std::ostringstream out;
+    PrintTo(CountsOf(map), &out);
+    auto faces = [&out](const auto& list) {
+      for (const auto& f : list) {
+        out << "|" << f->Texture->FileName();
+        for (int32_t i = 0; i < f->VertexCount(); ++i) out << " " << f->Vertex(i).x << "," << f->Vertex(i).y << "," << f->Vertex(i).z;
+      }
+    };
+    faces(map.Faces());
+    for (const auto& b : map.Brushes()) faces(b->Faces);
+    for (const auto& m : map.Meshes()) out << "|" << m->FileName << " " << m->X << " " << m->ScaleY << " " << m->RotateY;
+    return out.str();
+  };
+  modWorld::DataPath = QM_SHIPPED_DATA;
+  gMap fromCrlf(&links), fromLf(&links);
+  modMeshFile::ParseMapText(fromCrlf, crlf, "city.px");
+  modMeshFile::ParseMapText(fromLf, lf, "city.px");
+  EXPECT_GT(fromLf.Faces().size(), 500u);
+  EXPECT_EQ(describe(fromLf), describe(fromCrlf));
+}
 
 TEST_F(MapReader, ShippedCityReadsAndLoadsWithoutWarnings) {
   modWorld::DataPath = QM_SHIPPED_DATA;
