@@ -1,11 +1,13 @@
-// Surfaces in memory: bitmap loading and scaling through SDL, copies, text and boxes.
+// Surfaces in memory: bitmaps decoded and scaled, copies, text and boxes.
 #include "platform/Surface.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <sys/stat.h>
+#include <cstdlib>
 
+#include "platform/Bitmap.h"
+#include "platform/DataFile.h"
 #include "platform/Font.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
@@ -26,28 +28,42 @@ Surface::Surface(int width, int height) : width_(width), height_(height) {
 }
 
 std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width, int height) {
-  std::string path = ResolvePath(gamePath);
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Raise(kErrFileNotFound);
+  const std::string path = ResolvePath(gamePath);
+  const std::string shown = ShownPath(gamePath);
+  // The file is read and its header checked before anything of the declared size is allocated.
+  const std::string bytes = ReadRegularFile(path, kBitmapFileLimit, shown);
+  const BitmapHeader header = CheckBitmapHeader(bytes, shown);
+  if (width == 0 && height == 0) {
+    width = header.Width;
+    height = std::abs(header.Height);
+  }
+  if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
+    Raise(kErrInvalidCall,
+          "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height) + " for " + shown);
+  }
+  Picture picture = DecodeBitmap(bytes, shown);
   auto result = std::make_unique<Surface>(width, height);
-  SDL_Surface* raw = SDL_LoadBMP(path.c_str());
-  if (!raw) Raise(kErrInvalidCall, "Cannot read the bitmap " + gamePath + ": " + SDL_GetError());
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (!argb) Raise(kErrInvalidCall, "Cannot convert the bitmap " + gamePath + ": " + SDL_GetError());
+  if (picture.Width == width && picture.Height == height) {
+    result->pixels_ = std::move(picture.Argb);
+    result->MarkRows(0, height);
+    return result;
+  }
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.Argb.data(), picture.Width, picture.Height, 32,
+                                                           picture.Width * 4, SDL_PIXELFORMAT_ARGB8888);
   // Nearest-pixel scaling: the key colour must survive exactly.
   SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!sized) {
-    SDL_FreeSurface(argb);
+  if (!source || !sized) {
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(sized);
     Raise(kErrInvalidCall, std::string("Cannot make a surface: ") + SDL_GetError());
   }
-  SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-  int rc = (argb->w == width && argb->h == height) ? SDL_BlitSurface(argb, nullptr, sized, nullptr)
-                                                   : SDL_BlitScaled(argb, nullptr, sized, nullptr);
-  SDL_FreeSurface(argb);
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  int rc = SDL_BlitScaled(source, nullptr, sized, nullptr);
+  SDL_FreeSurface(source);
   if (rc != 0) {
     SDL_FreeSurface(sized);
-    Raise(kErrInvalidCall, std::string("Cannot scale the bitmap: ") + SDL_GetError());
+    Raise(kErrInvalidCall, "Cannot scale the bitmap " + shown + ": " + SDL_GetError());
   }
   SDL_LockSurface(sized);
   for (int y = 0; y < height; ++y) {

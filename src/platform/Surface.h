@@ -34,7 +34,9 @@ class Surface {
   // A surface of width x height pixels, fully transparent (alpha 0). Raises 5 for a size below 1.
   Surface(int width, int height);
   // A bitmap file (a game path) scaled to exactly width x height (nearest pixel, so key colours
-  // stay exact), opaque. Missing file: 53; not a bitmap: 5; a size below 1: 5.
+  // stay exact), opaque; 0 x 0 keeps the picture's own size. Missing file: 53; not a regular
+  // file or too long: 75; not a bitmap, a picture past the limits of Bitmap.h or a size below 1: 5.
+  // Every error names the file.
   static std::unique_ptr<Surface> FromBitmapFile(const std::string& gamePath, int width, int height);
 
   int Width() const { return width_; }

@@ -2,8 +2,8 @@
 #include "world/modTextureCache.h"
 
 #include <cmath>
-#include <fstream>
 
+#include "platform/DataFile.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -27,18 +27,24 @@ std::string AfterLastBackslash(const std::string& path) {
 }
 
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
-  if (!platform::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound);
-  std::ifstream in(platform::ResolvePath(path), std::ios::binary);
-  if (!in) platform::Raise(platform::kErrPathAccess);
-  unsigned char header[26] = {};
-  in.read(reinterpret_cast<char*>(header), sizeof header);
-  auto le32 = [&](int at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(header[at]) | static_cast<uint32_t>(header[at + 1]) << 8 |
-                                static_cast<uint32_t>(header[at + 2]) << 16 |
-                                static_cast<uint32_t>(header[at + 3]) << 24);
+  const std::string shown = platform::ShownPath(path);
+  if (!platform::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound, "File not found: " + shown);
+  std::string header =
+      platform::ReadRegularFile(platform::ResolvePath(path), platform::kBitmapFileLimit, shown, 26);
+  header.resize(26, '\0');
+  auto le = [&](int at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(header[at + i]);
+    return v;
   };
-  width = le32(18);
-  height = le32(22);
+  if (le(14, 4) == 12) {
+    // The OS/2 core header keeps its sizes in 16 bits at 18 and 20.
+    width = static_cast<int32_t>(le(18, 2));
+    height = static_cast<int32_t>(le(20, 2));
+  } else {
+    width = static_cast<int32_t>(le(18, 4));
+    height = static_cast<int32_t>(le(22, 4));
+  }
 }
 
 std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height) {
@@ -87,9 +93,7 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
     std::shared_ptr<rm::Texture> tex;
     if (world::DataNames::StaysUnderData(name) && platform::PathExists(path, true)) {
       // The mesh loader takes bitmaps at their own size and without a colour key.
-      int32_t w = 0, h = 0;
-      ReadBitmapSize(path, w, h);
-      tex = rm::Texture::Create(platform::Surface::FromBitmapFile(path, std::abs(w), std::abs(h))->ToImage());
+      tex = rm::Texture::Create(platform::Surface::FromBitmapFile(path, 0, 0)->ToImage());
     } else {
       // Keep the name on a plain white stand-in so the face still says which texture it wants.
       rm::Image white;

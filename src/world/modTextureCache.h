@@ -19,8 +19,9 @@ class gMesh;
 
 namespace modTextureCache {
 
-// Width and height from the bitmap header (little-endian at offsets 18 and 22). A missing file
-// raises 53; bytes past the end of a short file read as 0.
+// Width and height from the bitmap header (little-endian at offsets 18 and 22; 16-bit at 18 and
+// 20 for the small OS/2 header). A missing file raises 53, a FIFO or device 75; bytes past the
+// end of a short file read as 0.
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height);
 
 // The bitmap scaled to width x height with its source colour key set to magenta (the red and
