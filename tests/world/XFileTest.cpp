@@ -1,8 +1,16 @@
-// .x files: the file's own values come back from Assimp, and what we save reads back the same.
+// .x files: the file's own values come back from the mesh reader, hostile files harm nothing, and
+// what we save reads back the same.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "WorldFixture.h"
 #include "platform/RuntimeError.h"
@@ -70,6 +78,72 @@ TEST_F(XFiles, MissingOrBrokenFilesRaise) {
     EXPECT_EQ(e.number, platform::kErrInvalidCall);
   }
   EXPECT_EQ(mesh->GetFaceCount(), 0);
+}
+
+// Files that crash the parser, overflow its stack or make it grow without end: each costs only
+// the reader process and comes back as the error for an unreadable mesh file, naming the file;
+// the game goes on and reads a good file right after.
+TEST_F(XFiles, HostileFilesAreRefusedWithoutHarmingTheGame) {
+  const std::string dir = TempDir();
+  std::string nested = "xof 0303txt 0032\n";
+  for (int i = 0; i < 100000; ++i) nested += "Frame f {\n";
+  for (int i = 0; i < 100000; ++i) nested += "}\n";
+  struct Case { const char* name; std::string text; };
+  const Case cases[] = {
+      {"weights_past_the_end.x",
+       "xof 0303txt 0032\nMesh m {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n"
+       " SkinWeights {\n  \"bone\";\n  2;\n  0,\n  2000000000;\n  1.000000,\n  1.000000;\n"
+       "  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n}\n"},
+      {"nested_frames.x", nested},
+      {"two_billion_vertices.x",
+       "xof 0303txt 0032\nMesh m {\n 2000000000;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n" +
+           std::string(340, ' ')},
+      {"not_a_mesh.x", "xof 0303txt 0032\nMesh {\n 3;\n 1;2;"},
+      {"empty.x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    auto mesh = rm::MeshBuilder::Create();
+    try {
+      mesh->Load(path);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, platform::kErrInvalidCall);
+      EXPECT_EQ(e.description.rfind("Not a mesh file: " + path, 0), 0u) << e.description;
+    }
+    EXPECT_EQ(mesh->GetFaceCount(), 0);
+  }
+  auto good = rm::MeshBuilder::Create();
+  good->Load(FixtureData() + "/Objects/Worlds/sign.x");
+  EXPECT_EQ(good->GetFaceCount(), 2);
+}
+
+TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
+  const std::string dir = TempDir();
+  const std::string fifo = dir + "/fifo.x";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.x");
+  // Should the open block after all, a writer ends the wait so the test reports instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread unblock([fifo, &done] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  for (const std::string& path : {fifo, dir + "/zero.x"}) {
+    SCOPED_TRACE(path);
+    try {
+      rm::MeshBuilder::Create()->Load(path);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, platform::kErrPathAccess);
+      EXPECT_EQ(e.description, "Not a regular file: " + path);
+    }
+  }
+  done = true;
+  unblock.join();
 }
 
 TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {

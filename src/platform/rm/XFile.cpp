@@ -1,11 +1,16 @@
-// .x mesh files: Assimp reads them back to the file's own left-handed values; saving is ours.
+// .x mesh files: read by the mesh reader process (Assimp, fenced off from the game), saved by us.
 #include "platform/rm/XFile.h"
 
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <assimp/Importer.hpp>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -13,17 +18,16 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
+#include "platform/rm/MeshData.h"
+
+extern char** environ;
 
 namespace rm {
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return static_cast<bool>(f);
-}
 
 struct MaterialOf {
   Color color = 0xFFFFFFFFu;
@@ -31,25 +35,100 @@ struct MaterialOf {
   std::shared_ptr<Texture> texture;
 };
 
-MaterialOf ReadMaterial(const aiMaterial* m, const MeshBuilder::TextureLoader& loadTexture) {
+MaterialOf MakeMaterial(const meshdata::MaterialData& m, const MeshBuilder::TextureLoader& loadTexture) {
   MaterialOf out;
-  aiColor4D diffuse(1, 1, 1, 1);
-  if (m->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
-    out.color = CreateColorRGBA(diffuse.r, diffuse.g, diffuse.b, diffuse.a);
-  }
+  out.color = CreateColorRGBA(m.Diffuse[0], m.Diffuse[1], m.Diffuse[2], m.Diffuse[3]);
   auto material = Material::Create();
-  float power = 0;
-  if (m->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) material->SetPower(power);
-  aiColor3D c(0, 0, 0);
-  if (m->Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS) material->SetSpecular(c.r, c.g, c.b);
-  c = aiColor3D(0, 0, 0);
-  if (m->Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS) material->SetEmissive(c.r, c.g, c.b);
+  material->SetPower(m.Power);
+  material->SetSpecular(m.Specular[0], m.Specular[1], m.Specular[2]);
+  material->SetEmissive(m.Emissive[0], m.Emissive[1], m.Emissive[2]);
   out.material = material;
-  aiString name;
-  if (loadTexture && m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS && name.length > 0) {
-    out.texture = loadTexture(name.C_Str());
-  }
+  if (loadTexture && !m.TextureName.empty()) out.texture = loadTexture(m.TextureName);
   return out;
+}
+
+std::string MeshReaderPath() {
+  std::string beside = platform::ExecutableDir() + kMeshReaderName;
+  if (::access(beside.c_str(), X_OK) == 0) return beside;
+#ifdef QM_MESH_READER_PATH
+  // Tests and benchmarks run from the build tree, away from the program folder.
+  return QM_MESH_READER_PATH;
+#else
+  return beside;
+#endif
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Runs the mesh reader on the open file `in` and returns its answer; raises 5 when it cannot be
+// started, stops on a signal, runs past the time limit or answers more than the limit.
+std::string RunMeshReader(int in, const std::string& shown) {
+  const std::string reader = MeshReaderPath();
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) platform::Raise(platform::kErrInvalidCall, "Cannot start the mesh reader");
+  Fd readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The reader starts with default signal handling and nothing blocked, whatever the game set.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const std::string memory = std::to_string(kMeshReaderMemory), seconds = std::to_string(kMeshReaderCpuSeconds);
+  char* argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(memory.c_str()),
+                  const_cast<char*>(seconds.c_str()), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, reader.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) platform::Raise(platform::kErrInvalidCall, "Cannot start the mesh reader " + reader);
+  ::close(writeEnd.fd);
+  writeEnd.fd = -1;
+
+  std::string answer, why;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMeshReaderWallSeconds);
+  char buf[1 << 16];
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      why = "reading it took longer than " + std::to_string(kMeshReaderWallSeconds) + " s";
+      break;
+    }
+    pollfd p{readEnd.fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    ssize_t n = ::read(readEnd.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+    if (answer.size() > kMeshAnswerLimit) {
+      why = "the model is larger than the game takes";
+      break;
+    }
+  }
+  // Whatever state the reader is in now, it is not needed any more.
+  if (!why.empty()) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (why.empty() && WIFSIGNALED(status)) why = "the reader stopped on signal " + std::to_string(WTERMSIG(status));
+  if (why.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) why = "the reader failed";
+  if (!why.empty()) platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
+  return answer;
 }
 
 std::string Num(float v) {
@@ -70,39 +149,46 @@ std::string QuoteFree(const std::string& s) {
 }  // namespace
 
 void XFile::Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::TextureLoader& loadTexture) {
-  std::string real = platform::ResolvePath(path);
-  if (real.empty() || !IsFile(real)) platform::Raise(platform::kErrFileNotFound);
-  Assimp::Importer importer;
-  // The importer turns .x into right-handed data (z negated, winding flipped, v mirrored);
-  // converting to left-handed gives the file's own values back.
-  const aiScene* scene = importer.ReadFile(
-      real, aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
-  if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode) {
-    platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + path);
+  const std::string real = platform::ResolvePath(path);
+  const std::string shown = platform::ShownPath(path);
+  uint64_t size = 0;
+  Fd in{platform::OpenRegularFile(real, shown, size)};
+  if (size > platform::kMeshFileLimit) {
+    platform::Raise(platform::kErrPathAccess, "File too large: " + shown + " has " + std::to_string(size) +
+                                                  " bytes, at most " + std::to_string(platform::kMeshFileLimit) +
+                                                  " are read");
   }
-  std::vector<MaterialOf> materials;
-  materials.reserve(scene->mNumMaterials);
-  for (unsigned i = 0; i < scene->mNumMaterials; ++i) materials.push_back(ReadMaterial(scene->mMaterials[i], loadTexture));
+  const std::string answer = RunMeshReader(in.fd, shown);
+  meshdata::Model model;
+  std::string why;
+  if (answer.compare(0, 2, "OK") != 0) {
+    why = answer.size() > 2 ? answer.substr(2, 200) : "no answer";
+  } else if (!meshdata::Decode(std::string_view(answer).substr(2), model, why)) {
+    // why says what was wrong
+  }
+  if (!why.empty()) platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
 
-  for (unsigned mi = 0; mi < scene->mNumMeshes; ++mi) {
-    const aiMesh* m = scene->mMeshes[mi];
-    const MaterialOf* mat = m->mMaterialIndex < materials.size() ? &materials[m->mMaterialIndex] : nullptr;
-    for (unsigned fi = 0; fi < m->mNumFaces; ++fi) {
-      const aiFace& f = m->mFaces[fi];
+  std::vector<MaterialOf> materials;
+  materials.reserve(model.Materials.size());
+  for (const auto& m : model.Materials) materials.push_back(MakeMaterial(m, loadTexture));
+  for (const meshdata::MeshData& m : model.Meshes) {
+    const MaterialOf* mat = m.Material < materials.size() ? &materials[m.Material] : nullptr;
+    const size_t vertices = m.Positions.size() / 3;
+    size_t next = 0;
+    for (uint32_t count : m.FaceSizes) {
       auto face = Face::Create();
-      for (unsigned k = 0; k < f.mNumIndices; ++k) {
-        unsigned idx = f.mIndices[k];
-        if (idx >= m->mNumVertices) continue;
-        const aiVector3D& p = m->mVertices[idx];
-        if (m->mNormals) {
-          const aiVector3D& n = m->mNormals[idx];
-          face->AddVertexAndNormal(p.x, p.y, p.z, n.x, n.y, n.z);
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t idx = m.FaceIndices[next++];
+        if (idx >= vertices) continue;
+        const float* p = &m.Positions[idx * 3];
+        if (!m.Normals.empty()) {
+          const float* n = &m.Normals[idx * 3];
+          face->AddVertexAndNormal(p[0], p[1], p[2], n[0], n[1], n[2]);
         } else {
-          face->AddVertex(p.x, p.y, p.z);
+          face->AddVertex(p[0], p[1], p[2]);
         }
-        if (m->mTextureCoords[0]) {
-          const aiVector3D& t = m->mTextureCoords[0][idx];
-          face->SetTextureCoordinates(face->GetVertexCount() - 1, t.x, t.y);
+        if (!m.TexCoords.empty()) {
+          face->SetTextureCoordinates(face->GetVertexCount() - 1, m.TexCoords[idx * 2], m.TexCoords[idx * 2 + 1]);
         }
       }
       if (mat) {
