@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/DataFile.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/Numbers.h"
@@ -340,7 +341,8 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
   // Files do not change under one read: each texture name is looked up on disk once.
   world::gTexture::LookupScope lookups;
   std::string text = platform::ReadWholeFile(path);
-  std::string name = platform::FileTitle(path);
+  // Errors name the file as a person here writes it: its real path, "/" throughout.
+  std::string name = platform::ShownPath(path);
   std::string base = platform::Trim(path);
   int n = 1;
   while (!text.empty()) {
@@ -348,7 +350,7 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
     std::string next = base + std::to_string(n);
     if (platform::PathExists(next)) {
       text = platform::ReadWholeFile(next);
-      name = platform::FileTitle(next);
+      name = platform::ShownPath(next);
       ++n;
     } else {
       text.clear();

@@ -320,6 +320,20 @@ TEST_F(MapReader, ContinuationFilesStopAtAGapOrAnEmptyText) {
   EXPECT_EQ(map.Lights().size(), 1u) << "the world is emptied first; an empty .px1 ends the chain";
 }
 
+TEST_F(MapReader, ErrorsNameTheFileAsWrittenOnThisSystem) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/Bad.px", Crlf({"light", "{", "}"}));
+  WriteFile(dir + "/Bad.px1", Crlf({"light", "{", "range far", "}"}));
+  gMap map(&links);
+  try {
+    // The game's own form of a path: backslashes and another case.
+    modMeshFile::LoadMapFile(map, dir + "\\bad.px", false);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.description, "Type mismatch in " + dir + "/Bad.px1, line 3");
+  }
+}
+
 TEST_F(MapReader, KindStartsEmptyInEveryContinuationFile) {
   std::string dir = TempDir();
   WriteFile(dir + "/c.px", Crlf({"light", "{", "}"}));

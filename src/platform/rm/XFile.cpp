@@ -158,13 +158,17 @@ void XFile::Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::
                                                   " bytes, at most " + std::to_string(platform::kMeshFileLimit) +
                                                   " are read");
   }
-  const std::string answer = RunMeshReader(in.fd, shown);
+  LoadAnswer(mesh, RunMeshReader(in.fd, shown), shown, loadTexture);
+}
+
+void XFile::LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::string& shown,
+                       const MeshBuilder::TextureLoader& loadTexture) {
   meshdata::Model model;
   std::string why;
   if (answer.compare(0, 2, "OK") != 0) {
-    why = answer.size() > 2 ? answer.substr(2, 200) : "no answer";
-  } else if (!meshdata::Decode(std::string_view(answer).substr(2), model, why)) {
-    // why says what was wrong
+    why = answer.size() > 2 ? std::string(answer.substr(2, 200)) : "no answer";
+  } else {
+    meshdata::Decode(answer.substr(2), model, why);
   }
   if (!why.empty()) platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
 

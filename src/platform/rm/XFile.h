@@ -1,6 +1,7 @@
 // Reads and writes .x mesh files for MeshBuilder: Assimp reads them, our own writer saves them.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/rm/MeshBuilder.h"
 
@@ -26,6 +27,10 @@ class XFile {
   // missing file, 75 for one that is not a regular file or is too long, 5 for one that is not a
   // mesh (the reader refused it, crashed, or ran past its limits); every error names the file.
   static void Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::TextureLoader& loadTexture);
+  // The second half of Load: the mesh reader's answer (any bytes) turned into faces of `mesh`;
+  // an answer that is a refusal or damaged raises 5 "Not a mesh file: <shown> (...)".
+  static void LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::string& shown,
+                         const MeshBuilder::TextureLoader& loadTexture);
 
   // Writes every face with its vertices, vertex normals, texture coordinates, colour, material
   // and texture name (the texture's visual name) as a text .x file that Load reads back with the

@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the model loader. Bytes that start like a .x file go the whole way:
+// written to a file and read through the mesh reader process, whose crashes and limits must come
+// back as errors. All other bytes are taken as the reader's answer, the part the game itself
+// decodes and builds faces from.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/RuntimeError.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
+#include "platform/rm/XFile.h"
+
+namespace {
+
+std::shared_ptr<rm::Texture> Named(const std::string& name) {
+  rm::Image img;
+  img.width = img.height = 1;
+  img.argb = {0xFFFFFFFFu};
+  auto t = rm::Texture::Create(img);
+  t->SetName(name);
+  return t;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto mesh = rm::MeshBuilder::Create();
+  try {
+    if (bytes.substr(0, 4) == "xof ") {
+      static const std::string path = "/tmp/qm_fuzz_model_" + std::to_string(::getpid()) + ".x";
+      std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(size));
+      rm::XFile::Load(*mesh, path, Named);
+    } else {
+      rm::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", Named);
+    }
+    // Whatever was built can be scaled and prepared for drawing.
+    mesh->Scale(2, 2, 2);
+    mesh->Optimize();
+  } catch (const platform::RuntimeError&) {
+    // Refused, damaged or past the reader's limits: the error the game reports.
+  }
+  return 0;
+}
