@@ -51,14 +51,26 @@ BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown)
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
     default: Refuse(shown, std::to_string(h.BitCount) + " bits per pixel");
   }
+  // The palette: no more colours than the depth can name (an optional one of at most 256 above
+  // 8 bits), all of them inside the file. Readers size their colour table by this count.
+  const uint64_t entryBytes = infoSize == 12 ? 3 : 4;
+  uint64_t colours = infoSize >= 36 && bytes.size() >= kFileHeader + 36 ? Le32(bytes, 46) : 0;
+  const uint64_t maxColours = h.BitCount <= 8 ? uint64_t{1} << h.BitCount : 256;
+  if (colours > maxColours) {
+    Refuse(shown, std::to_string(colours) + " palette colours at " + std::to_string(h.BitCount) + " bits per pixel");
+  }
+  if (colours == 0 && h.BitCount <= 8) colours = maxColours;
+  const uint64_t paletteEnd = kFileHeader + infoSize + colours * entryBytes;
+  const uint64_t start = Le32(bytes, 10);
+  if (start > bytes.size()) Refuse(shown, "its pixels would start past its end");
+  if (h.BitCount <= 8 && paletteEnd > bytes.size()) Refuse(shown, "its palette runs past its end");
   // Run-length pixels may legitimately be tiny; every other layout stores each row in full.
   if (h.Compression != kRle8 && h.Compression != kRle4) {
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * h.BitCount + 31) / 32 * 4;
     const uint64_t lastRow = (static_cast<uint64_t>(w) * h.BitCount + 7) / 8;  // its padding may be cut off
     const uint64_t need = rowBytes * static_cast<uint64_t>(rows - 1) + lastRow;
-    uint64_t start = Le32(bytes, 10);
-    if (start < kFileHeader + infoSize || start > bytes.size()) start = kFileHeader + infoSize;
-    const uint64_t have = bytes.size() > start ? bytes.size() - start : 0;
+    const uint64_t from = start < kFileHeader + infoSize ? kFileHeader + infoSize : start;
+    const uint64_t have = bytes.size() > from ? bytes.size() - from : 0;
     if (need > have) {
       Refuse(shown, std::to_string(w) + " x " + std::to_string(rows) + " pixels need " + std::to_string(need) +
                         " bytes, the file holds " + std::to_string(have));

@@ -69,13 +69,15 @@ class BitmapFiles : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // A 54-byte file: file header and information header, no pixels.
-  std::string HeaderOnly(const std::string& name, int32_t width, int32_t height, uint16_t bits) {
+  std::string HeaderOnly(const std::string& name, int32_t width, int32_t height, uint16_t bits, uint32_t colours = 0,
+                         uint32_t pixelsAt = 54) {
     unsigned char b[54] = {'B', 'M'};
     auto put = [&b](int at, uint32_t v, int n) {
       for (int i = 0; i < n; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     put(2, 54, 4);
-    put(10, 54, 4);
+    put(10, pixelsAt, 4);
+    put(46, colours, 4);
     put(14, 40, 4);
     put(18, static_cast<uint32_t>(width), 4);
     put(22, static_cast<uint32_t>(height), 4);
@@ -109,14 +111,19 @@ long PeakKilobytes() {
 // anything of that size is allocated, whether the caller asks for the declared size or not.
 TEST_F(BitmapFiles, DeclaredSizesAreCheckedBeforeAnythingIsAllocated) {
   const long before = PeakKilobytes();
-  struct Case { int32_t width, height; uint16_t bits; int askW, askH; const char* says; };
-  for (const Case& c : {Case{40000, 40000, 24, 40000, 40000, "40000 x 40000 pixels is larger"},
-                        Case{40000, 40000, 24, 64, 64, "40000 x 40000 pixels is larger"},
-                        Case{16000, 16000, 8, 16000, 16000, "16000 x 16000 pixels is larger"},
-                        Case{64, -64, 24, 64, 64, "need 12288 bytes, the file holds 0"},
-                        Case{0, 64, 24, 64, 64, "declares 0 x 64"},
-                        Case{8, 8, 7, 8, 8, "7 bits per pixel"}}) {
-    const std::string path = HeaderOnly("bomb.bmp", c.width, c.height, c.bits);
+  struct Case { int32_t width, height; uint16_t bits; uint32_t colours, pixelsAt; int askW, askH; const char* says; };
+  for (const Case& c : {Case{40000, 40000, 24, 0, 54, 40000, 40000, "40000 x 40000 pixels is larger"},
+                        Case{40000, 40000, 24, 0, 54, 64, 64, "40000 x 40000 pixels is larger"},
+                        Case{16000, 16000, 8, 0, 54, 16000, 16000, "16000 x 16000 pixels is larger"},
+                        Case{64, -64, 24, 0, 54, 64, 64, "need 12288 bytes, the file holds 0"},
+                        Case{0, 64, 24, 0, 54, 64, 64, "declares 0 x 64"},
+                        Case{8, 8, 7, 0, 54, 8, 8, "7 bits per pixel"},
+                        // The palette and the pixels' start are sizes too: readers allocate by them.
+                        Case{7, 3, 4, 0xFFFFFFFFu, 54, 7, 3, "4294967295 palette colours at 4 bits per pixel"},
+                        Case{7, 3, 24, 100000, 54, 7, 3, "100000 palette colours at 24 bits per pixel"},
+                        Case{8, 8, 8, 0, 54, 8, 8, "its palette runs past its end"},
+                        Case{1, 1, 24, 0, 0xFFFFFFF0u, 1, 1, "its pixels would start past its end"}}) {
+    const std::string path = HeaderOnly("bomb.bmp", c.width, c.height, c.bits, c.colours, c.pixelsAt);
     SCOPED_TRACE(c.says);
     auto e = ErrorOf([&] { Surface::FromBitmapFile(path, c.askW, c.askH); });
     EXPECT_EQ(e.number, platform::kErrInvalidCall);
