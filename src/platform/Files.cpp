@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 
@@ -53,14 +54,11 @@ bool PathExists(const std::string& path, std::optional<bool> fileOnly) {
   return onlyFiles ? !S_ISDIR(st.st_mode) : true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  if (!PathExists(path, true)) Raise(kErrFileNotFound);
-  std::ifstream in(ResolvePath(path), std::ios::binary);
-  if (!in) Raise(kErrPathAccess);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) Raise(57);
-  return ss.str();
+std::string ReadWholeFile(const std::string& path, uint64_t limit) {
+  const std::string shown = ShownPath(path);
+  if (!PathExists(path, true)) Raise(kErrFileNotFound, "File not found: " + shown);
+  // A FIFO or a device in the file's place is refused at once instead of blocking or reading on.
+  return ReadRegularFile(ResolvePath(path), limit, shown);
 }
 
 void WriteWholeFile(const std::string& path, const std::string& contents) {

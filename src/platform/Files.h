@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/DataFile.h"
+
 namespace platform {
 
 // The program's folder, always ending in "/".
@@ -18,8 +20,10 @@ std::string FileTitle(const std::string& path);
 // FileOnly false (given) it must not end in a separator. Never raises.
 bool PathExists(const std::string& path, std::optional<bool> fileOnly = std::nullopt);
 
-// The whole file as bytes; error 53 "File not found" when PathExists(path, true) is false.
-std::string ReadWholeFile(const std::string& path);
+// The whole file as bytes; error 53 "File not found: <file>" when PathExists(path, true) is
+// false; error 75 naming the file for one that is not a regular file (a FIFO, a device, also
+// behind a link) or is longer than `limit` bytes (the limit of its kind, DataFile.h).
+std::string ReadWholeFile(const std::string& path, uint64_t limit = platform::kSettingsFileLimit);
 // Replaces the file with exactly `contents` (no line end added).
 void WriteWholeFile(const std::string& path, const std::string& contents);
 

@@ -340,7 +340,7 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
   }
   // Files do not change under one read: each texture name is looked up on disk once.
   world::gTexture::LookupScope lookups;
-  std::string text = platform::ReadWholeFile(path);
+  std::string text = platform::ReadWholeFile(path, platform::kMapFileLimit);
   // Errors name the file as a person here writes it: its real path, "/" throughout.
   std::string name = platform::ShownPath(path);
   std::string base = platform::Trim(path);
@@ -349,7 +349,7 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
     ParseMapText(map, text, name);
     std::string next = base + std::to_string(n);
     if (platform::PathExists(next)) {
-      text = platform::ReadWholeFile(next);
+      text = platform::ReadWholeFile(next, platform::kMapFileLimit);
       name = platform::ShownPath(next);
       ++n;
     } else {

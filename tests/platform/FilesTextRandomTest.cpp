@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/DataFile.h"
 #include "platform/EventPump.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
@@ -91,9 +95,44 @@ TEST_F(TempFolder, WholeFilesRoundTripBytesExactly) {
     ADD_FAILURE() << "a missing file must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, 53);
-    EXPECT_EQ(e.description, "File not found");
+    EXPECT_EQ(e.description, "File not found: " + dir_ + "/nothing.txt");
     EXPECT_EQ(e.source, platform::AppExeName());
   }
+}
+
+// Data files are plain files of a sane length: a FIFO (which would block the open for good), a
+// link to /dev/zero (which would read until memory runs out) and an overlong file each get an
+// error naming the file at once. Should the open block after all, a writer ends the wait so the
+// test fails instead of hanging.
+TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
+  const std::string fifo = dir_ + "/backup.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.px");
+  std::ofstream(dir_ + "/big.ini") << std::string(platform::kSettingsFileLimit + 1, 'x');
+  std::atomic<bool> done{false};
+  std::thread unblock([fifo, &done] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  struct Case { std::string path; uint64_t limit; std::string description; };
+  for (const Case& c : {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
+                        Case{dir_ + "/zero.px", platform::kMapFileLimit, "Not a regular file: " + dir_ + "/zero.px"},
+                        Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
+                             "File too large: " + dir_ + "/big.ini has 1048577 bytes, at most 1048576 are read"}}) {
+    SCOPED_TRACE(c.path);
+    try {
+      ReadWholeFile(c.path, c.limit);
+      ADD_FAILURE() << "must raise";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, platform::kErrPathAccess);
+      EXPECT_EQ(e.description, c.description);
+    }
+  }
+  done = true;
+  unblock.join();
+  // The same long file is fine for a kind that may be that long.
+  EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit).size(), platform::kSettingsFileLimit + 1);
 }
 
 TEST(Text, SplitFirst) {

@@ -139,7 +139,7 @@ TEST_F(SettingsTest, BackupThenRestoreBringsBackNullsAndQuotes) {
     ADD_FAILURE() << "a restore without backup.ini must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, 53);
-    EXPECT_EQ(e.description, "File not found");
+    EXPECT_EQ(e.description, "File not found: " + t_.Folder() + "backup.ini");
   }
   EXPECT_EQ(t_.Dump(), before);
 }

@@ -1,7 +1,13 @@
 // The map reader: header kinds, block depth, face and light lines, numbers, errors, continuation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -332,6 +338,31 @@ TEST_F(MapReader, ErrorsNameTheFileAsWrittenOnThisSystem) {
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.description, "Type mismatch in " + dir + "/Bad.px1, line 3");
   }
+}
+
+// A continuation file that is a FIFO would block the game for good: it is an error naming it.
+TEST_F(MapReader, ContinuationThatIsNotAPlainFileIsAnErrorNamingIt) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/f.px", Crlf({"light", "{", "}"}));
+  const std::string fifo = dir + "/f.px1";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread unblock([fifo, &done] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  gMap map(&links);
+  try {
+    modMeshFile::LoadMapFile(map, dir + "/f.px", false);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrPathAccess);
+    EXPECT_EQ(e.description, "Not a regular file: " + fifo);
+  }
+  done = true;
+  unblock.join();
+  EXPECT_EQ(map.Lights().size(), 1u) << "what the first file made stays";
 }
 
 TEST_F(MapReader, KindStartsEmptyInEveryContinuationFile) {
