@@ -10,7 +10,7 @@ namespace platform {
 inline constexpr uint64_t kMapFileLimit = 64ull << 20;       // a .px map text and its continuations
 inline constexpr uint64_t kMeshFileLimit = 64ull << 20;      // a .x model
 inline constexpr uint64_t kBitmapFileLimit = 160ull << 20;   // a .bmp (the largest picture allowed, 32-bit)
-inline constexpr uint64_t kSettingsFileLimit = 1ull << 20;   // backup.ini and other small texts
+inline constexpr uint64_t kSettingsFileLimit = 16ull << 20;  // backup.ini and other small texts
 
 // How a person on this system writes a game path: the real path, with "/" throughout.
 std::string ShownPath(const std::string& gamePath);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "../FifoUnblocker.h"
 #include "platform/Bitmap.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
@@ -162,20 +163,13 @@ TEST_F(BitmapFiles, FilesThatAreNotPlainFilesAreRefused) {
   const std::string fifo = (dir / "fifo.bmp").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", dir / "zero.bmp");
-  std::atomic<bool> done{false};
-  std::thread unblock([fifo, &done] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  });
+  testfix::FifoUnblocker unblock(fifo);
   for (const std::string& path : {fifo, (dir / "zero.bmp").string()}) {
     SCOPED_TRACE(path);
     auto e = ErrorOf([&] { Surface::FromBitmapFile(path, 4, 4); });
     EXPECT_EQ(e.number, platform::kErrPathAccess);
     EXPECT_NE(e.description.find("Not a regular file: " + path), std::string::npos) << e.description;
   }
-  done = true;
-  unblock.join();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../FifoUnblocker.h"
 #include "platform/DataFile.h"
 #include "platform/EventPump.h"
 #include "platform/Files.h"
@@ -109,17 +110,13 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.px");
   std::ofstream(dir_ + "/big.ini") << std::string(platform::kSettingsFileLimit + 1, 'x');
-  std::atomic<bool> done{false};
-  std::thread unblock([fifo, &done] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  });
+  testfix::FifoUnblocker unblock(fifo);
   struct Case { std::string path; uint64_t limit; std::string description; };
   for (const Case& c : {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
                         Case{dir_ + "/zero.px", platform::kMapFileLimit, "Not a regular file: " + dir_ + "/zero.px"},
                         Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
-                             "File too large: " + dir_ + "/big.ini has 1048577 bytes, at most 1048576 are read"}}) {
+                             "File too large: " + dir_ + "/big.ini has " + std::to_string(platform::kSettingsFileLimit + 1) +
+                                 " bytes, at most " + std::to_string(platform::kSettingsFileLimit) + " are read"}}) {
     SCOPED_TRACE(c.path);
     try {
       ReadWholeFile(c.path, c.limit);
@@ -129,8 +126,6 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
       EXPECT_EQ(e.description, c.description);
     }
   }
-  done = true;
-  unblock.join();
   // The same long file is fine for a kind that may be that long.
   EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit).size(), platform::kSettingsFileLimit + 1);
 }

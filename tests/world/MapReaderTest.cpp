@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "WorldFixture.h"
+#include "../FifoUnblocker.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
@@ -346,12 +347,7 @@ TEST_F(MapReader, ContinuationThatIsNotAPlainFileIsAnErrorNamingIt) {
   WriteFile(dir + "/f.px", Crlf({"light", "{", "}"}));
   const std::string fifo = dir + "/f.px1";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::atomic<bool> done{false};
-  std::thread unblock([fifo, &done] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  });
+  testfix::FifoUnblocker unblock(fifo);
   gMap map(&links);
   try {
     modMeshFile::LoadMapFile(map, dir + "/f.px", false);
@@ -360,8 +356,6 @@ TEST_F(MapReader, ContinuationThatIsNotAPlainFileIsAnErrorNamingIt) {
     EXPECT_EQ(e.number, platform::kErrPathAccess);
     EXPECT_EQ(e.description, "Not a regular file: " + fifo);
   }
-  done = true;
-  unblock.join();
   EXPECT_EQ(map.Lights().size(), 1u) << "what the first file made stays";
 }
 

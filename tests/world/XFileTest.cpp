@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "WorldFixture.h"
+#include "../FifoUnblocker.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
@@ -126,12 +127,7 @@ TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir + "/zero.x");
   // Should the open block after all, a writer ends the wait so the test reports instead of hanging.
-  std::atomic<bool> done{false};
-  std::thread unblock([fifo, &done] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  });
+  testfix::FifoUnblocker unblock(fifo);
   for (const std::string& path : {fifo, dir + "/zero.x"}) {
     SCOPED_TRACE(path);
     try {
@@ -142,8 +138,6 @@ TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
       EXPECT_EQ(e.description, "Not a regular file: " + path);
     }
   }
-  done = true;
-  unblock.join();
 }
 
 TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
