@@ -20,7 +20,7 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
 #include "store/Settings.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -48,7 +48,7 @@ std::vector<Pose> Path() {
 
 struct City {
   GlContext context;
-  platform::Timer timer;
+  world::WorldContext world;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
   std::shared_ptr<rm::Device> device;
@@ -62,12 +62,11 @@ struct City {
       return;
     }
     // As the display set-up leaves the scene, then the shipped map and its world block.
-    modWorld::DataPath = QM_SHIPPED_DATA;
-    modWorld::FR_Cache = rm::Frame::Create();
-    modWorld::FR_Scene = rm::Frame::Create();
-    modWorld::nRealTime = &timer;
-    modWorld::FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
-    modWorld::FR_Scene->SetSceneFogEnable(true);
+    world.DataPath = QM_SHIPPED_DATA;
+    world.FR_Cache = rm::Frame::Create();
+    world.FR_Scene = rm::Frame::Create();
+    world.FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
+    world.FR_Scene->SetSceneFogEnable(true);
     target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
     renderer = std::make_shared<gl::GlRenderer>();
     device = rm::Device::Create(kWidth, kHeight);
@@ -76,11 +75,11 @@ struct City {
     device->SetRenderMode(3);
     device->SetTextureQuality(5);
     device->SetDither(true);
-    map = std::make_unique<world::gMap>();
-    modMeshFile::LoadMapFile(*map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+    map = std::make_unique<world::gMap>(world);
+    const modMeshFile::MapView view = modMeshFile::LoadMapFile(*map, world.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
     viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
-    viewport->SetBack(static_cast<float>(modWorld::ViewDistance));
+    viewport->SetBack(view.ViewDistance);
     target->Bind();
     Frame(0);  // uploads, and lets the driver compile its shaders
     glFinish();
@@ -94,8 +93,8 @@ struct City {
   }
   void Frame(size_t i) {
     Place(i);
-    viewport->Clear(rm::Viewport::kClearAll, modWorld::FR_Scene.get());
-    viewport->Render(*modWorld::FR_Scene);
+    viewport->Clear(rm::Viewport::kClearAll, world.FR_Scene.get());
+    viewport->Render(*world.FR_Scene);
   }
 };
 
@@ -154,7 +153,7 @@ void BM_CityBareGl(benchmark::State& state) {
   const GLint view = p.Uniform("uView"), model = p.Uniform("uModel"), normal = p.Uniform("uNormalMat"),
               eye = p.Uniform("uCameraPos");
   // The renderer's last frame left the program, lights, fog and the GL state as a frame needs.
-  const rm::Color bg = modWorld::FR_Scene->GetSceneBackground();
+  const rm::Color bg = c.world.FR_Scene->GetSceneBackground();
   glClearColor(rm::ColorRed(bg), rm::ColorGreen(bg), rm::ColorBlue(bg), 1);
   glViewport(0, 0, kWidth, kHeight);
   glEnable(GL_DEPTH_TEST);

@@ -27,7 +27,7 @@
 #include "platform/gl/GlRenderer.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
 
@@ -66,9 +66,10 @@ void Generate(int faces, const std::string& map, const std::string& obj) {
 }
 
 // Read, parse, build the world and upload the map mesh as the first frame would.
-double LoadOnce(const std::string& path, gl::GlRenderer& renderer, std::unique_ptr<world::gMap>& map) {
+double LoadOnce(const world::WorldContext& context, const std::string& path, gl::GlRenderer& renderer,
+                std::unique_ptr<world::gMap>& map) {
   const auto start = Clock::now();
-  map = std::make_unique<world::gMap>();
+  map = std::make_unique<world::gMap>(context);
   modMeshFile::LoadMapFile(*map, path, false);
   map->LoadObject();
   renderer.Upload(map->MapMeshBuilder());
@@ -81,21 +82,20 @@ int MapSide(const std::string& path) {
     std::fprintf(stderr, "no GL context: %s\n", context.Error().c_str());
     return 1;
   }
-  platform::Timer timer;
-  modWorld::DataPath = QM_BENCH_DATA;
-  modWorld::FR_Cache = rm::Frame::Create();
-  modWorld::FR_Scene = rm::Frame::Create();
-  modWorld::nRealTime = &timer;
+  world::WorldContext world;
+  world.DataPath = QM_BENCH_DATA;
+  world.FR_Cache = rm::Frame::Create();
+  world.FR_Scene = rm::Frame::Create();
   gl::GlRenderer renderer;
   std::unique_ptr<world::gMap> map;
-  const double first = LoadOnce(path, renderer, map);
+  const double first = LoadOnce(world, path, renderer, map);
   const double hwm = PeakMegabytes();
   const int faces = map->MapMeshBuilder()->GetFaceCount();
   auto start = Clock::now();
   map->UnloadObject();
   map.reset();
   const double unload = Since(start);
-  const double repeat = LoadOnce(path, renderer, map);
+  const double repeat = LoadOnce(world, path, renderer, map);
   std::printf("first %.4f repeat %.4f hwm %.1f faces %d unload %.4f\n", first, repeat, hwm, faces, unload);
   return faces ? 0 : 1;
 }

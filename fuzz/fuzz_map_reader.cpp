@@ -5,20 +5,20 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    modWorld::DataPath = QM_FUZZ_DATA;  // texture and mesh names resolve against the fixture world
-    modWorld::FR_Scene = rm::Frame::Create();
-    modWorld::FR_Cache = rm::Frame::Create();
-    modWorld::SetConsoleSink([](const std::string&) {});
-    return true;
+  static const world::WorldContext context = [] {
+    world::WorldContext c;
+    c.DataPath = QM_FUZZ_DATA;  // texture and mesh names resolve against the fixture world
+    c.FR_Scene = rm::Frame::Create();
+    c.FR_Cache = rm::Frame::Create();
+    c.ConsoleLine = [](const std::string&) {};
+    return c;
   }();
-  (void)ready;
-  world::gMap map;
+  world::gMap map(context);
   try {
     modMeshFile::ParseMapText(map, std::string(reinterpret_cast<const char*>(data), size), "fuzz.px");
     // Whatever the reader made must load too: faces of any vertex count, lights of any type,

@@ -1,7 +1,9 @@
 // The 3D game's runtime globals: display objects, the session objects and the quit flag.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 class Display;
@@ -14,6 +16,19 @@ class Viewport;
 }  // namespace rm
 
 namespace modWorld {
+
+// Root of the rendered scene: carries background and fog; the world's frame hangs under it.
+extern std::shared_ptr<rm::Frame> FR_Scene;
+// A root that is never rendered: the visual cache hangs loaded textures and meshes on it.
+extern std::shared_ptr<rm::Frame> FR_Cache;
+
+// AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
+extern std::string DataPath;
+
+// Adds a line to the console; until the console exists, lines go to standard error.
+void ConsoleAddLine(const std::string& line);
+// The console installs itself here; an empty function restores standard error.
+void SetConsoleSink(std::function<void(const std::string&)> sink);
 
 // Height of "A" in the host window's font, and the extra gap the overlays add between lines.
 extern int16_t LineHeight;

@@ -19,8 +19,8 @@
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
+#include "world/WorldContext.h"
 #include "store/StoreReport.h"
-#include "world/DisplayGlobals.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -43,7 +43,13 @@ Session::Session() {
   screen_.Font = &modWorld::frmMain().Font();
 
   gCamera = std::make_unique<runtime::gCamera>(MouseSensitivity, ViewDistance, RMDevice, RMViewport, *this);
-  gMap = std::make_unique<world::gMap>(this);
+  world::WorldContext context;
+  context.FR_Scene = FR_Scene;
+  context.FR_Cache = FR_Cache;
+  context.DataPath = DataPath;
+  context.Links = this;
+  context.ConsoleLine = [](const std::string& line) { modWorld::ConsoleAddLine(line); };
+  gMap = std::make_unique<world::gMap>(context);
   gConsole = std::make_unique<overlay::gConsole>(screen_);
   SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
   input_ = std::make_unique<SystemInput>(DDraw ? DDraw->WindowId() : 0);
@@ -65,6 +71,7 @@ Session::Session() {
 }
 
 Session::~Session() {
+  StopMovement();
   modWorld::SetConsoleSink({});
   // The viewport is the camera's (or the empty view's): it ends with the session either way.
   modWorld::RMViewport.reset();
@@ -77,8 +84,14 @@ void Session::Load(const std::string& mapFile) {
   gConsole->LoadObject(modWorld::DataPath, *gSound);
   gMenu->LoadObject(modWorld::DataPath, *gSound);
   if (platform::PathExists(mapFile, false)) {
-    modMeshFile::LoadMapFile(*gMap, mapFile, false);
+    using namespace modWorld;
+    // The map's world block decides the fog and the view distance from here on.
+    modMeshFile::MapView view = modMeshFile::LoadMapFile(*gMap, mapFile, false, {FogColor, FogDistance, ViewDistance});
+    FogColor = view.FogColor;
+    FogDistance = view.FogDistance;
+    ViewDistance = view.ViewDistance;
     gMap->LoadObject();
+    StartMovement();
     gMap->CameraBrush()->SetPosition(SavedPlace(), false);
   } else {
     gConsole->AddMessage("Map not found!");
@@ -100,7 +113,23 @@ void Session::StoreEnd() {
 
 void Session::Unload() {
   loaded_ = false;
+  StopMovement();
   gMap->UnloadObject();
+}
+
+void Session::StartMovement() {
+  movement_ = &modWorld::frmMain().nRealTime;
+  world::gMap* map = gMap.get();
+  movement_->SetInterval(1);
+  movement_->SetOnTick([map] { map->Tick(); });
+  movement_->SetEnabled(true);
+}
+
+void Session::StopMovement() {
+  if (!movement_) return;
+  movement_->SetEnabled(false);
+  movement_->SetOnTick({});
+  movement_ = nullptr;
 }
 
 void Session::ReadInput() { gControls->ReadInput(); }

@@ -16,6 +16,7 @@ class gMenu;
 }  // namespace overlay
 namespace platform {
 class Surface;
+class Timer;
 }
 namespace rm {
 class Frame;
@@ -52,8 +53,12 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   // Load the camera brush is first put back at the saved place, so the place stored is the one
   // it had.
   void StoreEnd();
-  // Unloads the world.
+  // Stops the movement timer and unloads the world.
   void Unload();
+  // The host window's movement timer (nRealTime, 1 ms): each tick is one step of the world.
+  // Started once the world is loaded; stopped before it is unloaded and when the session ends.
+  void StartMovement();
+  void StopMovement();
   // Whether Load ran to its end.
   bool Loaded() const { return loaded_; }
 
@@ -94,6 +99,8 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   // Without a map there is no camera view: the empty scene is seen from a bare frame.
   std::shared_ptr<rm::Frame> emptyView_;
   bool loaded_ = false;
+  // The timer StartMovement drives (the host window's), until StopMovement.
+  platform::Timer* movement_ = nullptr;
 
  public:
   std::unique_ptr<runtime::gCamera> gCamera;

@@ -2,18 +2,14 @@
 #include "runtime/frmMain.h"
 
 #include "platform/RuntimeError.h"
-#include "world/DisplayGlobals.h"
+#include "runtime/RuntimeGlobals.h"
 
 namespace runtime {
 
 frmMain::frmMain()
-    : nRealTime({}, 1, false), nFadeMsg({}, 8000, false), font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {
-  modWorld::nRealTime = &nRealTime;
-}
+    : nRealTime({}, 1, false), nFadeMsg({}, 8000, false), font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {}
 
-frmMain::~frmMain() {
-  if (modWorld::nRealTime == &nRealTime) modWorld::nRealTime = nullptr;
-}
+frmMain::~frmMain() = default;
 
 void frmMain::Show() {
   if (!window_) {

@@ -16,8 +16,7 @@ class frmMain {
   static constexpr int kDesignWidth = 377;
   static constexpr int kDesignHeight = 273;
 
-  // Opens the font and makes the timers (both off); no window yet. Points modWorld::nRealTime at
-  // the movement timer so the world can drive it.
+  // Opens the font and makes the timers (both off); no window yet.
   frmMain();
   ~frmMain();
   frmMain(const frmMain&) = delete;
@@ -37,7 +36,8 @@ class frmMain {
   float TextWidth(const std::string& text) const;
   float TextHeight(const std::string& text) const;
 
-  // 1 ms, off at creation: the world switches it on while loaded; each tick moves the camera brush.
+  // 1 ms, off at creation: the session switches it on while its world is loaded; each tick is one
+  // step of the world.
   platform::Timer nRealTime;
   // 8000 ms, off at creation: the heads-up display's fading message.
   platform::Timer nFadeMsg;

@@ -40,8 +40,9 @@ void gFace::TexCoord(int32_t Index, float& u, float& v) const {
 }
 
 void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
-  if (!Texture) platform::Raise(platform::kErrObjectNotSet);
-  Texture->Direct3DTexture = std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(*Texture));
+  if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
+  Texture->Direct3DTexture =
+      std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(world_->Context(), *Texture));
   InitializeDraw();
   Visible = true;
 }

@@ -2,11 +2,10 @@
 #include "world/gMap.h"
 
 #include "platform/RuntimeError.h"
-#include "platform/Timer.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
 #include "world/DataNames.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
 #include "world/gBrush.h"
@@ -17,13 +16,14 @@
 
 namespace world {
 
-gMap::gMap(SessionLinks* links) {
+gMap::gMap(const WorldContext& context) : context_(std::make_unique<WorldContext>(context)) {
+  SessionLinks* links = context.Links;
   if (!links) {
     ownLinks_ = std::make_unique<SessionLinks>();
     links = ownLinks_.get();
   }
   links_ = links;
-  FR_Map = rm::Frame::Create(modWorld::FR_Scene);
+  FR_Map = rm::Frame::Create(context_->FR_Scene);
   FR_Map->SetZbufferMode(0);  // from the parent
   mapMeshBuilder_ = rm::MeshBuilder::Create();
   mapMeshBuilder_->SetQuality(rm::kQualityGouraud);
@@ -35,18 +35,10 @@ gMap::gMap(SessionLinks* links) {
   cameraBrush_->Motion->SetGravityEffected(true);
   cameraBrush_->CameraView = true;
   cameraBrush_->MapBrush = false;
-  if (modWorld::nRealTime) {
-    modWorld::nRealTime->SetInterval(1);
-    modWorld::nRealTime->SetEnabled(false);
-  }
   loaded_ = false;
 }
 
 gMap::~gMap() {
-  if (modWorld::nRealTime) {
-    modWorld::nRealTime->SetEnabled(false);
-    modWorld::nRealTime->SetOnTick({});
-  }
   if (cameraBrush_) cameraBrush_->UnloadObject(FR_Map);
   cameraBrush_.reset();
   // The objects still in the collections must not reach back into a world being destroyed.
@@ -95,17 +87,12 @@ void gMap::LoadObject() {
   for (const auto& f : faces_) f->LoadObject(FR_Map);
   for (const auto& b : brushes_) b->LoadObject(FR_Map);
   for (const auto& l : lights_) l->LoadObject(FR_Map);
-  for (const auto& m : meshes_) m->LoadObject(FR_Map);
+  for (const auto& m : meshes_) m->LoadObject(*context_, FR_Map);
   cameraBrush_->Player = links_->NewPlayer();
   cameraBrush_->LoadObject(FR_Map);
   links_->CameraLoad(cameraBrush_->Direct3DFrame());
   if (cameraBrush_->Player) cameraBrush_->Player->LoadObject(cameraBrush_->Direct3DFrame());
   mapMeshBuilder_->Optimize();
-  if (modWorld::nRealTime) {
-    gBrush* camera = cameraBrush_.get();
-    modWorld::nRealTime->SetOnTick([camera] { camera->AdvanceBrush(); });
-    modWorld::nRealTime->SetEnabled(true);
-  }
   links_->SetCameraEnabled(true);
   loaded_ = true;
   if (links_->ConsoleVisible()) links_->ToggleConsole();
@@ -114,7 +101,6 @@ void gMap::LoadObject() {
 void gMap::UnloadObject() {
   links_->SetCameraEnabled(false);
   loaded_ = false;
-  if (modWorld::nRealTime) modWorld::nRealTime->SetEnabled(false);
   const std::shared_ptr<rm::Frame> brushFrame = cameraBrush_->Direct3DFrame();
   if (cameraBrush_->Player) cameraBrush_->Player->UnloadObject(brushFrame);
   links_->CameraUnload(brushFrame);
@@ -124,6 +110,10 @@ void gMap::UnloadObject() {
   UnloadInOrder(brushes_, FR_Map);
   UnloadInOrder(lights_, FR_Map);
   UnloadInOrder(meshes_, FR_Map);
+}
+
+void gMap::Tick() {
+  if (loaded_) cameraBrush_->AdvanceBrush();
 }
 
 void gMap::ShowAllFaces() {
@@ -140,9 +130,9 @@ void gMap::ShowAllFaces() {
 
 void gMap::SaveMesh(const std::string& FileName) {
   if (!DataNames::StaysUnderData(FileName)) platform::Raise(platform::kErrPathAccess);
-  mapMeshBuilder_->Save(modWorld::DataPath + "\\Objects\\Worlds\\" + FileName + ".x");
+  mapMeshBuilder_->Save(context_->DataPath + "\\Objects\\Worlds\\" + FileName + ".x");
 }
 
-void gMap::LoadMesh(gMesh& Mesh) { Mesh.LoadObject(FR_Map); }
+void gMap::LoadMesh(gMesh& Mesh) { Mesh.LoadObject(*context_, FR_Map); }
 
 }  // namespace world

@@ -18,16 +18,17 @@ class gFace;
 class gLight;
 class gMesh;
 class SessionLinks;
+struct WorldContext;
 
-// Life: created empty (frame under FR_Scene, camera brush, timer set to 1 ms and off) -> filled
-// by the map reader through the Create operations -> LoadObject -> UnloadObject. A world is
-// loaded at most once: UnloadObject drops the camera brush's motion record.
-// The movement timer is modWorld::nRealTime when the host window has set it (none: no timer).
+// Life: created empty (frame under the context's FR_Scene, camera brush) -> filled by the map
+// reader through the Create operations -> LoadObject -> UnloadObject. A world is loaded at most
+// once: UnloadObject drops the camera brush's motion record. The session that owns the world
+// calls Tick from its movement timer while the world is loaded.
 class gMap {
  public:
-  // `links` reaches the session's camera, craft, console and frame loop; null: none of them.
-  // It must outlive the world.
-  explicit gMap(SessionLinks* links = nullptr);
+  // The context's links reach the session's camera, craft, console and frame loop; null: none
+  // of them. They must outlive the world; the rest of the context is copied.
+  explicit gMap(const WorldContext& context);
   ~gMap();
   gMap(const gMap&) = delete;
   gMap& operator=(const gMap&) = delete;
@@ -54,20 +55,23 @@ class gMap {
   const std::vector<std::shared_ptr<gFace>>& Faces() const { return faces_; }
 
   // Loads faces, brushes, lights, meshes, then the camera brush with its craft and camera;
-  // optimises the map mesh, starts the timer (each tick advances the camera brush) and enables
-  // the camera. Errors propagate; objects stay where they were.
+  // optimises the map mesh and enables the camera. Errors propagate; objects stay where they were.
   void LoadObject();
+  // One step of the loaded world (the session's movement timer, every 1 ms): advances the camera
+  // brush. Does nothing while the world is not loaded.
+  void Tick();
   // The reverse; safe on a world that was never loaded. Empties the collections in the order
   // faces, brushes, lights, meshes, each from its first entry.
   void UnloadObject();
   // Draws or undraws every brush face by its Visible flag; loose map faces stay as they are.
   void ShowAllFaces();
-  // Writes the map mesh to DataPath\Objects\Worlds\<FileName>.x. A name that would leave the
+  // Writes the map mesh to the context's DataPath\Objects\Worlds\<FileName>.x. A name that would leave the
   // Data folder raises 75.
   void SaveMesh(const std::string& FileName);
   void LoadMesh(gMesh& Mesh);
 
   SessionLinks& Links() { return *links_; }
+  const WorldContext& Context() const { return *context_; }
 
  private:
   std::shared_ptr<rm::Frame> FR_Map;
@@ -78,6 +82,7 @@ class gMap {
   std::vector<std::shared_ptr<gLight>> lights_;
   std::vector<std::shared_ptr<gMesh>> meshes_;
   std::vector<std::shared_ptr<gFace>> faces_;
+  std::unique_ptr<WorldContext> context_;
   std::unique_ptr<SessionLinks> ownLinks_;
   SessionLinks* links_;
 };

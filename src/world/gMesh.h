@@ -10,6 +10,8 @@ class MeshBuilder;
 
 namespace world {
 
+struct WorldContext;
+
 // Every number starts at 0: a mesh without a scale line is loaded at scale 0 (a point).
 class gMesh {
  public:
@@ -24,7 +26,7 @@ class gMesh {
   std::shared_ptr<rm::Frame> MeshFrame;
   std::shared_ptr<rm::MeshBuilder> MeshBuilder;
 
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Map);
+  void LoadObject(const WorldContext& context, const std::shared_ptr<rm::Frame>& FR_Map);
   void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
 };
 

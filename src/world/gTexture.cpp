@@ -3,7 +3,7 @@
 
 #include "platform/Files.h"
 #include "world/DataNames.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/modTextureCache.h"
 
 namespace world {
@@ -33,9 +33,9 @@ bool gTexture::ValidSize(int32_t pixels) {
   return false;
 }
 
-void gTexture::SetFileName(const std::string& name) {
+void gTexture::SetFileName(const WorldContext& context, const std::string& name) {
   transparent_ = !name.empty() && name[0] == '{';
-  const std::string wanted = modWorld::DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
+  const std::string wanted = context.DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
   auto known = scopes > 0 ? Memo().find(wanted) : Memo().end();
   int32_t w = 0, h = 0;
   if (known != Memo().end()) {
@@ -45,7 +45,7 @@ void gTexture::SetFileName(const std::string& name) {
   } else {
     fileName_ = wanted;
     if (!DataNames::StaysUnderData(name) || !platform::PathExists(fileName_)) {
-      fileName_ = modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp";
+      fileName_ = context.DataPath + "\\textures\\Worlds\\basic2.bmp";
     }
     modTextureCache::ReadBitmapSize(fileName_, w, h);
     if (scopes > 0) Memo().emplace(wanted, Found{fileName_, w, h});
@@ -54,7 +54,7 @@ void gTexture::SetFileName(const std::string& name) {
   width_ = static_cast<int16_t>(w);
   height_ = static_cast<int16_t>(h);
   if (!(ValidSize(w) && ValidSize(h))) {
-    modWorld::ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
+    context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
   }
 }
 

@@ -15,13 +15,15 @@ class Material;
 
 namespace world {
 
+struct WorldContext;
+
 class gTexture {
  public:
-  // Builds DataPath\Textures\Worlds\<name>.bmp; a missing file, or a name that would leave
-  // Data (".." or absolute), falls back to DataPath\textures\Worlds\basic2.bmp. Reads the size
-  // from the bitmap header (error 53 if even the default is missing); a size other than
-  // 16..1024 powers of two adds "Warning!! Invalid Texture Size: <name>" to the console.
-  void SetFileName(const std::string& name);
+  // Builds DataPath\Textures\Worlds\<name>.bmp (the context's DataPath); a missing file, or a
+  // name that would leave Data (".." or absolute), falls back to DataPath\textures\Worlds\basic2.bmp.
+  // Reads the size from the bitmap header (error 53 if even the default is missing); a size other
+  // than 16..1024 powers of two adds "Warning!! Invalid Texture Size: <name>" to the console.
+  void SetFileName(const WorldContext& context, const std::string& name);
   const std::string& FileName() const { return fileName_; }
 
   bool Transparent() const { return transparent_; }  // name began with "{"; nothing reads it

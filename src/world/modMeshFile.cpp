@@ -12,8 +12,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Types.h"
-#include "store/Settings.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/SessionLinks.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
@@ -100,6 +99,7 @@ float WholeNum(const std::vector<std::string_view>& tokens, size_t i, const Cont
 
 struct Reader {
   world::gMap& map;
+  MapView& view;
   const std::vector<std::string_view>& lines;
   const std::string& fileName;
 
@@ -119,7 +119,7 @@ struct Reader {
           continue;
         }
         face = brush ? brush->CreateFace() : map.CreateFace();
-        face->Texture->SetFileName(name);
+        face->Texture->SetFileName(map.Context(), name);
       } else if (Is(key, "vertex", "v")) {
         if (!face) continue;
         Context at = At(i);
@@ -203,7 +203,7 @@ struct Reader {
         mesh->Y = Num(tokens, 2, at);
         mesh->z = Num(tokens, 3, at);
       } else if (Is(key, "filename", "f")) {
-        mesh->FileName = modWorld::DataPath + (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
+        mesh->FileName = map.Context().DataPath + (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
                          std::string(Arg(tokens, 1, at)) + ".x";
       } else if (Is(key, "scale", "s")) {
         mesh->ScaleX = Num(tokens, 1, at);
@@ -226,16 +226,16 @@ struct Reader {
       if (Is(key, "fogcolor", "fc")) {
         float r = WholeNum(tokens, 1, at), g = WholeNum(tokens, 2, at), b = WholeNum(tokens, 3, at);
         // Kept as the signed packed value: with full alpha it fits a single exactly.
-        modWorld::FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
+        view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
       } else if (Is(key, "fogdistance", "fd")) {
-        modWorld::FogDistance = WholeNum(tokens, 1, at);
+        view.FogDistance = WholeNum(tokens, 1, at);
       } else if (Is(key, "viewdistance", "vd")) {
-        modWorld::ViewDistance = WholeNum(tokens, 1, at);
+        view.ViewDistance = WholeNum(tokens, 1, at);
       }
     }
-    if (modWorld::FR_Scene) {
-      modWorld::FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(modWorld::FogColor)));
-      modWorld::FR_Scene->SetSceneFogParams(1.0f, modWorld::FogDistance, 0.0f);
+    if (const auto& scene = map.Context().FR_Scene) {
+      scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(view.FogColor)));
+      scene->SetSceneFogParams(1.0f, view.FogDistance, 0.0f);
     }
   }
 
@@ -311,9 +311,9 @@ float ParseWholeNumber(std::string_view t) {
   return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseDecimal(t))));
 }
 
-void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName) {
+MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName, MapView view) {
   std::vector<std::string_view> lines = LineViews(text);
-  Reader reader{map, lines, fileName, {}};
+  Reader reader{map, view, lines, fileName, {}};
   int depth = 0;
   Kind kind = Kind::None;
   size_t blockStart = 0;
@@ -330,12 +330,13 @@ void ParseMapText(world::gMap& map, const std::string& text, const std::string& 
       kind = HeaderKind(platform::Lower(first), kind);
     }
   }
+  return view;
 }
 
-void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
+MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress, MapView view) {
   map.UnloadObject();
   if (showProgress) {
-    modWorld::ConsoleAddLine("Loading Map...");
+    map.Context().ConsoleAddLine("Loading Map...");
     map.Links().RenderFrame();
   }
   // Files do not change under one read: each texture name is looked up on disk once.
@@ -346,7 +347,7 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
   std::string base = platform::Trim(path);
   int n = 1;
   while (!text.empty()) {
-    ParseMapText(map, text, name);
+    view = ParseMapText(map, text, name, view);
     std::string next = base + std::to_string(n);
     if (platform::PathExists(next)) {
       text = platform::ReadWholeFile(next, platform::kMapFileLimit);
@@ -356,6 +357,7 @@ void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress) {
       text.clear();
     }
   }
+  return view;
 }
 
 }  // namespace modMeshFile

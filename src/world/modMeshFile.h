@@ -11,16 +11,25 @@ class gBrush;
 
 namespace modMeshFile {
 
+// How far and through what fog a map is seen: the values it starts from (the settings) and, as
+// the reader returns it, what the map's world blocks set.
+struct MapView {
+  float FogColor = 0;
+  float FogDistance = 0;
+  float ViewDistance = 0;
+};
+
 // Empties the world (UnloadObject) and reads `path`, then path+"1", path+"2", ... while they
 // exist; an empty text also ends the chain. A bad or missing number stops the read with the
 // runtime error (13 not a number, 9 missing argument, 6 out of range) whose description names
 // the file and the 1-based line; objects created before that line stay in the world. A missing
 // first file raises error 53. With showProgress, "Loading Map..." goes to the console and one
-// frame is rendered first.
-void LoadMapFile(world::gMap& map, const std::string& path, bool showProgress);
+// frame is rendered first. The result is `view` with what the world blocks set; the scene root of
+// the map's context gets the fog at the end of each world block.
+MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress, MapView view = {});
 
 // One text of a map. `fileName` only labels errors. Lines end in LF or CR LF; any other CR is text.
-void ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName);
+MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName, MapView view = {});
 
 // ---- internals, exposed for tests ----
 

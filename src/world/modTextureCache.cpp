@@ -14,7 +14,7 @@
 #include "platform/rm/Texture.h"
 #include "platform/Surface.h"
 #include "world/DataNames.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gMesh.h"
 #include "world/gTexture.h"
 #include "world/modVisualCache.h"
@@ -69,8 +69,7 @@ std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
 namespace {
 
 // The part of a path below Data, for the guard against names that climb out of it.
-std::string BelowData(const std::string& path) {
-  const std::string& root = modWorld::DataPath;
+std::string BelowData(const std::string& root, const std::string& path) {
   if (!root.empty() && path.compare(0, root.size(), root) == 0) {
     std::string rest = path.substr(root.size());
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
@@ -81,9 +80,9 @@ std::string BelowData(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context, world::gMesh& mesh) {
   const std::string& file = mesh.FileName;
-  if (!world::DataNames::StaysUnderData(BelowData(file))) platform::Raise(platform::kErrFileNotFound);
+  if (!world::DataNames::StaysUnderData(BelowData(context.DataPath, file))) platform::Raise(platform::kErrFileNotFound);
   size_t cut = file.rfind('\\');
   std::string textureFolder = platform::ReplaceAll(cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects",
                                       "\\Textures");
@@ -112,8 +111,8 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh) {
       const auto& tex = face->GetTexture();
       if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
       world::gTexture keyed;
-      keyed.SetFileName(platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
-      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(keyed)));
+      keyed.SetFileName(context, platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
+      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(context, keyed)));
     }
   }
   return builder;

@@ -15,6 +15,7 @@ class MeshBuilder;
 namespace world {
 class gTexture;
 class gMesh;
+struct WorldContext;
 }  // namespace world
 
 namespace modTextureCache {
@@ -37,7 +38,7 @@ std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture);
 // names it, scales it by the mesh's scale and optimises it. For a world mesh, faces whose
 // texture name begins with "{" get the colour-keyed texture of that name from the cache.
 // A missing file, or one whose name leaves Data, raises 53.
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(world::gMesh& mesh);
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context, world::gMesh& mesh);
 
 // The part of a game path after its last backslash: the key of a cache entry.
 std::string AfterLastBackslash(const std::string& path);

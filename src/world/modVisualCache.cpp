@@ -5,7 +5,7 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gMesh.h"
 #include "world/gTexture.h"
 #include "world/modTextureCache.h"
@@ -15,26 +15,26 @@ namespace modVisualCache {
 namespace {
 
 template <class Make>
-std::shared_ptr<rm::Visual> Find(const std::string& fileName, Make make) {
-  if (!modWorld::FR_Cache) platform::Raise(platform::kErrObjectNotSet);
+std::shared_ptr<rm::Visual> Find(const std::shared_ptr<rm::Frame>& cache, const std::string& fileName, Make make) {
+  if (!cache) platform::Raise(platform::kErrObjectNotSet);
   const std::string key = modTextureCache::AfterLastBackslash(fileName);
-  for (int i = 0; i < modWorld::FR_Cache->GetVisualCount(); ++i) {
-    const auto& v = modWorld::FR_Cache->GetVisual(i);
+  for (int i = 0; i < cache->GetVisualCount(); ++i) {
+    const auto& v = cache->GetVisual(i);
     if (v->GetName() == key) return v;
   }
   std::shared_ptr<rm::Visual> made = make();
-  modWorld::FR_Cache->AddVisual(made);
+  cache->AddVisual(made);
   return made;
 }
 
 }  // namespace
 
-std::shared_ptr<rm::Visual> GetVisual(world::gTexture& texture) {
-  return Find(texture.FileName(), [&] { return modTextureCache::CreateTextureVisual(texture); });
+std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gTexture& texture) {
+  return Find(context.FR_Cache, texture.FileName(), [&] { return modTextureCache::CreateTextureVisual(texture); });
 }
 
-std::shared_ptr<rm::Visual> GetVisual(world::gMesh& mesh) {
-  return Find(mesh.FileName, [&] { return modTextureCache::LoadMeshVisual(mesh); });
+std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gMesh& mesh) {
+  return Find(context.FR_Cache, mesh.FileName, [&] { return modTextureCache::LoadMeshVisual(context, mesh); });
 }
 
 }  // namespace modVisualCache

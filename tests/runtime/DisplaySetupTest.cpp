@@ -9,7 +9,6 @@
 #include "runtime/RuntimeGlobals.h"
 #include "runtime/frmMain.h"
 #include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 
 namespace {
 

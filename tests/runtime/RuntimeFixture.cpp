@@ -13,7 +13,6 @@
 #include "runtime/Session.h"
 #include "runtime/frmMain.h"
 #include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 
 namespace testfix {
 

@@ -1,5 +1,6 @@
 // The session and the main loop: map or no map, DownTime, the quit signal, display loss.
 #include "runtime/Session.h"
+#include "runtime/frmMain.h"
 
 #include <SDL.h>
 
@@ -25,7 +26,6 @@
 #include "runtime/RuntimeGlobals.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -100,7 +100,7 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   EXPECT_TRUE(Current().gConsole->Messages().empty());
   ASSERT_TRUE(Current().gMap);
   EXPECT_TRUE(Current().gMap->Loaded());
-  EXPECT_TRUE(modWorld::nRealTime->Enabled());  // the world moves the camera brush
+  EXPECT_TRUE(modWorld::frmMain().nRealTime.Enabled());  // the world moves the camera brush
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120.0f);
@@ -108,7 +108,7 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   EXPECT_FLOAT_EQ(modWorld::FogDistance, 4000.0f);
   modWorld::RenderFrame();
   modWorld::UnloadWorld();
-  EXPECT_FALSE(modWorld::nRealTime->Enabled());
+  EXPECT_FALSE(modWorld::frmMain().nRealTime.Enabled());
 }
 
 TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "world/DisplayGlobals.h"
+#include "runtime/RuntimeGlobals.h"
 
 namespace {
 
@@ -21,11 +21,8 @@ TEST(frmMain, FontCaptionAndTimersAsDesigned) {
   EXPECT_FALSE(f.nRealTime.Enabled());
   EXPECT_EQ(f.nFadeMsg.Interval(), 8000);
   EXPECT_FALSE(f.nFadeMsg.Enabled());
-  // The world drives the movement timer through the shared pointer.
-  EXPECT_EQ(modWorld::nRealTime, &f.nRealTime);
   EXPECT_FALSE(f.Shown());
   modWorld::ReleaseFrmMain();
-  EXPECT_EQ(modWorld::nRealTime, nullptr);
 }
 
 }  // namespace

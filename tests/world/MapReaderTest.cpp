@@ -19,8 +19,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
-#include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -66,7 +64,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 class MapStructure : public WorldFixture, public ::testing::WithParamInterface<StructureCase> {};
 
 TEST_P(MapStructure, CreatesWhatTheHeadersAndBlocksSay) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, GetParam().lines);
   EXPECT_EQ(CountsOf(map), GetParam().expected);
 }
@@ -108,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, MapStructure, ::testing::ValuesIn(kStructureCas
 class MapReader : public WorldFixture {};
 
 TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, {"light", "{", "TYPE spot", "Color 0.5 1 0.25", "{", "o 1 -2 3.5", "}", "r 40", "}", "l", "{",
               "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "origin 7 8 9", "range 3", "}"});
   ASSERT_EQ(map.Lights().size(), 2u);
@@ -128,7 +126,7 @@ TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
 }
 
 TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, {"brush", "{", "o 100 -5 7", "face", "{", "t wall", "v 0 0 0 0 0", "v 0 1 0 0 1", "v 1 1 0 1 1", "}",
               "}"});
   ASSERT_EQ(map.Brushes().size(), 1u);
@@ -146,7 +144,7 @@ TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
 }
 
 TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, {"mapbrush", "{", "face", "{", "vertex 9 9 9 9 9", "texture {invisible", "vertex 1 2 3 4 5",
               "vertex 1 2 3 4 5", "texture wall", "vertex 7 8 9 0.5 0.25", "t {invisible", "v 1 1 1 1 1", "}", "}"});
   ASSERT_EQ(map.Faces().size(), 1u) << "a vertex before any texture and {invisible start no face";
@@ -163,33 +161,33 @@ TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
 }
 
 TEST_F(MapReader, MeshLinesFillTheMeshWithPathsUnderTheirFolders) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, {"mesh", "{", "filename lamp", "origin 20 0 30", "scale 1 2 3", "rotate 0 90 0", "}", "mapmesh", "{",
               "F sign", "O 1 2 3", "S 2 2 2", "R 0 0 30", "f other", "}"});
   ASSERT_EQ(map.Meshes().size(), 2u);
   const auto& shared = *map.Meshes()[0];
   EXPECT_FALSE(shared.MapMesh);
-  EXPECT_EQ(shared.FileName, modWorld::DataPath + "\\Objects\\Shared\\lamp.x");
+  EXPECT_EQ(shared.FileName, ctx.DataPath + "\\Objects\\Shared\\lamp.x");
   EXPECT_EQ((std::vector<float>{shared.X, shared.Y, shared.z, shared.ScaleX, shared.ScaleY, shared.ScaleZ,
                                 shared.RotateX, shared.RotateY, shared.RotateZ}),
             (std::vector<float>{20, 0, 30, 1, 2, 3, 0, 90, 0}));
   const auto& worldMesh = *map.Meshes()[1];
   EXPECT_TRUE(worldMesh.MapMesh);
-  EXPECT_EQ(worldMesh.FileName, modWorld::DataPath + "\\Objects\\Worlds\\other.x") << "the later line wins";
+  EXPECT_EQ(worldMesh.FileName, ctx.DataPath + "\\Objects\\Worlds\\other.x") << "the later line wins";
   EXPECT_FLOAT_EQ(worldMesh.RotateZ, 30.0f);
 }
 
 TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
-  gMap map(&links);
+  gMap map(ctx);
   Parse(map, {"world", "{", "fogcolor 0.5 1 1.5", "FD 899.5", "vd 1200.5", "}"});
   // 0.5 -> 0, 1 -> 1, 1.5 -> 2 (clamped to full by the packing).
-  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(modWorld::FogColor)), rm::CreateColorRGB(0, 1, 2));
-  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(modWorld::FogColor)), 0xFF00FFFFu);
-  EXPECT_FLOAT_EQ(modWorld::FogDistance, 900.0f);
-  EXPECT_FLOAT_EQ(modWorld::ViewDistance, 1200.0f);
-  EXPECT_EQ(modWorld::FR_Scene->GetSceneFogColor(), 0xFF00FFFFu);
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)), rm::CreateColorRGB(0, 1, 2));
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)), 0xFF00FFFFu);
+  EXPECT_FLOAT_EQ(view.FogDistance, 900.0f);
+  EXPECT_FLOAT_EQ(view.ViewDistance, 1200.0f);
+  EXPECT_EQ(ctx.FR_Scene->GetSceneFogColor(), 0xFF00FFFFu);
   float start = 0, end = 0, density = 1;
-  modWorld::FR_Scene->GetSceneFogParams(start, end, density);
+  ctx.FR_Scene->GetSceneFogParams(start, end, density);
   EXPECT_EQ((std::vector<float>{start, end, density}), (std::vector<float>{1, 900, 0}));
 }
 
@@ -200,12 +198,12 @@ TEST_F(MapReader, WorldLinesInLongAndShortForms) {
     float* setting;
     float expected;
   } cases[] = {
-      {"fogcolor 0 0 1", &modWorld::FogColor, blue}, {"FC 0 0 1", &modWorld::FogColor, blue},
-      {"fogdistance 10.5", &modWorld::FogDistance, 10}, {"Fd 11.5", &modWorld::FogDistance, 12},
-      {"ViewDistance 2", &modWorld::ViewDistance, 2},   {"vd 3", &modWorld::ViewDistance, 3},
+      {"fogcolor 0 0 1", &view.FogColor, blue}, {"FC 0 0 1", &view.FogColor, blue},
+      {"fogdistance 10.5", &view.FogDistance, 10}, {"Fd 11.5", &view.FogDistance, 12},
+      {"ViewDistance 2", &view.ViewDistance, 2},   {"vd 3", &view.ViewDistance, 3},
   };
   for (const auto& c : cases) {
-    gMap map(&links);
+    gMap map(ctx);
     *c.setting = -1;
     Parse(map, {"w", "{", c.line, "}"});
     EXPECT_EQ(*c.setting, c.expected) << c.line;
@@ -213,13 +211,13 @@ TEST_F(MapReader, WorldLinesInLongAndShortForms) {
 }
 
 TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
-  gMap map(&links);
-  modWorld::FogDistance = 777;
-  modWorld::FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
+  gMap map(ctx);
+  view.FogDistance = 777;
+  view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
   Parse(map, {"w", "{", "}"});
-  EXPECT_EQ(modWorld::FR_Scene->GetSceneFogColor(), 0xFF0000FFu);
+  EXPECT_EQ(ctx.FR_Scene->GetSceneFogColor(), 0xFF0000FFu);
   float start = 0, end = 0, density = 1;
-  modWorld::FR_Scene->GetSceneFogParams(start, end, density);
+  ctx.FR_Scene->GetSceneFogParams(start, end, density);
   EXPECT_FLOAT_EQ(end, 777.0f);
 }
 
@@ -272,7 +270,7 @@ struct BadLineCase {
 class MapBadLine : public WorldFixture, public ::testing::WithParamInterface<BadLineCase> {};
 
 TEST_P(MapBadLine, StopsWithTheErrorNamingFileAndLine) {
-  gMap map(&links);
+  gMap map(ctx);
   try {
     Parse(map, GetParam().lines);
     FAIL() << "no error";
@@ -300,13 +298,13 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 TEST_F(MapReader, FixtureMapReadsItsContinuationUpToTheFirstGap) {
-  gMap map(&links);
-  modMeshFile::LoadMapFile(map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  gMap map(ctx);
+  view = modMeshFile::LoadMapFile(map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
   // city.px: two lights, two map faces (one per mapbrush), one brush, two meshes;
   // city.px1: one light and one map face; city.px3 comes after a gap and is not read.
   ASSERT_EQ(CountsOf(map), (Counts{3, 1, 3, 1, 2}));
   EXPECT_EQ(map.Lights()[2]->LightType, "1");
-  EXPECT_FLOAT_EQ(modWorld::FogDistance, 900);
+  EXPECT_FLOAT_EQ(view.FogDistance, 900);
   EXPECT_EQ(console, (std::vector<std::string>{"Warning!! Invalid Texture Size: odd"}));
 }
 
@@ -320,7 +318,7 @@ TEST_F(MapReader, ContinuationFilesStopAtAGapOrAnEmptyText) {
   WriteFile(dir + "/b.px", light);
   WriteFile(dir + "/b.px1", "");
   WriteFile(dir + "/b.px2", light);
-  gMap map(&links);
+  gMap map(ctx);
   modMeshFile::LoadMapFile(map, dir + "/a.px", false);
   EXPECT_EQ(map.Lights().size(), 3u);
   modMeshFile::LoadMapFile(map, dir + "/b.px", false);
@@ -363,7 +361,7 @@ TEST_F(MapReader, KindStartsEmptyInEveryContinuationFile) {
   std::string dir = TempDir();
   WriteFile(dir + "/c.px", Crlf({"light", "{", "}"}));
   WriteFile(dir + "/c.px1", Crlf({"{", "}"}));
-  gMap map(&links);
+  gMap map(ctx);
   modMeshFile::LoadMapFile(map, dir + "/c.px", false);
   EXPECT_EQ(map.Lights().size(), 1u);
 }
@@ -372,7 +370,7 @@ TEST_F(MapReader, ErrorInAContinuationFileNamesThatFile) {
   std::string dir = TempDir();
   WriteFile(dir + "/d.px", Crlf({"light", "{", "}"}));
   WriteFile(dir + "/d.px1", Crlf({"", "light", "{", "origin 1 2", "}"}));
-  gMap map(&links);
+  gMap map(ctx);
   try {
     modMeshFile::LoadMapFile(map, dir + "/d.px", false);
     FAIL() << "no error";
@@ -383,7 +381,7 @@ TEST_F(MapReader, ErrorInAContinuationFileNamesThatFile) {
 }
 
 TEST_F(MapReader, MissingFirstFileRaisesFileNotFound) {
-  gMap map(&links);
+  gMap map(ctx);
   try {
     modMeshFile::LoadMapFile(map, TempDir() + "/none.px", false);
     FAIL() << "no error";
@@ -395,7 +393,7 @@ TEST_F(MapReader, MissingFirstFileRaisesFileNotFound) {
 TEST_F(MapReader, ProgressShowsTheMessageAndOneFrameBeforeReading) {
   std::string dir = TempDir();
   WriteFile(dir + "/e.px", Crlf({"light", "{", "}"}));
-  gMap map(&links);
+  gMap map(ctx);
   map.CreateLight();
   modMeshFile::LoadMapFile(map, dir + "/e.px", true);
   EXPECT_EQ(console, (std::vector<std::string>{"Loading Map..."}));
@@ -439,9 +437,9 @@ TEST_F(MapReader, ShippedCityReadsTheSameWithLfLineEnds) {
 }
 
 TEST_F(MapReader, ShippedCityReadsAndLoadsWithoutWarnings) {
-  modWorld::DataPath = QM_SHIPPED_DATA;
-  gMap map(&links);
-  modMeshFile::LoadMapFile(map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  ctx.DataPath = QM_SHIPPED_DATA;
+  gMap map(ctx);
+  modMeshFile::LoadMapFile(map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
   map.LoadObject();
   EXPECT_TRUE(console.empty()) << console.front();
   EXPECT_GT(map.Faces().size(), 500u);

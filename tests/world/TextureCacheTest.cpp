@@ -11,7 +11,6 @@
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
 #include "world/DataNames.h"
-#include "world/DisplayGlobals.h"
 #include "world/gFace.h"
 #include "world/gMap.h"
 #include "world/gMesh.h"
@@ -26,8 +25,8 @@ namespace {
 
 class Textures : public WorldFixture {
  protected:
-  std::string Worlds(const std::string& file) { return modWorld::DataPath + "\\Textures\\Worlds\\" + file; }
-  std::string Default() { return modWorld::DataPath + "\\textures\\Worlds\\basic2.bmp"; }
+  std::string Worlds(const std::string& file) { return ctx.DataPath + "\\Textures\\Worlds\\" + file; }
+  std::string Default() { return ctx.DataPath + "\\textures\\Worlds\\basic2.bmp"; }
 };
 
 struct NameCase {
@@ -42,7 +41,7 @@ class TextureNames : public Textures, public ::testing::WithParamInterface<NameC
 
 TEST_P(TextureNames, ResolveFallBackAndCheckTheSize) {
   gTexture t;
-  t.SetFileName(GetParam().name);
+  t.SetFileName(ctx, GetParam().name);
   EXPECT_EQ(t.FileName(), GetParam().expectedFile ? Worlds(GetParam().expectedFile) : Default());
   EXPECT_EQ(t.Transparent(), GetParam().transparent);
   EXPECT_EQ(t.Width(), GetParam().width);
@@ -103,19 +102,19 @@ TEST_F(Textures, ReadBitmapSizeTakesTheHeaderFieldsAndMissingFileIsError53) {
 TEST_F(Textures, LookupsWithinOneReadStillWarnPerTextureAndEndWithTheRead) {
   std::string dir = TempDir();
   std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
-  modWorld::DataPath = dir;
+  ctx.DataPath = dir;
   {
     gTexture::LookupScope read;
     gTexture a, b, c;
-    a.SetFileName("odd");
-    b.SetFileName("odd");
+    a.SetFileName(ctx, "odd");
+    b.SetFileName(ctx, "odd");
     EXPECT_EQ(console.size(), 2u) << "one warning per texture object";
-    c.SetFileName("late");
+    c.SetFileName(ctx, "late");
     EXPECT_EQ(c.FileName(), Default());
   }
   std::filesystem::copy_file(dir + "/Textures/Worlds/wall.bmp", dir + "/Textures/Worlds/late.bmp");
   gTexture d;
-  d.SetFileName("late");
+  d.SetFileName(ctx, "late");
   EXPECT_EQ(d.FileName(), Worlds("late.bmp")) << "a file added after the read is found";
 }
 
@@ -137,18 +136,18 @@ TEST_F(Textures, NotABitmapFailsWhenTheTextureIsCreated) {
   std::filesystem::create_directories(dir + "/Textures/Worlds");
   std::filesystem::copy_file(FixtureData() + "/Textures/Worlds/basic2.bmp", dir + "/Textures/Worlds/basic2.bmp");
   std::ofstream(dir + "/Textures/Worlds/junk.bmp", std::ios::binary) << std::string(64, 'x');
-  modWorld::DataPath = dir;
+  ctx.DataPath = dir;
   gTexture t;
-  t.SetFileName("junk");
-  EXPECT_THROW(modVisualCache::GetVisual(t), platform::RuntimeError);
-  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 0);
+  t.SetFileName(ctx, "junk");
+  EXPECT_THROW(modVisualCache::GetVisual(ctx, t), platform::RuntimeError);
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 0);
 }
 
 TEST_F(Textures, MissingDefaultBitmapIsAnError) {
-  modWorld::DataPath = TempDir();
+  ctx.DataPath = TempDir();
   gTexture t;
   try {
-    t.SetFileName("anything");
+    t.SetFileName(ctx, "anything");
     FAIL();
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, platform::kErrFileNotFound);
@@ -156,11 +155,11 @@ TEST_F(Textures, MissingDefaultBitmapIsAnError) {
 }
 
 TEST_F(Textures, FacesShareOnePlatformTextureAndOnlyTheFirstHasAMaterial) {
-  gMap map(&links);
+  gMap map(ctx);
   std::vector<std::shared_ptr<world::gFace>> faces;
   for (const char* name : {"wall", "wall", "missing", "also-missing"}) {
     auto f = map.CreateFace();
-    f->Texture->SetFileName(name);
+    f->Texture->SetFileName(ctx, name);
     f->AddVertex(0, 0, 0, 0, 0);
     faces.push_back(f);
   }
@@ -174,22 +173,22 @@ TEST_F(Textures, FacesShareOnePlatformTextureAndOnlyTheFirstHasAMaterial) {
   EXPECT_FALSE(faces[1]->DrawFace()->GetMaterial());
   EXPECT_EQ(faces[2]->Texture->Direct3DTexture, faces[3]->Texture->Direct3DTexture) << "both fall back";
   EXPECT_EQ(faces[2]->Texture->Direct3DTexture->GetName(), "basic2.bmp");
-  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 2);
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 2);
 }
 
 TEST_F(Textures, CacheOutlivesTheWorld) {
   std::shared_ptr<rm::Texture> first;
   {
-    gMap map(&links);
+    gMap map(ctx);
     auto f = map.CreateFace();
-    f->Texture->SetFileName("wall");
+    f->Texture->SetFileName(ctx, "wall");
     map.LoadObject();
     first = f->Texture->Direct3DTexture;
     map.UnloadObject();
   }
-  gMap again(&links);
+  gMap again(ctx);
   auto f = again.CreateFace();
-  f->Texture->SetFileName("wall");
+  f->Texture->SetFileName(ctx, "wall");
   again.LoadObject();
   EXPECT_EQ(f->Texture->Direct3DTexture, first);
   EXPECT_FALSE(f->Texture->Direct3DMaterial);
@@ -199,7 +198,7 @@ class Models : public Textures {
  protected:
   std::shared_ptr<world::gMesh> Mesh(gMap& map, const std::string& path, float scale, bool mapMesh) {
     auto m = map.CreateMesh();
-    m->FileName = modWorld::DataPath + path;
+    m->FileName = ctx.DataPath + path;
     m->ScaleX = m->ScaleY = m->ScaleZ = scale;
     m->MapMesh = mapMesh;
     return m;
@@ -207,7 +206,7 @@ class Models : public Textures {
 };
 
 TEST_F(Models, SecondMeshOfAFileSharesTheFirstOnesModelAndScale) {
-  gMap map(&links);
+  gMap map(ctx);
   auto a = Mesh(map, "\\Objects\\Shared\\lamp.x", 1, false);
   auto b = Mesh(map, "\\Objects\\Shared\\lamp.x", 5, false);
   auto c = Mesh(map, "\\Objects\\Worlds\\lamp.x", 3, true);  // no such file: the cached one by name
@@ -220,11 +219,11 @@ TEST_F(Models, SecondMeshOfAFileSharesTheFirstOnesModelAndScale) {
   EXPECT_EQ(box.min, (rm::Vector{-1, 0, 0}));
   EXPECT_EQ(box.max, (rm::Vector{1, 4, 0}));
   map.UnloadObject();
-  EXPECT_EQ(modWorld::FR_Cache->GetVisualCount(), 1) << "the cache keeps the model";
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 1) << "the cache keeps the model";
 }
 
 TEST_F(Models, WorldMeshTakesKeyedTexturesForBraceNamesOnly) {
-  gMap map(&links);
+  gMap map(ctx);
   auto m = Mesh(map, "\\Objects\\Worlds\\sign.x", 1, true);
   map.LoadObject();
   const auto& faces = m->MeshBuilder->Faces();
@@ -235,7 +234,7 @@ TEST_F(Models, WorldMeshTakesKeyedTexturesForBraceNamesOnly) {
   EXPECT_TRUE(keyed->GetImage().colorKeyed);
   EXPECT_EQ(keyed->GetImage().width, 32);
   bool cached = false;
-  for (int i = 0; i < modWorld::FR_Cache->GetVisualCount(); ++i) cached |= modWorld::FR_Cache->GetVisual(i) == keyed;
+  for (int i = 0; i < ctx.FR_Cache->GetVisualCount(); ++i) cached |= ctx.FR_Cache->GetVisual(i) == keyed;
   EXPECT_TRUE(cached);
   const auto& plain = faces[1]->GetTexture();
   ASSERT_TRUE(plain);
@@ -244,7 +243,7 @@ TEST_F(Models, WorldMeshTakesKeyedTexturesForBraceNamesOnly) {
 }
 
 TEST_F(Models, SharedMeshKeepsItsFilesTextures) {
-  gMap map(&links);
+  gMap map(ctx);
   auto m = Mesh(map, "\\Objects\\Worlds\\sign.x", 1, false);
   map.LoadObject();
   ASSERT_EQ(m->MeshBuilder->GetFaceCount(), 2);
@@ -256,7 +255,7 @@ TEST_F(Models, SharedMeshKeepsItsFilesTextures) {
 }
 
 TEST_F(Models, MeshNamesThatLeaveDataAreMissingFiles) {
-  gMap map(&links);
+  gMap map(ctx);
   Mesh(map, "\\Objects\\Shared\\..\\Shared\\lamp.x", 1, false);
   try {
     map.LoadObject();

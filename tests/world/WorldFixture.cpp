@@ -5,8 +5,6 @@
 #include <random>
 
 #include "platform/rm/Frame.h"
-#include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 #include "world/modMeshFile.h"
 
 // Assimp 5.2 leaks its half-built scene when a truncated .x file makes it give up.
@@ -49,21 +47,14 @@ void RecordingLinks::ToggleConsole() {
 }
 
 void WorldFixture::SetUp() {
-  modWorld::DataPath = FixtureData();
-  modWorld::FR_Cache = rm::Frame::Create();
-  modWorld::FR_Scene = rm::Frame::Create();
-  modWorld::nRealTime = &timer;
-  modWorld::FogColor = 0;
-  modWorld::FogDistance = 0;
-  modWorld::ViewDistance = 0;
-  modWorld::SetConsoleSink([this](const std::string& line) { console.push_back(line); });
+  ctx.DataPath = FixtureData();
+  ctx.FR_Cache = rm::Frame::Create();
+  ctx.FR_Scene = rm::Frame::Create();
+  ctx.Links = &links;
+  ctx.ConsoleLine = [this](const std::string& line) { console.push_back(line); };
 }
 
 void WorldFixture::TearDown() {
-  modWorld::SetConsoleSink({});
-  modWorld::nRealTime = nullptr;
-  modWorld::FR_Scene.reset();
-  modWorld::FR_Cache.reset();
   for (const auto& dir : temps_) std::filesystem::remove_all(dir);
 }
 
@@ -84,5 +75,5 @@ std::string WorldFixture::Crlf(const std::vector<std::string>& lines) {
 }
 
 void WorldFixture::Parse(world::gMap& map, const std::vector<std::string>& lines) {
-  modMeshFile::ParseMapText(map, Crlf(lines), "test.px");
+  view = modMeshFile::ParseMapText(map, Crlf(lines), "test.px", view);
 }

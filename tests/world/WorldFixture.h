@@ -1,4 +1,5 @@
-// Shared set-up for world tests: the fixture Data folder, fresh scene roots, a timer, a console.
+// Shared set-up for world tests: a context with the fixture Data folder, fresh scene roots, the
+// recording links and a captured console.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Timer.h"
 #include "world/SessionLinks.h"
+#include "world/WorldContext.h"
+#include "world/modMeshFile.h"
 
 namespace world {
 class gMap;
@@ -42,11 +44,15 @@ class WorldFixture : public ::testing::Test {
   std::string TempDir();
   // Lines joined with CR LF, the map files' line end.
   static std::string Crlf(const std::vector<std::string>& lines);
+  // Reads the lines as a map text into `map`, carrying `view` through.
   void Parse(world::gMap& map, const std::vector<std::string>& lines);
 
   std::vector<std::string> console;
-  platform::Timer timer;
   RecordingLinks links;
+  // What every world of the test is handed (its links are `links`, its console `console`).
+  world::WorldContext ctx;
+  // The fog and view distances, as the map reader last returned them.
+  modMeshFile::MapView view;
 
  private:
   std::vector<std::string> temps_;

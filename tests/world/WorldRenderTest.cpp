@@ -11,8 +11,6 @@
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
-#include "store/Settings.h"
-#include "world/DisplayGlobals.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -47,19 +45,19 @@ class WorldRender : public WorldFixture {
     WorldFixture::SetUp();
     ASSERT_EQ(context_->Error(), "");
     // As display set-up leaves the scene: black background, fog on (the map sets colour and end).
-    modWorld::FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
-    modWorld::FR_Scene->SetSceneFogEnable(true);
+    ctx.FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
+    ctx.FR_Scene->SetSceneFogEnable(true);
     target = std::make_unique<gl::RenderTarget>(kSize, kSize);
     renderer = std::make_shared<gl::GlRenderer>();
     device = rm::Device::Create(kSize, kSize);
     device->SetBackend(renderer);
     device->SetRenderMode(3);
     device->SetTextureQuality(5);
-    map = std::make_unique<world::gMap>(&links);
-    modMeshFile::LoadMapFile(*map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+    map = std::make_unique<world::gMap>(ctx);
+    view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
     viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
-    viewport->SetBack(modWorld::ViewDistance);
+    viewport->SetBack(view.ViewDistance);
   }
   void TearDown() override {
     viewport.reset();
@@ -76,8 +74,8 @@ class WorldRender : public WorldFixture {
   }
   void Draw() {
     target->Bind();
-    viewport->Clear(rm::Viewport::kClearAll, modWorld::FR_Scene.get());
-    viewport->Render(*modWorld::FR_Scene);
+    viewport->Clear(rm::Viewport::kClearAll, ctx.FR_Scene.get());
+    viewport->Render(*ctx.FR_Scene);
   }
 
   static GlContext* context_;
@@ -121,12 +119,12 @@ TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
   viewport.reset();
   map->UnloadObject();
   map.reset();
-  modWorld::DataPath = QM_SHIPPED_DATA;
-  map = std::make_unique<world::gMap>(&links);
-  modMeshFile::LoadMapFile(*map, modWorld::DataPath + "\\Objects\\Worlds\\city.px", false);
+  ctx.DataPath = QM_SHIPPED_DATA;
+  map = std::make_unique<world::gMap>(ctx);
+  view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
   map->LoadObject();
   viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
-  viewport->SetBack(modWorld::ViewDistance);
+  viewport->SetBack(view.ViewDistance);
   struct Pose {
     float x, y, z, turn;  // position and heading about y, radians
   };

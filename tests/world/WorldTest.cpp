@@ -10,7 +10,6 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/Light.h"
 #include "platform/rm/MeshBuilder.h"
-#include "world/DisplayGlobals.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -28,18 +27,17 @@ namespace {
 class World : public WorldFixture {
  protected:
   // A face of three vertices with the fixture's wall texture.
-  static void FillFace(world::gFace& face, float z = 10) {
-    face.Texture->SetFileName("wall");
+  void FillFace(world::gFace& face, float z = 10) {
+    face.Texture->SetFileName(ctx, "wall");
     face.AddVertex(0, 0, z, 0, 1);
     face.AddVertex(0, 1, z, 0, 0);
     face.AddVertex(1, 1, z, 1, 0);
   }
 };
 
-TEST_F(World, CreationSetsUpFrameMeshCameraBrushAndStoppedTimer) {
-  timer.SetEnabled(true);
-  gMap map(&links);
-  EXPECT_EQ(map.Direct3DFrame()->GetParent(), modWorld::FR_Scene);
+TEST_F(World, CreationSetsUpFrameMeshAndCameraBrush) {
+  gMap map(ctx);
+  EXPECT_EQ(map.Direct3DFrame()->GetParent(), ctx.FR_Scene);
   EXPECT_EQ(map.Direct3DFrame()->GetVisual(0), map.MapMeshBuilder());
   EXPECT_EQ(map.MapMeshBuilder()->GetQuality(), rm::kQualityGouraud);
   EXPECT_TRUE(map.MapMeshBuilder()->GetPerspective());
@@ -47,34 +45,31 @@ TEST_F(World, CreationSetsUpFrameMeshCameraBrushAndStoppedTimer) {
   EXPECT_TRUE(cam.Motion->Moveable && cam.Motion->OnGround && cam.Motion->GravityEffected());
   EXPECT_TRUE(cam.CameraView);
   EXPECT_FALSE(cam.MapBrush);
-  EXPECT_EQ(timer.Interval(), 1);
-  EXPECT_FALSE(timer.Enabled());
   EXPECT_FALSE(map.Loaded());
 }
 
-TEST_F(World, EmptyWorldLoadsCameraAndCraftThenStartsTimer) {
-  gMap map(&links);
+TEST_F(World, EmptyWorldLoadsCameraAndCraft) {
+  gMap map(ctx);
   links.consoleVisible = true;
   map.LoadObject();
   EXPECT_EQ(links.calls, (std::vector<std::string>{"NewPlayer", "CameraLoad", "PlayerLoad", "CameraEnabled",
                                                    "ToggleConsole"}));
   EXPECT_EQ(links.loadedOn, map.CameraBrush()->Direct3DFrame());
   EXPECT_EQ(map.CameraBrush()->Direct3DFrame()->GetParent(), map.Direct3DFrame());
-  EXPECT_TRUE(timer.Enabled());
   EXPECT_TRUE(map.Loaded());
   EXPECT_TRUE(map.MapMeshBuilder()->IsOptimized());
   EXPECT_FALSE(links.consoleVisible);
 }
 
 TEST_F(World, LoadOrderPutsFramesUnderTheWorldInCollectionOrderCameraLast) {
-  gMap map(&links);
+  gMap map(ctx);
   FillFace(*map.CreateFace());
   auto brush = map.CreateBrush();
   brush->MapBrush = false;
   auto light = map.CreateLight();
   light->LightType = "ambient";
   auto mesh = map.CreateMesh();
-  mesh->FileName = modWorld::DataPath + "\\Objects\\Shared\\lamp.x";
+  mesh->FileName = ctx.DataPath + "\\Objects\\Shared\\lamp.x";
   map.LoadObject();
   const auto& root = map.Direct3DFrame();
   ASSERT_EQ(root->GetChildCount(), 4);
@@ -87,20 +82,19 @@ TEST_F(World, LoadOrderPutsFramesUnderTheWorldInCollectionOrderCameraLast) {
 }
 
 TEST_F(World, UnloadReleasesEverythingInOrderAndDropsTheCameraMotion) {
-  gMap map(&links);
+  gMap map(ctx);
   FillFace(*map.CreateFace());
   auto brush = map.CreateBrush();
   brush->MapBrush = false;
   FillFace(*brush->CreateFace());
   map.CreateLight()->LightType = "point";
-  map.CreateMesh()->FileName = modWorld::DataPath + "\\Objects\\Shared\\lamp.x";
+  map.CreateMesh()->FileName = ctx.DataPath + "\\Objects\\Shared\\lamp.x";
   map.LoadObject();
   auto face = map.Faces()[0];
   links.calls.clear();
   map.UnloadObject();
   EXPECT_EQ(links.calls, (std::vector<std::string>{"CameraDisabled", "PlayerUnload", "CameraUnload"}));
   EXPECT_FALSE(map.Loaded());
-  EXPECT_FALSE(timer.Enabled());
   EXPECT_TRUE(map.Faces().empty() && map.Brushes().empty() && map.Lights().empty() && map.Meshes().empty());
   EXPECT_EQ(map.Direct3DFrame()->GetChildCount(), 0);
   EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
@@ -111,31 +105,35 @@ TEST_F(World, UnloadReleasesEverythingInOrderAndDropsTheCameraMotion) {
 }
 
 TEST_F(World, UnloadOnAFreshWorldIsHarmless) {
-  timer.SetEnabled(true);
-  gMap map(&links);
+  gMap map(ctx);
   map.CreateLight();
   map.UnloadObject();
   EXPECT_EQ(links.calls, (std::vector<std::string>{"CameraDisabled", "CameraUnload none"}));
   EXPECT_FALSE(map.Loaded());
-  EXPECT_FALSE(timer.Enabled());
   EXPECT_TRUE(map.Lights().empty());
   EXPECT_TRUE(map.CameraBrush()->Motion) << "a camera brush never loaded keeps its motion";
 }
 
-TEST_F(World, TimerTickAdvancesTheCameraBrush) {
-  gMap map(&links);
+// The session's movement timer calls Tick: one step of the camera brush, only while loaded.
+TEST_F(World, TickAdvancesTheCameraBrushWhileLoaded) {
+  gMap map(ctx);
+  map.CameraBrush()->Motion->VelocityX(3);
+  map.Tick();  // not loaded yet: nothing moves
+  Vector p;
+  map.CameraBrush()->GetPosition(p, false);
+  EXPECT_FLOAT_EQ(p.x, 0);
   map.LoadObject();
   map.CameraBrush()->Motion->VelocityX(3);
   links.cameraEnabled = false;
-  int64_t now = platform::Timer::SteadyNowMs();
-  platform::Timer::ServiceAll(now + 1000);
-  Vector p;
+  map.Tick();
   map.CameraBrush()->GetPosition(p, false);
   EXPECT_FLOAT_EQ(p.x, 3);
+  map.UnloadObject();
+  map.Tick();  // unloaded: the brush has no motion left and is not stepped
 }
 
 TEST_F(World, BrushLookupIsOneBased) {
-  gMap map(&links);
+  gMap map(ctx);
   auto first = map.CreateBrush();
   EXPECT_EQ(map.Brush(1), first);
   for (int bad : {0, 2, -1}) {
@@ -149,7 +147,7 @@ TEST_F(World, BrushLookupIsOneBased) {
 }
 
 TEST_F(World, CreatedFacesInheritMapFlagsAndBrushFacesStayOutOfTheWorld) {
-  gMap map(&links);
+  gMap map(ctx);
   auto worldFace = map.CreateFace();
   EXPECT_TRUE(worldFace->MapFace);
   auto mapBrush = map.CreateBrush();  // MapBrush true by default
@@ -168,7 +166,7 @@ TEST_F(World, CreatedFacesInheritMapFlagsAndBrushFacesStayOutOfTheWorld) {
 }
 
 TEST_F(World, MapFaceOfABrushDrawsIntoTheWorldMesh) {
-  gMap map(&links);
+  gMap map(ctx);
   auto brush = map.CreateBrush();
   brush->MapBrush = false;
   auto face = brush->CreateFace();
@@ -180,9 +178,9 @@ TEST_F(World, MapFaceOfABrushDrawsIntoTheWorldMesh) {
 }
 
 TEST_F(World, FaceIsDrawnOnceWithItsTextureCoordinatesByIndex) {
-  gMap map(&links);
+  gMap map(ctx);
   auto face = map.CreateFace();
-  face->Texture->SetFileName("wall");
+  face->Texture->SetFileName(ctx, "wall");
   face->AddVertex(0, 0, 5, 0.1f, 0.2f);
   face->AddVertex(0, 2, 5, 0.3f, 0.4f);
   face->AddVertex(3, 2, 5, 0.5f, 0.6f);
@@ -211,7 +209,7 @@ TEST_F(World, FaceIsDrawnOnceWithItsTextureCoordinatesByIndex) {
 }
 
 TEST_F(World, ShowAllFacesSyncsBrushFacesOnly) {
-  gMap map(&links);
+  gMap map(ctx);
   auto brush = map.CreateBrush();
   brush->MapBrush = false;
   auto shown = brush->CreateFace();
@@ -238,7 +236,7 @@ class Movement : public World {
  protected:
   void SetUp() override {
     World::SetUp();
-    map = std::make_unique<gMap>(&links);
+    map = std::make_unique<gMap>(ctx);
     map->LoadObject();
     cam = map->CameraBrush();
     frame = cam->Direct3DFrame();
@@ -384,7 +382,7 @@ TEST_F(Movement, PositionsRelativeOrAbsoluteAndResetToTheOrigin) {
 }
 
 TEST_F(World, MapBrushGetSetDoNothingWhileResetAndMoveNeedAFrame) {
-  gMap map(&links);
+  gMap map(ctx);
   auto brush = map.CreateBrush();
   brush->LoadObject(map.Direct3DFrame());
   Vector v{4, 5, 6};
@@ -408,9 +406,9 @@ struct RotationCase {
 class MeshRotation : public World, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(MeshRotation, OnlyTheFirstNonZeroRotationApplies) {
-  gMap map(&links);
+  gMap map(ctx);
   auto mesh = map.CreateMesh();
-  mesh->FileName = modWorld::DataPath + "\\Objects\\Shared\\lamp.x";
+  mesh->FileName = ctx.DataPath + "\\Objects\\Shared\\lamp.x";
   mesh->ScaleX = mesh->ScaleY = mesh->ScaleZ = 1;
   mesh->X = 5;
   mesh->RotateX = GetParam().degrees.x;
@@ -441,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(World, MeshRotation, ::testing::ValuesIn(kRotations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(World, MeshWithoutScaleCollapsesToAPoint) {
-  gMap map(&links);
+  gMap map(ctx);
   auto mesh = map.CreateMesh();
-  mesh->FileName = modWorld::DataPath + "\\Objects\\Shared\\lamp.x";
+  mesh->FileName = ctx.DataPath + "\\Objects\\Shared\\lamp.x";
   map.LoadObject();
   rm::Box box = mesh->MeshBuilder->GetBox();
   ASSERT_FALSE(box.Empty());
@@ -452,8 +450,8 @@ TEST_F(World, MeshWithoutScaleCollapsesToAPoint) {
 }
 
 TEST_F(World, MissingMeshFileFailsTheLoad) {
-  gMap map(&links);
-  map.CreateMesh()->FileName = modWorld::DataPath + "\\Objects\\Shared\\nothing.x";
+  gMap map(ctx);
+  map.CreateMesh()->FileName = ctx.DataPath + "\\Objects\\Shared\\nothing.x";
   try {
     map.LoadObject();
     FAIL() << "no error";
@@ -473,7 +471,7 @@ struct LightCase {
 class LightTypes : public World, public ::testing::WithParamInterface<LightCase> {};
 
 TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
-  gMap map(&links);
+  gMap map(ctx);
   auto light = map.CreateLight();
   light->LightType = GetParam().type;
   light->X = 1;
@@ -483,7 +481,7 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
   light->Range = 50;
   map.LoadObject();
   ASSERT_TRUE(light->LightFrame);
-  EXPECT_EQ(light->LightFrame->GetPosition(modWorld::FR_Scene.get()), (rm::Vector{1, 2, 3}));
+  EXPECT_EQ(light->LightFrame->GetPosition(ctx.FR_Scene.get()), (rm::Vector{1, 2, 3}));
   if (!GetParam().exists) {
     EXPECT_FALSE(light->LightObject);
     EXPECT_EQ(light->LightFrame->GetLightCount(), 0);

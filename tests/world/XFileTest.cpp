@@ -17,7 +17,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "world/DisplayGlobals.h"
 #include "world/gFace.h"
 #include "world/gMap.h"
 #include "world/gTexture.h"
@@ -208,10 +207,10 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
 TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
   std::string data = TempDir();
   std::filesystem::copy(FixtureData(), data, std::filesystem::copy_options::recursive);
-  modWorld::DataPath = data;
-  world::gMap map(&links);
+  ctx.DataPath = data;
+  world::gMap map(ctx);
   auto face = map.CreateFace();
-  face->Texture->SetFileName("wall");
+  face->Texture->SetFileName(ctx, "wall");
   face->AddVertex(0, 0, 1, 0, 1);
   face->AddVertex(0, 1, 1, 0, 0);
   face->AddVertex(1, 1, 1, 1, 0);

@@ -1,0 +1,33 @@
+// What a world is handed by the session that owns it: the scene roots, the data folder, the links
+// to the session's camera, craft, console and frame loop, and where console lines go.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rm {
+class Frame;
+}
+
+namespace world {
+
+class SessionLinks;
+
+struct WorldContext {
+  // Root of the rendered scene: carries background and fog; the world's frame hangs under it.
+  std::shared_ptr<rm::Frame> FR_Scene;
+  // A root that is never rendered: the visual cache hangs loaded textures and meshes on it.
+  std::shared_ptr<rm::Frame> FR_Cache;
+  // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
+  std::string DataPath;
+  // The session's camera, craft, console and frame loop; null: none of them (tests, tools).
+  // It must outlive every world made with this context.
+  SessionLinks* Links = nullptr;
+  // Where the world's console lines go; empty: standard error.
+  std::function<void(const std::string&)> ConsoleLine;
+
+  // Adds a line to the console (or standard error).
+  void ConsoleAddLine(const std::string& line) const;
+};
+
+}  // namespace world
