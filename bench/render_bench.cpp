@@ -21,6 +21,7 @@
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
 #include "sound/gSound.h"
+#include "world/WorldContext.h"
 #include "world/gMap.h"
 
 namespace {
@@ -226,7 +227,7 @@ struct ScreenWorld {
       return "1st 12(s) - 2nd 30(s) " + std::to_string(++frames / 60) + "(s)";
     });
     hud->FadeMessage("Penalty clock started, run from the streets far enough to start the pitch black clock.");
-    map = std::make_unique<world::gMap>();
+    map = std::make_unique<world::gMap>(world::WorldContext{});
     const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize, wonTime, tooTime,
                                             sakeTime,   museTime,     locX,      locY,    locZ};
     menu = std::make_unique<overlay::gMenu>(screen, settings, nullptr, *map, *hud, screenX, screenY);

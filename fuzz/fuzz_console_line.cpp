@@ -11,7 +11,7 @@
 #include "platform/EventPump.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -36,8 +36,9 @@ void CheckWarp(const overlay::gConsole& console, world::gMap& map, int32_t box) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A scene of its own each time: a world leaves its frame under the scene root.
-  modWorld::FR_Scene = rm::Frame::Create();
-  world::gMap map;
+  world::WorldContext context;
+  context.FR_Scene = rm::Frame::Create();
+  world::gMap map(context);
   map.LoadObject();  // the camera brush gets its frame, so a warp moves it
   int16_t roundState = size > 0 ? data[0] % 4 : 0;
   bool soundEnabled = true, wireFrame = false;

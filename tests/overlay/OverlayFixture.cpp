@@ -9,7 +9,7 @@
 #include "BitmapFixture.h"
 #include "overlay/KeyNames.h"
 #include "platform/rm/Frame.h"
-#include "world/DisplayGlobals.h"
+#include "world/WorldContext.h"
 #include "world/gMap.h"
 
 namespace testfix {
@@ -52,15 +52,15 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height) {
 TestWorld::TestWorld()
     : scene(rm::Frame::Create()),
       owned([this] {
-        modWorld::FR_Scene = scene;
-        return std::make_unique<world::gMap>();
+        world::WorldContext context;
+        context.FR_Scene = scene;
+        return std::make_unique<world::gMap>(context);
       }()),
       map(*owned) {}
 
 TestWorld::~TestWorld() {
   map.UnloadObject();
   owned.reset();
-  if (modWorld::FR_Scene == scene) modWorld::FR_Scene.reset();
 }
 
 void TestWorld::Load() { map.LoadObject(); }

@@ -329,7 +329,7 @@ TEST_F(MapReader, ErrorsNameTheFileAsWrittenOnThisSystem) {
   std::string dir = TempDir();
   WriteFile(dir + "/Bad.px", Crlf({"light", "{", "}"}));
   WriteFile(dir + "/Bad.px1", Crlf({"light", "{", "range far", "}"}));
-  gMap map(&links);
+  gMap map(ctx);
   try {
     // The game's own form of a path: backslashes and another case.
     modMeshFile::LoadMapFile(map, dir + "\\bad.px", false);
@@ -346,7 +346,7 @@ TEST_F(MapReader, ContinuationThatIsNotAPlainFileIsAnErrorNamingIt) {
   const std::string fifo = dir + "/f.px1";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   testfix::FifoUnblocker unblock(fifo);
-  gMap map(&links);
+  gMap map(ctx);
   try {
     modMeshFile::LoadMapFile(map, dir + "/f.px", false);
     ADD_FAILURE() << "no error";
@@ -428,8 +428,8 @@ TEST_F(MapReader, ShippedCityReadsTheSameWithLfLineEnds) {
     for (const auto& m : map.Meshes()) out << "|" << m->FileName << " " << m->X << " " << m->ScaleY << " " << m->RotateY;
     return out.str();
   };
-  modWorld::DataPath = QM_SHIPPED_DATA;
-  gMap fromCrlf(&links), fromLf(&links);
+  ctx.DataPath = QM_SHIPPED_DATA;
+  gMap fromCrlf(ctx), fromLf(ctx);
   modMeshFile::ParseMapText(fromCrlf, crlf, "city.px");
   modMeshFile::ParseMapText(fromLf, lf, "city.px");
   EXPECT_GT(fromLf.Faces().size(), 500u);
