@@ -4,6 +4,7 @@
 # Called as: bash threed_start.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
+src="$2"
 for tool in xvfb-run xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -12,6 +13,7 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$prog"/. "$work/"
+cp "$src/tests/e2e/lib/threed.sh" "$work/"
 
 # A world of its own, so the picture is known: one white wall 100 units ahead of the origin,
 # 20 x 20 units, under full white ambient light, in blue fog that is complete at 1000 units. The
@@ -47,46 +49,10 @@ PY
 cat > "$work/drive.sh" <<'DRIVE'
 set -uo pipefail
 cd "$1"
-export SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" QUILLMERE_WINDOWED=0
-pid=""
-fail() { echo "FAIL: $*"; echo "--- program output"; cat run.log 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exit 1; }
-downtime() { python3 -c "import sqlite3; print(sqlite3.connect('Quillmere.mdb').execute('SELECT DownTime FROM Settings WHERE ID=1').fetchone()[0] or '')"; }
-
-# Starts the 3D game and answers its warning box with `key`. SDL's boxes are found by class, not
-# by name; Return answers the default (Yes). Now and then SDL cannot show its box under Xvfb (the
-# program then prints the question and takes No): such a start is made again, at most twice.
-start_and_answer() {
-  local key="$1" box="" w try
-  for try in 1 2 3; do
-    ./quillmere /3d > run.log 2>&1 &
-    pid=$!
-    box=""
-    for _ in $(seq 300); do
-      grep -q "^Quillmere: WARNING" run.log && break
-      for w in $(xdotool search --class '' 2>/dev/null); do
-        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
-      done
-      [ -n "$box" ] && break
-      sleep 0.1
-    done
-    [ -n "$box" ] && break
-    grep -q "^Quillmere: WARNING" run.log || fail "no warning box"
-    echo "start $try: no box could be shown, starting again"
-    wait "$pid"
-  done
-  [ -n "$box" ] || fail "no warning box in three starts"
-  # A key sent while the box is still settling can be lost: press again until the box is gone.
-  for _ in 1 2 3 4 5; do
-    sleep 0.5
-    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" 2>/dev/null
-    xdotool key "$key"
-    for _ in $(seq 20); do
-      xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable' || return 0
-      sleep 0.1
-    done
-  done
-  fail "the warning box does not take the answer"
-}
+export QUILLMERE_WINDOWED=0
+# fail, start_and_answer and pid come from the shared 3D helpers.
+source ./threed.sh
+downtime() { setting DownTime; }
 
 wait_end() {
   for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
