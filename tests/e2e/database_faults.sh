@@ -50,9 +50,11 @@ run_mode() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   export BROWSER=true QUILLMERE_WINDOWED=1
   unset DISPLAY WAYLAND_DISPLAY
+  # `script` runs its command through $SHELL; dash there would die of the Ctrl-C itself and report
+  # 130, so the game takes the shell's place and its own exit status comes back.
   case "$mode" in
-    flat) (sleep 4; printf '\003') | timeout 60 "${as[@]}" script -qec ./quillmere /dev/null >"$out/run.log" 2>&1 ;;
-    3d) (echo y; sleep 5; printf '\003') | timeout 60 "${as[@]}" script -qec "./quillmere /3d" /dev/null >"$out/run.log" 2>&1 ;;
+    flat) (sleep 4; printf '\003') | timeout 60 "${as[@]}" script -qec "exec ./quillmere" /dev/null >"$out/run.log" 2>&1 ;;
+    3d) (echo y; sleep 5; printf '\003') | timeout 60 "${as[@]}" script -qec "exec ./quillmere /3d" /dev/null >"$out/run.log" 2>&1 ;;
     *) timeout 60 "${as[@]}" ./quillmere "$mode" </dev/null >"$out/run.log" 2>&1 ;;
   esac
   echo $? >"$out/run.status"

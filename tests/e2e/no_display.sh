@@ -11,14 +11,14 @@ cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_AUDIODRIVER=dummy
 for args in "" "/3d"; do
   # The 3D warning is answered Yes on the terminal; the flat game asks nothing.
-  out="$(echo y | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 script -qec "./quillmere $args" /dev/null 2>&1)"
+  out="$(echo y | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 script -qec "exec ./quillmere $args" /dev/null 2>&1)"
   status=$?
   echo "$out" | grep -q "Description: No display" || { echo "FAIL ($args): no 'No display' report"; echo "$out"; exit 1; }
   [ "$status" != 0 ] || { echo "FAIL ($args): exit status 0"; exit 1; }
   [ "$status" != 124 ] || { echo "FAIL ($args): still running after 60 s"; exit 1; }
 done
 # A display that is named but cannot be reached is reported as such, not run unseen.
-out="$(echo y | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4321 timeout 60 script -qec "./quillmere" /dev/null 2>&1)"
+out="$(echo y | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4321 timeout 60 script -qec "exec ./quillmere" /dev/null 2>&1)"
 status=$?
 # Once: the report is logged beside its box, and the box falls back to text, never both.
 [ "$(echo "$out" | grep -c "Description: No display: cannot reach DISPLAY=:4321")" = 1 ] ||
