@@ -42,7 +42,8 @@ std::vector<Pose> Path() {
     const float a = 6.2832f * i / 40;
     path.push_back({6000 * std::sin(a), 100, 6000 * std::cos(a), a + 1.5708f});
   }
-  for (int i = 0; i < 40; ++i) path.push_back({-9000.0f * i / 39, 100, -10300.0f * i / 39, 0.7f + 0.1f * i});
+  for (int i = 0; i < 40; ++i)
+    path.push_back({-9000.0f * i / 39, 100, -10300.0f * i / 39, 0.7f + 0.1f * i});
   return path;
 }
 
@@ -76,9 +77,11 @@ struct City {
     device->SetTextureQuality(5);
     device->SetDither(true);
     map = std::make_unique<world::gMap>(world);
-    const modMeshFile::MapView view = modMeshFile::LoadMapFile(*map, world.DataPath + "\\Objects\\Worlds\\city.px", false);
+    const modMeshFile::MapView view =
+        modMeshFile::LoadMapFile(*map, world.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
-    viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
+    viewport =
+        rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
     viewport->SetBack(view.ViewDistance);
     target->Bind();
     Frame(0);  // uploads, and lets the driver compile its shaders
@@ -122,10 +125,12 @@ void BM_CityRenderer(benchmark::State& state) {
   }
   c.renderer->SetCulling(true);
   c.renderer->SetDepthPrepass(true);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draws"] = static_cast<double>(draws) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-  state.counters["triangles"] =
-      static_cast<double>(triangles) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws"] =
+      static_cast<double>(draws) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["triangles"] = static_cast<double>(triangles) /
+                                static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
 // The same visible buffers, drawn with nothing but GL calls: what drawing them costs at least.
@@ -146,12 +151,13 @@ void BM_CityBareGl(benchmark::State& state) {
   for (size_t i = 0; i < c.path.size(); ++i) {
     c.Frame(i);
     frames.push_back({gl::GlRenderer::ViewMatrix(*c.viewport),
-                      glm::vec3(c.viewport->GetCamera()->GetWorldMatrix()[3]), c.renderer->LastDraws()});
+                      glm::vec3(c.viewport->GetCamera()->GetWorldMatrix()[3]),
+                      c.renderer->LastDraws()});
   }
   c.renderer->SetRecordDraws(false);
   gl::ShaderProgram& p = c.renderer->Program();
-  const GLint view = p.Uniform("uView"), model = p.Uniform("uModel"), normal = p.Uniform("uNormalMat"),
-              eye = p.Uniform("uCameraPos");
+  const GLint view = p.Uniform("uView"), model = p.Uniform("uModel"),
+              normal = p.Uniform("uNormalMat"), eye = p.Uniform("uCameraPos");
   // The renderer's last frame left the program, lights, fog and the GL state as a frame needs.
   const rm::Color bg = c.world.FR_Scene->GetSceneBackground();
   glClearColor(rm::ColorRed(bg), rm::ColorGreen(bg), rm::ColorBlue(bg), 1);
@@ -186,10 +192,17 @@ void BM_CityBareGl(benchmark::State& state) {
   }
   glBindVertexArray(0);
   glUseProgram(0);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_CityRenderer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_CityRenderer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 BENCHMARK(BM_CityBareGl)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace

@@ -55,8 +55,9 @@ void InProcess(benchmark::State& state, const std::string& path) {
   unsigned meshes = 0;
   for (auto _ : state) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(
-        path, aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices |
+                                    aiProcess_ValidateDataStructure);
     if (!scene) state.SkipWithError("Assimp could not read the file");
     meshes = scene ? scene->mNumMeshes : 0;
     benchmark::DoNotOptimize(meshes);

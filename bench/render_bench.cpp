@@ -6,20 +6,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "GlContext.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/RenderTarget.h"
+#include "overlay/gConsole.h"
+#include "overlay/gHud.h"
+#include "overlay/gMenu.h"
 #include "platform/Display.h"
 #include "platform/Font.h"
 #include "platform/Surface.h"
 #include "platform/Timer.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/RenderTarget.h"
 #include "platform/rm/Viewport.h"
-#include "overlay/gConsole.h"
-#include "overlay/gHud.h"
-#include "overlay/gMenu.h"
 #include "sound/gSound.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
@@ -59,7 +59,9 @@ struct WallScene {
       rm::Image img{64, 64, std::vector<uint32_t>(64 * 64), true, 0xFF00FF};
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-          img.argb[y * 64 + x] = ((x / 8 + y / 8) % 2) ? 0xFF202020u * (t + 1) : (t == 3 && x < 4 ? 0xFFFF00FFu : 0xFFE0C080u);
+          img.argb[y * 64 + x] = ((x / 8 + y / 8) % 2)
+                                     ? 0xFF202020u * (t + 1)
+                                     : (t == 3 && x < 4 ? 0xFFFF00FFu : 0xFFE0C080u);
       textures[t] = rm::Texture::Create(img);
     }
     // A wall of quads that fills the view, tilted so that fog runs across it.
@@ -139,7 +141,8 @@ void BM_SceneGraphRenderer(benchmark::State& state) {
     w.wall->Render();
     glFinish();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["triangles"] = w.wall->renderer->LastStats().triangles;
   state.counters["draws"] = w.wall->renderer->LastStats().drawCalls;
 }
@@ -155,7 +158,8 @@ void BM_RawGlSameBuffers(benchmark::State& state) {
   w.wall->viewport->Render(*w.wall->scene);
   gl::GpuMesh& gpu = w.wall->renderer->Upload(w.wall->mesh);
   std::vector<std::pair<GLuint, gl::GpuMesh::Batch>> batches;
-  for (const auto& b : gpu.Batches()) batches.push_back({w.wall->renderer->TextureId(b.texture), b});
+  for (const auto& b : gpu.Batches())
+    batches.push_back({w.wall->renderer->TextureId(b.texture), b});
   glViewport(0, 0, kWidth, kHeight);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -173,7 +177,8 @@ void BM_RawGlSameBuffers(benchmark::State& state) {
     glFinish();
   }
   glBindVertexArray(0);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["triangles"] = gpu.TriangleVertexCount() / 3;
 }
 
@@ -220,17 +225,21 @@ struct ScreenWorld {
     console = std::make_unique<overlay::gConsole>(screen);
     console->LoadObject(QM_BENCH_SCREEN_DATA, *sound);
     for (int i = 1; i <= 21; ++i)
-      console->AddMessage("Warning!! Invalid Texture Size: brick" + std::to_string(i) + " (a console line of some length)");
+      console->AddMessage("Warning!! Invalid Texture Size: brick" + std::to_string(i) +
+                          " (a console line of some length)");
     console->ToggleConsole();
     hud = std::make_unique<overlay::gHud>(screen, fadeTimer, [this] {
       // A running clock: the score text changes every second of play, as in a round.
       return "1st 12(s) - 2nd 30(s) " + std::to_string(++frames / 60) + "(s)";
     });
-    hud->FadeMessage("Penalty clock started, run from the streets far enough to start the pitch black clock.");
+    hud->FadeMessage(
+        "Penalty clock started, run from the streets far enough to start the pitch black clock.");
     map = std::make_unique<world::gMap>(world::WorldContext{});
-    const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize, wonTime, tooTime,
-                                            sakeTime,   museTime,     locX,      locY,    locZ};
-    menu = std::make_unique<overlay::gMenu>(screen, settings, nullptr, *map, *hud, screenX, screenY);
+    const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize,
+                                            wonTime,    tooTime,      sakeTime,  museTime,
+                                            locX,       locY,         locZ};
+    menu =
+        std::make_unique<overlay::gMenu>(screen, settings, nullptr, *map, *hud, screenX, screenY);
     menu->LoadObject(QM_BENCH_SCREEN_DATA, *sound);
     screenX = 500, screenY = 410;  // over a button: its hover image
   }
@@ -260,7 +269,8 @@ void BM_GameFrame(benchmark::State& state) {
   const int overlays = static_cast<int>(state.range(0));
   w.Frame(overlays);  // first use: uploads, shader compiles, first text pictures
   for (auto _ : state) w.Frame(overlays);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Only the overlays' own work, without the scene or the flip: drawing on the back buffer, then
@@ -283,7 +293,14 @@ void BM_OverlaysOnly(benchmark::State& state) {
 BENCHMARK(BM_SceneGraphRenderer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RawGlSameBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 // After the two above: the display's context is made last and stays current.
-BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GameFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_OverlaysOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace

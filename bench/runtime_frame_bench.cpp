@@ -63,11 +63,13 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   bool soundEnabled = false;
   sound::gSound sound(soundEnabled);
   soundEnabled = false;
-  int32_t mouseSensitivity = 3, wonTime = 0, tooTime = 0, boxSize = 2000000, width = 640, height = 480;
+  int32_t mouseSensitivity = 3, wonTime = 0, tooTime = 0, boxSize = 2000000, width = 640,
+          height = 480;
   float viewDistance = 6000;
   int16_t roundState = runtime::gControls::RoundPenalty;
   std::string score1st, score2nd, sakeTime = platform::NowText(), museTime;
-  runtime::RoundRecord record{roundState, score1st, score2nd, sakeTime, museTime, wonTime, tooTime, boxSize, width, height};
+  runtime::RoundRecord record{roundState, score1st, score2nd, sakeTime, museTime,
+                              wonTime,    tooTime,  boxSize,  width,    height};
 
   auto root = rm::Frame::Create();
   auto brush = std::make_shared<world::gBrush>(nullptr);
@@ -75,7 +77,8 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   brush->CameraView = true;
   brush->Motion->Moveable = true;
   brush->LoadObject(root);
-  auto player = std::make_shared<runtime::gPlayer>(sound, std::filesystem::temp_directory_path().string());
+  auto player =
+      std::make_shared<runtime::gPlayer>(sound, std::filesystem::temp_directory_path().string());
   brush->Player = player;
   Body body;
   body.brush = brush.get();

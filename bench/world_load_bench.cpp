@@ -37,7 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // A grid of quads, each its own face as the map format has it; textures cycle through a plain
 // one, a colour-keyed one and a missing one (the default bitmap). The .obj holds the same quads.
@@ -59,15 +61,16 @@ void Generate(int faces, const std::string& map, const std::string& obj) {
       o << line;
     }
     const int b = 4 * i + 1;
-    std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", b, b, b + 1, b + 1, b + 2, b + 2, b + 3, b + 3);
+    std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", b, b, b + 1, b + 1, b + 2,
+                  b + 2, b + 3, b + 3);
     o << line;
   }
   m << "}\r\n}\r\n";
 }
 
 // Read, parse, build the world and upload the map mesh as the first frame would.
-double LoadOnce(const world::WorldContext& context, const std::string& path, gl::GlRenderer& renderer,
-                std::unique_ptr<world::gMap>& map) {
+double LoadOnce(const world::WorldContext& context, const std::string& path,
+                gl::GlRenderer& renderer, std::unique_ptr<world::gMap>& map) {
   const auto start = Clock::now();
   map = std::make_unique<world::gMap>(context);
   modMeshFile::LoadMapFile(*map, path, false);
@@ -96,7 +99,8 @@ int MapSide(const std::string& path) {
   map.reset();
   const double unload = Since(start);
   const double repeat = LoadOnce(world, path, renderer, map);
-  std::printf("first %.4f repeat %.4f hwm %.1f faces %d unload %.4f\n", first, repeat, hwm, faces, unload);
+  std::printf("first %.4f repeat %.4f hwm %.1f faces %d unload %.4f\n", first, repeat, hwm, faces,
+              unload);
   return faces ? 0 : 1;
 }
 
@@ -106,7 +110,8 @@ struct Result {
 
 // Runs `args` as a fresh process and reads its one line of figures.
 bool RunSide(const std::vector<std::string>& args, Result& r) {
-  const std::string out = std::filesystem::temp_directory_path() / ("qm_load_side_" + std::to_string(getpid()));
+  const std::string out =
+      std::filesystem::temp_directory_path() / ("qm_load_side_" + std::to_string(getpid()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -117,13 +122,17 @@ bool RunSide(const std::vector<std::string>& args, Result& r) {
   const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return false;
   std::ifstream in(out);
   std::string word;
   while (in >> word) {
-    if (word == "first") in >> r.first;
-    else if (word == "repeat") in >> r.repeat;
-    else if (word == "hwm") in >> r.hwm;
+    if (word == "first")
+      in >> r.first;
+    else if (word == "repeat")
+      in >> r.repeat;
+    else if (word == "hwm")
+      in >> r.hwm;
   }
   std::filesystem::remove(out);
   return r.first > 0;
@@ -148,11 +157,14 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {100000, 250000, 500000, 1000000};
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  const std::string assimp = (std::filesystem::path(self).parent_path() / "assimp_obj_load").string();
-  const auto dir = std::filesystem::temp_directory_path() / ("qm_world_bench_" + std::to_string(getpid()));
+  const std::string assimp =
+      (std::filesystem::path(self).parent_path() / "assimp_obj_load").string();
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qm_world_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::printf("%9s | %-26s | %-26s | %-26s | %s\n", "faces", "first load map / obj (s)", "repeat load map / obj (s)",
-              "peak memory map / obj (MB)", "ratios first, repeat, memory");
+  std::printf("%9s | %-26s | %-26s | %-26s | %s\n", "faces", "first load map / obj (s)",
+              "repeat load map / obj (s)", "peak memory map / obj (MB)",
+              "ratios first, repeat, memory");
   int failures = 0;
   for (int n : sizes) {
     const std::string map = (dir / ("map" + std::to_string(n) + ".px")).string();
@@ -173,8 +185,10 @@ int main(int argc, char** argv) {
       continue;
     }
     const Result m = Median(ours), o = Median(theirs);
-    std::printf("%9d | %11.3f / %-12.3f | %11.3f / %-12.3f | %11.1f / %-12.1f | %.2fx, %.2fx, %.2fx\n", n, m.first,
-                o.first, m.repeat, o.repeat, m.hwm, o.hwm, m.first / o.first, m.repeat / o.repeat, m.hwm / o.hwm);
+    std::printf(
+        "%9d | %11.3f / %-12.3f | %11.3f / %-12.3f | %11.1f / %-12.1f | %.2fx, %.2fx, %.2fx\n", n,
+        m.first, o.first, m.repeat, o.repeat, m.hwm, o.hwm, m.first / o.first, m.repeat / o.repeat,
+        m.hwm / o.hwm);
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);

@@ -30,7 +30,8 @@ store::clsDBConnection& Database() {
     schema << in.rdbuf();
     sqlite3* raw = nullptr;
     sqlite3_open((gFolder + "Quillmere.mdb").c_str(), &raw);
-    if (sqlite3_exec(raw, schema.str().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_exec(raw, schema.str().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      std::abort();
     sqlite3_close(raw);
     auto* c = new store::clsDBConnection(gFolder + "Quillmere.mdb");
     c->dbQuery("PRAGMA journal_mode=MEMORY;");

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the console: each line of the input is run as a command, then every byte
 // is pressed as a key (so the line editor, Tab, history and Enter see them too). Whatever comes in,
 // the console answers and its limits hold.
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +11,8 @@
 #include "platform/EventPump.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
-#include "world/WorldContext.h"
 #include "world/Vector.h"
+#include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 
@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t wonTime = 0, tooTime = 0;
   std::string sakeTime, museTime;
   double locX = 0, locY = 0, locZ = 0;
-  const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize, wonTime, tooTime,
-                                          sakeTime,   museTime,     locX,      locY,    locZ};
+  const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize,
+                                          wonTime,    tooTime,      sakeTime,  museTime,
+                                          locX,       locY,         locZ};
   std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
   overlay::OverlayScreen screen{640, 480, 12, 0, nullptr};
   overlay::gConsole console(screen);
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     console.KeyboardState(keys);
     Require(console.InputLine().size() <= overlay::gConsole::kMaxLineLength);
-    Require(console.CursorPos() >= 0 && static_cast<size_t>(console.CursorPos()) <= console.InputLine().size());
+    Require(console.CursorPos() >= 0 &&
+            static_cast<size_t>(console.CursorPos()) <= console.InputLine().size());
     Require(console.History().size() <= overlay::gConsole::kMaxHistory);
     Require(console.Messages().size() <= overlay::gConsole::kMaxMessages);
     CheckWarp(console, map, boxSize);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   world::gMap map(context);
   try {
-    modMeshFile::ParseMapText(map, std::string(reinterpret_cast<const char*>(data), size), "fuzz.px");
+    modMeshFile::ParseMapText(map, std::string(reinterpret_cast<const char*>(data), size),
+                              "fuzz.px");
     // Whatever the reader made must load too: faces of any vertex count, lights of any type,
     // meshes of any name.
     map.LoadObject();

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (bytes.substr(0, 4) == "xof ") {
       static const std::string path = "/tmp/qm_fuzz_model_" + std::to_string(::getpid()) + ".x";
-      std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(size));
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(bytes.data(), static_cast<std::streamsize>(size));
       rm::XFile::Load(*mesh, path, Named);
     } else {
       rm::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", Named);

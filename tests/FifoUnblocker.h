@@ -15,7 +15,8 @@ class FifoUnblocker {
  public:
   explicit FifoUnblocker(std::string fifo)
       : thread_([fifo = std::move(fifo), this] {
-          for (int i = 0; i < 100 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          for (int i = 0; i < 100 && !done_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
           int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
           if (fd >= 0) ::close(fd);
         }) {}

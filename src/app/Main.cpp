@@ -43,11 +43,19 @@ int Dispatch(const std::string& raw, std::optional<store::ProgramLock>& lock) {
   if (which != Switch::None) {
     DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
     switch (which) {
-      case Switch::SubmitScore: SubmitScoreSwitch(*DB); break;
-      case Switch::SetupRestore: return RestoreSettings(*DB, platform::AppPath()) ? 0 : 1;
-      case Switch::SetupBackup: BackupSettings(*DB, platform::AppPath()); break;
-      case Switch::SetupReset: ResetSettings(*DB); break;
-      case Switch::None: break;
+      case Switch::SubmitScore:
+        SubmitScoreSwitch(*DB);
+        break;
+      case Switch::SetupRestore:
+        return RestoreSettings(*DB, platform::AppPath()) ? 0 : 1;
+      case Switch::SetupBackup:
+        BackupSettings(*DB, platform::AppPath());
+        break;
+      case Switch::SetupReset:
+        ResetSettings(*DB);
+        break;
+      case Switch::None:
+        break;
     }
     return 0;
   }
@@ -63,8 +71,8 @@ int Dispatch(const std::string& raw, std::optional<store::ProgramLock>& lock) {
 void ShowNotStored() {
   std::string text = store::NotStoredText();
   if (text.empty() || !platform::HaveDisplay()) return;
-  platform::MsgBox("Not everything could be stored:\r\n" + text, "Quillmere", platform::MsgBoxButtons::OK,
-                   platform::MsgBoxIcon::Exclamation);
+  platform::MsgBox("Not everything could be stored:\r\n" + text, "Quillmere",
+                   platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Exclamation);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ void Copy(const std::vector<const T*>& now, std::vector<T>& drawn) {
 }  // namespace
 
 FlatView::FlatView(frmQuillmere& form)
-    : form_(form), window_(frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth, frmQuillmere::kDesignClientHeight) {
+    : form_(form),
+      window_(frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth,
+              frmQuillmere::kDesignClientHeight) {
   window_.OnKeyDown = [this](int key, int shift) { form_.Picture1_KeyDown(key, shift); };
   window_.OnKeyUp = [this](int key, int shift) { form_.Picture1_KeyUp(key, shift); };
   window_.OnResize = [this] {
@@ -35,7 +37,8 @@ FlatView::FlatView(frmQuillmere& form)
   scene_.Picture = &form_.Picture1;
   scene_.Shapes = {&form_.lawnBase};
   for (const platform::FlatLine& l : form_.Line) scene_.Lines.push_back(&l);
-  for (const platform::FlatLine* l : {&form_.shipBase, &form_.sTLeft, &form_.sTRight, &form_.sBLeft, &form_.sBRight})
+  for (const platform::FlatLine* l :
+       {&form_.shipBase, &form_.sTLeft, &form_.sTRight, &form_.sBLeft, &form_.sBRight})
     scene_.Lines.push_back(l);
   scene_.Labels = {&form_.Label1, &form_.Label2, &form_.Label3, &form_.Label4};
 }
@@ -54,8 +57,9 @@ void FlatView::Draw() {
 
 bool FlatView::SceneChanged() const {
   const platform::FlatPicture& pic = *scene_.Picture;
-  return !pic.PendingDots().empty() || pic.ClearRequested() || Differs(scene_.Shapes, drawnShapes_) ||
-         Differs(scene_.Lines, drawnLines_) || Differs(scene_.Labels, drawnLabels_);
+  return !pic.PendingDots().empty() || pic.ClearRequested() ||
+         Differs(scene_.Shapes, drawnShapes_) || Differs(scene_.Lines, drawnLines_) ||
+         Differs(scene_.Labels, drawnLabels_);
 }
 
 void FlatView::Remember() {

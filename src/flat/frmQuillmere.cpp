@@ -32,13 +32,15 @@ constexpr int32_t kEasyField = 150000, kHardField = 2000000;
 
 // The ring of sixteen lines around the circle, at the circle box's design corner (3675, 3450).
 constexpr float kRing[16][4] = {
-    {5820, 3885, 8145, 4365}, {8055, 4620, 5595, 4860}, {5205, 4980, 5295, 5505}, {5145, 5640, 4695, 5340},
-    {4485, 5490, 4260, 6420}, {3990, 6345, 3885, 5415}, {3810, 5175, 3120, 5415}, {2970, 5250, 3495, 4860},
-    {3570, 4605, 960, 4260},  {1005, 4020, 3495, 3870}, {3165, 3660, 2970, 3165}, {3195, 3000, 3690, 3435},
-    {3870, 3420, 4485, 1830}, {4620, 2100, 4755, 3465}, {5055, 3525, 5655, 3225}, {5775, 3345, 5445, 3900}};
+    {5820, 3885, 8145, 4365}, {8055, 4620, 5595, 4860}, {5205, 4980, 5295, 5505},
+    {5145, 5640, 4695, 5340}, {4485, 5490, 4260, 6420}, {3990, 6345, 3885, 5415},
+    {3810, 5175, 3120, 5415}, {2970, 5250, 3495, 4860}, {3570, 4605, 960, 4260},
+    {1005, 4020, 3495, 3870}, {3165, 3660, 2970, 3165}, {3195, 3000, 3690, 3435},
+    {3870, 3420, 4485, 1830}, {4620, 2100, 4755, 3465}, {5055, 3525, 5655, 3225},
+    {5775, 3345, 5445, 3900}};
 
-void SetLabel(platform::FlatLabel& l, double left, double top, double w, double h, platform::FlatLabel::Align a,
-              const char* font) {
+void SetLabel(platform::FlatLabel& l, double left, double top, double w, double h,
+              platform::FlatLabel::Align a, const char* font) {
   l.Left = left;
   l.Top = top;
   l.Width = w;
@@ -73,7 +75,8 @@ frmQuillmere::frmQuillmere(int twipsPerPixelX, int twipsPerPixelY)
   SetLabel(Label4, 705, 5280, 7215, 285, A::AlignCenter, "Tahoma");
   Label3.Caption = ScoreText(0, 0, 0);
   lawnBase = {3675, 3450, 1410, 1695, kGreen, true};
-  for (int i = 0; i < 16; ++i) Line[i] = {kRing[i][0], kRing[i][1], kRing[i][2], kRing[i][3], kGreen, true};
+  for (int i = 0; i < 16; ++i)
+    Line[i] = {kRing[i][0], kRing[i][1], kRing[i][2], kRing[i][3], kGreen, true};
   shipBase.BorderColor = kBlack;
   for (platform::FlatLine* l : {&sTLeft, &sTRight, &sBLeft, &sBRight}) l->BorderColor = kYellow;
   // The craft's design place: pointing right from the design playfield's centre.
@@ -81,8 +84,8 @@ frmQuillmere::frmQuillmere(int twipsPerPixelX, int twipsPerPixelY)
 }
 
 std::string frmQuillmere::ScoreText(int32_t s1, int32_t s2, int32_t s3) {
-  return "Score: 1st " + std::to_string(s1) + "(s) - 2nd " + std::to_string(s2) + "(s) " + std::to_string(s3) +
-         "(s)";
+  return "Score: 1st " + std::to_string(s1) + "(s) - 2nd " + std::to_string(s2) + "(s) " +
+         std::to_string(s3) + "(s)";
 }
 
 // ---- Window events ----
@@ -109,7 +112,8 @@ void frmQuillmere::Form_Load(store::clsDBConnection* db) {
     store::clsDBConnection::rsClose(rs, true);
   }
   FieldSize = kHardField;
-  Label1.Caption = " UP=Forward, DOWN=Reverse, LEFT/RIGHT=Rotate, B=Breaks, SPACEBAR=Act Tough, N=Easy, M=Hard ";
+  Label1.Caption =
+      " UP=Forward, DOWN=Reverse, LEFT/RIGHT=Rotate, B=Breaks, SPACEBAR=Act Tough, N=Easy, M=Hard ";
   Label2.Caption =
       "A mythical black act returning to start.   \r\n"
       "1 = Warp random to a pitch black sight.   \r\n"
@@ -162,8 +166,8 @@ void frmQuillmere::Form_Unload() {
   db_->rsQuery(rs, sql + ";", values);
   store::clsDBConnection::rsClose(rs, true);
   if (watch.Failed())
-    store::ReportNotStored(*db_, "The flat game's times (" + ScoreText(Score1, Score2, Score3) + ")",
-                           watch.Reason());
+    store::ReportNotStored(
+        *db_, "The flat game's times (" + ScoreText(Score1, Score2, Score3) + ")", watch.Reason());
 }
 
 void frmQuillmere::Unload() {
@@ -304,19 +308,32 @@ void frmQuillmere::SetKeyBit(uint16_t mask, bool down) {
 namespace {
 uint16_t BitOfKey(int keyCode) {
   switch (keyCode) {
-    case 38: return KeyUp;
-    case 40: return KeyDown;
-    case 39: return KeyRight;
-    case 37: return KeyLeft;
-    case 32: return KeySpace;
-    case 66: return KeyB;
-    case 27: return KeyEscape;
-    case 49: return Key1;
-    case 50: return Key2;
-    case 48: return Key0;
-    case 78: return KeyN;
-    case 77: return KeyM;
-    default: return 0;
+    case 38:
+      return KeyUp;
+    case 40:
+      return KeyDown;
+    case 39:
+      return KeyRight;
+    case 37:
+      return KeyLeft;
+    case 32:
+      return KeySpace;
+    case 66:
+      return KeyB;
+    case 27:
+      return KeyEscape;
+    case 49:
+      return Key1;
+    case 50:
+      return Key2;
+    case 48:
+      return Key0;
+    case 78:
+      return KeyN;
+    case 77:
+      return KeyM;
+    default:
+      return 0;
   }
 }
 }  // namespace

@@ -48,7 +48,8 @@ inline constexpr const char* kMsgPenalty =
     "Penalty clock started, run from the circle far enough to start the pitch black clock.";
 inline constexpr const char* kMsgPitchBlack =
     "The pitch black clock has begun, you either return for your score or have a give up.";
-inline constexpr const char* kMsgHome = "Positive issue, the black movie, pushing space ships like, done.";
+inline constexpr const char* kMsgHome =
+    "Positive issue, the black movie, pushing space ships like, done.";
 inline constexpr const char* kMsgForfeit =
     "You have forfeit your score and no longer have a legit arrival time.";
 

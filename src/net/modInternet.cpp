@@ -134,8 +134,9 @@ std::string ScoreUrl(const store::Recordset& rs, const std::string& host) {
   std::string second3d = RemoveAll(second.substr(0, open), "2nd ");
 
   size_t lastGap = second.rfind(") ");
-  std::string third = lastGap == std::string::npos ? second.substr(std::min<size_t>(1, second.size()))
-                                                   : second.substr(lastGap + 2);
+  std::string third = lastGap == std::string::npos
+                          ? second.substr(std::min<size_t>(1, second.size()))
+                          : second.substr(lastGap + 2);
   std::string third3d = RemoveAll(third, "(s)");
 
   return "http://" + host + "/qms/qmscores.asp?Submit=True" +

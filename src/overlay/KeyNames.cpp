@@ -12,16 +12,17 @@ struct Run {
   const char* chars;
 };
 constexpr Run kRuns[] = {
-    {2, "1234567890-="}, {16, "qwertyuiop[]"}, {30, "asdfghjkl;'"}, {43, "\\"},
-    {44, "zxcvbnm,./"},  {55, "*"},            {57, " "},           {71, "789-456+1230."},
-    {181, "/"},
+    {2, "1234567890-="}, {16, "qwertyuiop[]"},  {30, "asdfghjkl;'"},
+    {43, "\\"},          {44, "zxcvbnm,./"},    {55, "*"},
+    {57, " "},           {71, "789-456+1230."}, {181, "/"},
 };
 }  // namespace
 
 std::array<char, 256> BuildKeyNames() {
   std::array<char, 256> names{};
   for (const Run& run : kRuns)
-    for (size_t i = 0; run.chars[i] != '\0'; ++i) names[static_cast<size_t>(run.first) + i] = run.chars[i];
+    for (size_t i = 0; run.chars[i] != '\0'; ++i)
+      names[static_cast<size_t>(run.first) + i] = run.chars[i];
   return names;
 }
 

@@ -9,7 +9,8 @@ namespace overlay {
 
 std::shared_ptr<platform::Surface> LoadScreenImage(const std::string& path, int width, int height) {
   try {
-    return modTextureCache::LoadSurface(path, static_cast<float>(width), static_cast<float>(height));
+    return modTextureCache::LoadSurface(path, static_cast<float>(width),
+                                        static_cast<float>(height));
   } catch (const platform::RuntimeError& e) {
     platform::Raise(e.number, e.source, e.description + ": " + path);
   }

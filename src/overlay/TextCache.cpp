@@ -28,7 +28,8 @@ void TextCache::Draw(platform::Surface& target, int x, int y, const std::string&
   }
   it->second.lastUse = draws_;
   if (const auto& picture = it->second.picture) {
-    target.BltClip(x, y, *picture, platform::Surface::Rect{0, 0, picture->Width(), picture->Height()});
+    target.BltClip(x, y, *picture,
+                   platform::Surface::Rect{0, 0, picture->Width(), picture->Height()});
   }
 }
 

@@ -23,7 +23,8 @@ namespace {
 // RoundState without a round under way.
 constexpr int16_t kRoundIdle = 0;
 
-constexpr const char* kForfeitMessage = "You have forfeit your score and no longer have a legit arrival time.";
+constexpr const char* kForfeitMessage =
+    "You have forfeit your score and no longer have a legit arrival time.";
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -45,23 +46,34 @@ std::optional<bool> SwitchValue(const std::string& args) {
 }  // namespace
 
 gCommands::gCommands(gConsole& console, OverlaySettings settings, world::gMap& map,
-                     std::shared_ptr<rm::Device>& device, std::function<void(const std::string&)> fadeMessage)
-    : console_(console), settings_(settings), map_(map), device_(device), fadeMessage_(std::move(fadeMessage)) {
+                     std::shared_ptr<rm::Device>& device,
+                     std::function<void(const std::string&)> fadeMessage)
+    : console_(console),
+      settings_(settings),
+      map_(map),
+      device_(device),
+      fadeMessage_(std::move(fadeMessage)) {
   table_.push_back({{"warp", "goto"}, [this](const std::string& a) { Warp(a); }, ""});
-  table_.push_back({{"sound", "soundenabled", "audio", "audioenabled"},
-                    [this](const std::string& a) { Switch(a, settings_.SoundEnabled, "SoundEnabled", nullptr); },
-                    "   [sound/audio] <1/0/on/off/true/false> (get or set whether sound is enabled)"});
-  table_.push_back({{"wire", "wireframe", "frame"},
-                    [this](const std::string& a) {
-                      Switch(a, settings_.WireFrame, "WireFrame", [this](bool on) {
-                        if (device_) device_->SetQuality(on ? rm::kQualityWireframe : rm::kQualityGouraud);
-                      });
-                    },
-                    "   [wire/wireframe] <1/0/on/off/true/false> (get or set whether rendered in wire)"});
-  table_.push_back({{"quit", "exit", "close"}, [](const std::string&) { platform::RequestQuit(); },
-                    "   [quit/exit] (completely close out the program returning image to the top table)"});
-  table_.push_back({{"help", "cmdlist", "?", "--?"}, [this](const std::string&) { Help(); },
-                    "   [help/cmdlist] (displays this list of all the commands available for options)"});
+  table_.push_back(
+      {{"sound", "soundenabled", "audio", "audioenabled"},
+       [this](const std::string& a) { Switch(a, settings_.SoundEnabled, "SoundEnabled", nullptr); },
+       "   [sound/audio] <1/0/on/off/true/false> (get or set whether sound is enabled)"});
+  table_.push_back(
+      {{"wire", "wireframe", "frame"},
+       [this](const std::string& a) {
+         Switch(a, settings_.WireFrame, "WireFrame", [this](bool on) {
+           if (device_) device_->SetQuality(on ? rm::kQualityWireframe : rm::kQualityGouraud);
+         });
+       },
+       "   [wire/wireframe] <1/0/on/off/true/false> (get or set whether rendered in wire)"});
+  table_.push_back(
+      {{"quit", "exit", "close"},
+       [](const std::string&) { platform::RequestQuit(); },
+       "   [quit/exit] (completely close out the program returning image to the top table)"});
+  table_.push_back(
+      {{"help", "cmdlist", "?", "--?"},
+       [this](const std::string&) { Help(); },
+       "   [help/cmdlist] (displays this list of all the commands available for options)"});
 }
 
 void gCommands::Register(Command command) { table_.push_back(std::move(command)); }
@@ -179,7 +191,8 @@ bool gCommands::ParseSingle(const std::string& text, float& value) {
 }
 
 std::string gCommands::NumberText(float value) {
-  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : (std::isnan(value) ? "NaN" : "Inf");
+  if (value == 0 || !std::isfinite(value))
+    return value == 0 ? "0" : (std::isnan(value) ? "NaN" : "Inf");
   // Seven significant digits, then written out without an exponent or trailing zeros.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(std::fabs(value)));
@@ -195,7 +208,8 @@ std::string gCommands::NumberText(float value) {
   } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
     out += digits + std::string(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
   } else {
-    out += digits.substr(0, static_cast<size_t>(exponent) + 1) + "." + digits.substr(static_cast<size_t>(exponent) + 1);
+    out += digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+           digits.substr(static_cast<size_t>(exponent) + 1);
   }
   return out;
 }

@@ -46,7 +46,8 @@ class gCommands : public CommandLine {
   // setting alone changes); `fadeMessage` shows a HUD message (the HUD is made after the
   // commands, so the session hands a call that reaches it). All must outlive this object.
   gCommands(gConsole& console, OverlaySettings settings, world::gMap& map,
-            std::shared_ptr<rm::Device>& device, std::function<void(const std::string&)> fadeMessage);
+            std::shared_ptr<rm::Device>& device,
+            std::function<void(const std::string&)> fadeMessage);
 
   // Interprets one line (console Enter, the forfeit key's "warp 0,0"). Never raises for any
   // content of the line.
@@ -66,7 +67,8 @@ class gCommands : public CommandLine {
 
  private:
   void Warp(const std::string& args);
-  void Switch(const std::string& args, bool& setting, const char* name, const std::function<void(bool)>& onChange);
+  void Switch(const std::string& args, bool& setting, const char* name,
+              const std::function<void(bool)>& onChange);
   void Help();
 
   gConsole& console_;

@@ -28,7 +28,8 @@ gConsole::gConsole(const OverlayScreen& screen) : screen_(screen), KeyNames(Buil
 gConsole::~gConsole() = default;
 
 void gConsole::LoadObject(const std::string& dataPath, sound::gSound& sound) {
-  surface_ = LoadScreenImage(dataPath + "\\Textures\\Screen\\console.bmp", screen_.Width, kPanelHeight);
+  surface_ =
+      LoadScreenImage(dataPath + "\\Textures\\Screen\\console.bmp", screen_.Width, kPanelHeight);
   sound_ = &sound;
   HaltSound = sound.CreateWave(dataPath + "\\sounds\\halt.wav");
 }
@@ -137,7 +138,8 @@ void gConsole::Complete() {
   const std::string typed = CommandWordOf(InputLine_);
   std::vector<std::string> matches;
   for (const std::string& word : commands_->CommandWords()) {
-    if (word.compare(0, typed.size(), typed) == 0 && std::find(matches.begin(), matches.end(), word) == matches.end())
+    if (word.compare(0, typed.size(), typed) == 0 &&
+        std::find(matches.begin(), matches.end(), word) == matches.end())
       matches.push_back(word);
   }
   if (matches.size() == 1) {
@@ -170,7 +172,8 @@ void gConsole::MeasureCaret() {
   const platform::Font* font = screen_.Font;
   const size_t at = static_cast<size_t>(CursorPos_);
   CaretX_ = font ? font->TextWidth(InputLine_.substr(0, at)) : 0;
-  CaretWidth_ = at < InputLine_.size() ? (font ? font->TextWidth(InputLine_.substr(at, 1)) : 0) : kEndCaretWidth;
+  CaretWidth_ = at < InputLine_.size() ? (font ? font->TextWidth(InputLine_.substr(at, 1)) : 0)
+                                       : kEndCaretWidth;
 }
 
 void gConsole::ToggleConsole() {
@@ -187,7 +190,8 @@ void gConsole::DrawConsole(platform::Surface& DS_Back) {
   const platform::Surface::Rect ConsoleRect{0, 0, screen_.Width, kPanelHeight};
   const int32_t rc = DS_Back.BltFast(0, 0, *surface_, ConsoleRect,
                                      platform::Surface::kSrcColorKey | platform::Surface::kWait);
-  if (rc != platform::Surface::kOk) platform::Raise(rc, "The console panel does not fit the back buffer");
+  if (rc != platform::Surface::kOk)
+    platform::Raise(rc, "The console panel does not fit the back buffer");
 
   const int h = screen_.LineHeight + screen_.LineGap;
   const int base = ConsoleRect.Bottom - ConsoleRect.Top;

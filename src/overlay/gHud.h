@@ -17,7 +17,8 @@ class gHud {
  public:
   static constexpr int kFadeMs = 8000;
   static constexpr const char* kKeyHelp =
-      "E=Forward, D=Back, W/R=Sideways, S/F=Rotate, SPACE=Climb Jump, BTN1/BTN2=Flippers, BTN3=Act Tough, "
+      "E=Forward, D=Back, W/R=Sideways, S/F=Rotate, SPACE=Climb Jump, BTN1/BTN2=Flippers, BTN3=Act "
+      "Tough, "
       "BTN4=Auto Move, SCROLL=Adjust Speed, ESC=Menu, ~=Console (? for commands)";
   static constexpr const char* kWarpOptions[4] = {
       "A mythical black act returning to start.", "1 = Warp random to a pitch black sight.",
@@ -26,7 +27,8 @@ class gHud {
   // `nFadeMsg` is the host window's fade timer: set here to 8000 ms and off, and its tick calls
   // FadeClear. `theScore` gives the score text (gControls.TheScore). Both, and `screen`, must
   // outlive the HUD; the destructor switches the timer off and takes its tick back.
-  gHud(const OverlayScreen& screen, platform::Timer& nFadeMsg, std::function<std::string()> theScore);
+  gHud(const OverlayScreen& screen, platform::Timer& nFadeMsg,
+       std::function<std::string()> theScore);
   ~gHud();
   gHud(const gHud&) = delete;
   gHud& operator=(const gHud&) = delete;

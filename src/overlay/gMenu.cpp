@@ -3,8 +3,8 @@
 
 #include "overlay/ScreenImage.h"
 #include "overlay/gHud.h"
-#include "platform/Numbers.h"
 #include "platform/EventPump.h"
+#include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
 #include "sound/gSound.h"
 #include "store/clsDBConnection.h"
@@ -22,21 +22,31 @@ struct ButtonFiles {
   const char* normal;
   const char* hover;
 };
-constexpr ButtonFiles kButtonFiles[4] = {
-    {"play2.bmp", "play1.bmp"}, {"exit2.bmp", "exit1.bmp"}, {"easy2.bmp", "easy1.bmp"}, {"hard2.bmp", "hard1.bmp"}};
+constexpr ButtonFiles kButtonFiles[4] = {{"play2.bmp", "play1.bmp"},
+                                         {"exit2.bmp", "exit1.bmp"},
+                                         {"easy2.bmp", "easy1.bmp"},
+                                         {"hard2.bmp", "hard1.bmp"}};
 
 void Check(int32_t rc, const char* what) {
-  if (rc != platform::Surface::kOk) platform::Raise(rc, std::string("The menu's ") + what + " could not be drawn");
+  if (rc != platform::Surface::kOk)
+    platform::Raise(rc, std::string("The menu's ") + what + " could not be drawn");
 }
 }  // namespace
 
 gMenu::gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db,
              world::gMap& map, gHud& hud, int16_t& screenX, int16_t& screenY)
-    : screen_(screen), settings_(settings), db_(db), map_(map), hud_(hud), ScreenX(screenX), ScreenY(screenY) {}
+    : screen_(screen),
+      settings_(settings),
+      db_(db),
+      map_(map),
+      hud_(hud),
+      ScreenX(screenX),
+      ScreenY(screenY) {}
 
 gMenu::~gMenu() = default;
 
-std::shared_ptr<platform::Surface> gMenu::LoadImage(const std::string& dataPath, const std::string& name, int w, int h) {
+std::shared_ptr<platform::Surface> gMenu::LoadImage(const std::string& dataPath,
+                                                    const std::string& name, int w, int h) {
   return LoadScreenImage(dataPath + "\\textures\\Screen\\" + name, w, h);
 }
 
@@ -45,8 +55,10 @@ void gMenu::LoadObject(const std::string& dataPath, sound::gSound& sound) {
   PointerSurface = LoadImage(dataPath, "mouse.bmp", PointerRect.Right, PointerRect.Bottom);
   BackgroundSurface = LoadImage(dataPath, "bgwhite.bmp", screen_.Width, screen_.Height);
   for (size_t i = 0; i < kButtons.size(); ++i) {
-    NormalImages[i] = LoadImage(dataPath, kButtonFiles[i].normal, kButtons[i].Width, kButtons[i].Height);
-    HoverImages[i] = LoadImage(dataPath, kButtonFiles[i].hover, kButtons[i].Width, kButtons[i].Height);
+    NormalImages[i] =
+        LoadImage(dataPath, kButtonFiles[i].normal, kButtons[i].Width, kButtons[i].Height);
+    HoverImages[i] =
+        LoadImage(dataPath, kButtonFiles[i].hover, kButtons[i].Width, kButtons[i].Height);
   }
   sound_ = &sound;
   RolloutSound = sound.CreateWave(dataPath + "\\sounds\\rollout.wav");
@@ -103,8 +115,10 @@ void gMenu::ToggleMenu() {
   if (!map_.Loaded()) return;
   Visible = false;
   std::shared_ptr<store::Recordset> rs;
-  if (!db_ || !db_->rsQuery(rs, "SELECT GainMode, SakeTime, MuseTime, WonTime, TooTime, LocX, LocY, LocZ "
-                                "FROM Settings WHERE ID=1;"))
+  if (!db_ ||
+      !db_->rsQuery(rs,
+                    "SELECT GainMode, SakeTime, MuseTime, WonTime, TooTime, LocX, LocY, LocZ "
+                    "FROM Settings WHERE ID=1;"))
     return;  // the connection has reported it; the values in hand stay
   if (store::clsDBConnection::rsEnd(rs)) {
     store::clsDBConnection::rsClose(rs, true);
@@ -131,7 +145,8 @@ void gMenu::ToggleMenu() {
 
 void gMenu::DrawMenu(platform::Surface& DS_Back) {
   if (!Visible) return;
-  if (!BackgroundSurface || !PointerSurface) platform::Raise(platform::kErrObjectNotSet, "The menu is not loaded");
+  if (!BackgroundSurface || !PointerSurface)
+    platform::Raise(platform::kErrObjectNotSet, "The menu is not loaded");
   const platform::Surface::Rect whole = GetRect(0, 0, screen_.Width, screen_.Height);
   Check(DS_Back.Blt(whole, *BackgroundSurface, whole), "background");
   // The buttons stand at fixed pixels: on a screen too small for one, and for the pointer near the

@@ -34,16 +34,16 @@ class gMenu {
     int32_t X, Y, Width, Height;
   };
   // Screen pixels, whatever the screen's size; tested and drawn in this order.
-  static constexpr std::array<ButtonRect, 4> kButtons{{{396, 50, 230, 33}, {396, 663, 230, 33},
-                                                       {396, 336, 230, 33}, {396, 397, 230, 33}}};
+  static constexpr std::array<ButtonRect, 4> kButtons{
+      {{396, 50, 230, 33}, {396, 663, 230, 33}, {396, 336, 230, 33}, {396, 397, 230, 33}}};
   static constexpr int32_t kEasyBoxSize = 150000;
   static constexpr int32_t kHardBoxSize = 2000000;
 
   // `settings`: RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize; `db`: the
   // connection (null: nothing stored or read back); `map`: its camera brush and Loaded;
   // `screenX`, `screenY`: the pointer. All must outlive the menu.
-  gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db, world::gMap& map,
-        gHud& hud, int16_t& screenX, int16_t& screenY);
+  gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db,
+        world::gMap& map, gHud& hud, int16_t& screenX, int16_t& screenY);
   ~gMenu();
   gMenu(const gMenu&) = delete;
   gMenu& operator=(const gMenu&) = delete;
@@ -80,7 +80,8 @@ class gMenu {
 
  private:
   bool Under(size_t button) const;
-  std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name, int w, int h);
+  std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name,
+                                               int w, int h);
 
   const OverlayScreen& screen_;
   OverlaySettings settings_;

@@ -1,4 +1,5 @@
-// The sound device and its buffers: one SDL_mixer channel per buffer, so buffers never cut each other off.
+// The sound device and its buffers: one SDL_mixer channel per buffer, so buffers never cut each
+// other off.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,8 +22,8 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // Loads a wave file (real path) into a new buffer, converted to the device's format, centred and at
-  // full volume. A missing file raises 53 naming the file; a file that is no sound raises 5.
+  // Loads a wave file (real path) into a new buffer, converted to the device's format, centred and
+  // at full volume. A missing file raises 53 naming the file; a file that is no sound raises 5.
   std::unique_ptr<Buffer> CreateBufferFromFile(const std::string& path);
 
   // Whether an Audio is open right now.

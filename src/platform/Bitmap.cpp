@@ -27,7 +27,8 @@ constexpr uint32_t kRle8 = 1, kRle4 = 2;
 }  // namespace
 
 BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown) {
-  if (bytes.size() < kFileHeader + 12 || bytes[0] != 'B' || bytes[1] != 'M') Refuse(shown, "not a bitmap");
+  if (bytes.size() < kFileHeader + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+    Refuse(shown, "not a bitmap");
   const uint32_t infoSize = Le32(bytes, 14);
   BitmapHeader h;
   if (infoSize == 12) {
@@ -43,13 +44,23 @@ BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown)
     Refuse(shown, "unknown header");
   }
   const int64_t w = h.Width, rows = std::llabs(static_cast<int64_t>(h.Height));
-  if (w <= 0 || rows == 0) Refuse(shown, "declares " + std::to_string(w) + " x " + std::to_string(h.Height) + " pixels");
+  if (w <= 0 || rows == 0)
+    Refuse(shown, "declares " + std::to_string(w) + " x " + std::to_string(h.Height) + " pixels");
   if (w > kMaxBitmapSide || rows > kMaxBitmapSide || w * rows > kMaxBitmapPixels) {
-    Refuse(shown, std::to_string(w) + " x " + std::to_string(rows) + " pixels is larger than the game takes");
+    Refuse(shown, std::to_string(w) + " x " + std::to_string(rows) +
+                      " pixels is larger than the game takes");
   }
   switch (h.BitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: Refuse(shown, std::to_string(h.BitCount) + " bits per pixel");
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      Refuse(shown, std::to_string(h.BitCount) + " bits per pixel");
   }
   // The palette: no more colours than the depth can name (an optional one of at most 256 above
   // 8 bits), all of them inside the file. Readers size their colour table by this count.
@@ -57,7 +68,8 @@ BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown)
   uint64_t colours = infoSize >= 36 && bytes.size() >= kFileHeader + 36 ? Le32(bytes, 46) : 0;
   const uint64_t maxColours = h.BitCount <= 8 ? uint64_t{1} << h.BitCount : 256;
   if (colours > maxColours) {
-    Refuse(shown, std::to_string(colours) + " palette colours at " + std::to_string(h.BitCount) + " bits per pixel");
+    Refuse(shown, std::to_string(colours) + " palette colours at " + std::to_string(h.BitCount) +
+                      " bits per pixel");
   }
   if (colours == 0 && h.BitCount <= 8) colours = maxColours;
   const uint64_t paletteEnd = kFileHeader + infoSize + colours * entryBytes;
@@ -67,13 +79,14 @@ BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown)
   // Run-length pixels may legitimately be tiny; every other layout stores each row in full.
   if (h.Compression != kRle8 && h.Compression != kRle4) {
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * h.BitCount + 31) / 32 * 4;
-    const uint64_t lastRow = (static_cast<uint64_t>(w) * h.BitCount + 7) / 8;  // its padding may be cut off
+    const uint64_t lastRow =
+        (static_cast<uint64_t>(w) * h.BitCount + 7) / 8;  // its padding may be cut off
     const uint64_t need = rowBytes * static_cast<uint64_t>(rows - 1) + lastRow;
     const uint64_t from = start < kFileHeader + infoSize ? kFileHeader + infoSize : start;
     const uint64_t have = bytes.size() > from ? bytes.size() - from : 0;
     if (need > have) {
-      Refuse(shown, std::to_string(w) + " x " + std::to_string(rows) + " pixels need " + std::to_string(need) +
-                        " bytes, the file holds " + std::to_string(have));
+      Refuse(shown, std::to_string(w) + " x " + std::to_string(rows) + " pixels need " +
+                        std::to_string(need) + " bytes, the file holds " + std::to_string(have));
     }
   }
   return h;
@@ -89,7 +102,8 @@ Picture DecodeBitmap(std::string_view bytes, const std::string& shown) {
     g_clear_error(&error);
     Raise(kErrInvalidCall, "Cannot read bitmaps: " + why);
   }
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                    bytes.size(), &error);
   // Closing always, even after a failed write, releases what the reader holds.
   ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;

@@ -29,14 +29,15 @@ std::string FormatDateTime(std::time_t t) {
 std::optional<std::time_t> ParseDateTime(const std::string& text) {
   int y, mo, d, h = 0, mi = 0, s = 0, dateEnd = 0;
   char tail = 0;
-  int n = std::sscanf(text.c_str(), " %d-%d-%d%n %d:%d:%d %c", &y, &mo, &d, &dateEnd, &h, &mi, &s, &tail);
+  int n = std::sscanf(text.c_str(), " %d-%d-%d%n %d:%d:%d %c", &y, &mo, &d, &dateEnd, &h, &mi, &s,
+                      &tail);
   if (n != 3 && n != 6) return std::nullopt;
   // A date alone must be followed by blanks only, not by a time that failed to read.
   if (n == 3 && text.find_first_not_of(' ', static_cast<size_t>(dateEnd)) != std::string::npos)
     return std::nullopt;
   // Years as far as dates go (100 to 9999); a wild year would overflow the calendar arithmetic.
-  if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-      s < 0 || s > 59)
+  if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+      mi > 59 || s < 0 || s > 59)
     return std::nullopt;
   std::tm tm{};
   tm.tm_year = y - 1900;

@@ -1,4 +1,5 @@
-// Program settings from Quillmere.ini next to the executable; QUILLMERE_<KEY> in the environment wins.
+// Program settings from Quillmere.ini next to the executable; QUILLMERE_<KEY> in the environment
+// wins.
 #pragma once
 #include <string>
 

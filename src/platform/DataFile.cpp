@@ -43,8 +43,8 @@ std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const s
     want = headBytes;
   } else if (size > limit) {
     ::close(fd);
-    Raise(kErrPathAccess, "File too large: " + shown + " has " + std::to_string(size) + " bytes, at most " +
-                              std::to_string(limit) + " are read");
+    Raise(kErrPathAccess, "File too large: " + shown + " has " + std::to_string(size) +
+                              " bytes, at most " + std::to_string(limit) + " are read");
   }
   std::string bytes(static_cast<size_t>(want), '\0');
   size_t got = 0;

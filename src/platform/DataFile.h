@@ -7,9 +7,10 @@ namespace platform {
 
 // Upper bounds for whole-file reads, by the kind of file. Each is far above any real file of
 // that kind and far below what would hurt the machine.
-inline constexpr uint64_t kMapFileLimit = 64ull << 20;       // a .px map text and its continuations
-inline constexpr uint64_t kMeshFileLimit = 64ull << 20;      // a .x model
-inline constexpr uint64_t kBitmapFileLimit = 160ull << 20;   // a .bmp (the largest picture allowed, 32-bit)
+inline constexpr uint64_t kMapFileLimit = 64ull << 20;   // a .px map text and its continuations
+inline constexpr uint64_t kMeshFileLimit = 64ull << 20;  // a .x model
+inline constexpr uint64_t kBitmapFileLimit = 160ull
+                                             << 20;  // a .bmp (the largest picture allowed, 32-bit)
 inline constexpr uint64_t kSettingsFileLimit = 16ull << 20;  // backup.ini and other small texts
 
 // How a person on this system writes a game path: the real path, with "/" throughout.

@@ -1,4 +1,5 @@
-// SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer compositor.
+// SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer
+// compositor.
 #include "platform/Display.h"
 
 #include <SDL.h>
@@ -8,9 +9,9 @@
 
 #include "platform/EventPump.h"
 #include "platform/EventSink.h"
+#include "platform/RuntimeError.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ShaderProgram.h"
-#include "platform/RuntimeError.h"
 
 namespace platform {
 
@@ -42,8 +43,9 @@ Display::Display(const std::string& caption, int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
-                             std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(width, 1), std::max(height, 1),
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (!window_) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,7 +97,8 @@ void Display::MakeCompositor() {
 
 void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   if (width < 1 || height < 1) {
-    Raise(kErrInvalidCall, "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
+    Raise(kErrInvalidCall,
+          "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
   }
   fullScreen_ = fullScreen;
   if (fullScreen) {
@@ -106,7 +109,8 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
       SDL_SetWindowPosition(window_, desk.x, desk.y);
       SDL_SetWindowSize(window_, desk.w, desk.h);
     }
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl("Cannot go full screen");
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      RaiseSdl("Cannot go full screen");
   } else {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, width, height);
@@ -115,12 +119,14 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   try {
     frame_ = std::make_unique<gl::RenderTarget>(width, height);
   } catch (const RuntimeError&) {
-    Raise(kErrInvalidCall, "The driver refuses a " + std::to_string(width) + " x " + std::to_string(height) + " frame");
+    Raise(kErrInvalidCall, "The driver refuses a " + std::to_string(width) + " x " +
+                               std::to_string(height) + " frame");
   }
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBindTexture(GL_TEXTURE_2D, backTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   width_ = width;
@@ -161,7 +167,8 @@ void Display::Flip() {
     glBindTexture(GL_TEXTURE_2D, backTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width_, bottom - top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width_, bottom - top, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV,
                     back_->Pixels().data() + static_cast<size_t>(top) * width_);
     program_->Use();
     glUniform1i(program_->Uniform("picture"), 0);
@@ -178,7 +185,8 @@ void Display::Flip() {
   int dw = 0, dh = 0;
   GetDrawableSize(dw, dh);
   Surface::Rect fit = FitRect(width_, height_, dw, dh);
-  int x = fit.Left, y = dh - fit.Bottom, w = fit.Width(), h = fit.Height();  // GL counts y from the bottom
+  int x = fit.Left, y = dh - fit.Bottom, w = fit.Width(),
+      h = fit.Height();  // GL counts y from the bottom
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, dw, dh);
   glClearColor(0, 0, 0, 1);
@@ -212,7 +220,8 @@ void Display::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(win
 
 int32_t Display::TestCooperativeLevel() const {
   uint32_t flags = SDL_GetWindowFlags(window_);
-  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) || !(flags & SDL_WINDOW_SHOWN)) return kErrNoExclusiveMode;
+  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) || !(flags & SDL_WINDOW_SHOWN))
+    return kErrNoExclusiveMode;
   return 0;
 }
 

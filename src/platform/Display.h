@@ -1,4 +1,5 @@
-// The 3D game's window: an OpenGL context, an off-screen frame of the game's size and the back buffer.
+// The 3D game's window: an OpenGL context, an off-screen frame of the game's size and the back
+// buffer.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,7 @@
 namespace gl {
 class RenderTarget;
 class ShaderProgram;
-}
+}  // namespace gl
 
 struct SDL_Window;
 

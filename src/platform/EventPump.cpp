@@ -36,15 +36,22 @@ void OnSignal(int) {
 
 uint32_t WindowIdOf(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_KEYUP:
+      return e.key.windowID;
+    case SDL_TEXTINPUT:
+      return e.text.windowID;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return e.wheel.windowID;
+    default:
+      return 0;
   }
 }
 
@@ -89,8 +96,10 @@ void InitVideo(uint32_t flags, const std::string& source) {
   if (!HaveDisplay()) Raise(kErrInvalidCall, source, "No display: set DISPLAY or WAYLAND_DISPLAY");
   const char* x = SDL_getenv("DISPLAY");
   const char* w = SDL_getenv("WAYLAND_DISPLAY");
-  std::string named = x && *x ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + (w ? w : "");
-  Raise(kErrInvalidCall, source, "No display: cannot reach " + named + (why.empty() ? "" : " (" + why + ")"));
+  std::string named =
+      x && *x ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + (w ? w : "");
+  Raise(kErrInvalidCall, source,
+        "No display: cannot reach " + named + (why.empty() ? "" : " (" + why + ")"));
 }
 
 void RegisterSink(EventSink* sink) { Sinks().push_back(sink); }

@@ -18,7 +18,8 @@ void RegisterSink(EventSink* sink);
 void UnregisterSink(EventSink* sink);
 
 // True when SDL fell back to a driver that shows nothing (offscreen, dummy) without being asked
-// to through SDL_VIDEODRIVER: a game window there would run unseen, so callers treat it as no display.
+// to through SDL_VIDEODRIVER: a game window there would run unseen, so callers treat it as no
+// display.
 bool UnaskedHeadlessVideo();
 
 // Starts SDL's video subsystem (with `flags`) on a display that shows something, else raises

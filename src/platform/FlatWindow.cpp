@@ -126,14 +126,15 @@ class FlatWindow::Sink : public EventSink {
   FlatWindow& w_;
 };
 
-FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips, double clientHeightTwips)
+FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips,
+                       double clientHeightTwips)
     : sink_(std::make_unique<Sink>(*this)), sdl_(std::make_unique<SdlParts>()) {
   InitVideo(SDL_INIT_VIDEO | SDL_INIT_EVENTS, "FlatWindow");
   InstallQuitSignals();
   width_ = std::max(1, ToPixels(clientWidthTwips, TwipsPerPixelX()));
   height_ = std::max(1, ToPixels(clientHeightTwips, TwipsPerPixelY()));
-  sdl_->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-                                  height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  sdl_->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width_, height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   // The software renderer draws into the window's surface. By default SDL shows that surface
   // through an OpenGL texture, which on a desktop without a GPU means a software GL rasteriser
   // busy on every frame and ~90 MB more memory; the window system's own framebuffer (shared
@@ -184,7 +185,8 @@ void FlatWindow::HandleResize(int w, int h) {
     // The picture keeps what was drawn where it still fits; new area is black.
     std::vector<uint32_t> next(static_cast<size_t>(w) * h, 0xFF000000);
     for (int y = 0; y < std::min(h, height_); ++y)
-      std::copy_n(&canvas_[static_cast<size_t>(y) * width_], std::min(w, width_), &next[static_cast<size_t>(y) * w]);
+      std::copy_n(&canvas_[static_cast<size_t>(y) * width_], std::min(w, width_),
+                  &next[static_cast<size_t>(y) * w]);
     canvas_.swap(next);
     width_ = w;
     height_ = h;
@@ -195,7 +197,8 @@ void FlatWindow::HandleResize(int w, int h) {
 Font& FlatWindow::FontFor(const std::string& family, double points) {
   auto key = std::make_pair(family, static_cast<int>(RoundHalfEven(points * 100)));
   auto it = fonts_.find(key);
-  if (it == fonts_.end()) it = fonts_.emplace(key, std::make_unique<Font>(family, points, kLogicalDpi)).first;
+  if (it == fonts_.end())
+    it = fonts_.emplace(key, std::make_unique<Font>(family, points, kLogicalDpi)).first;
   return *it->second;
 }
 
@@ -205,7 +208,8 @@ void FlatWindow::Draw(Scene& scene) {
   bool whole = false;
   if (!sdl_->canvas || sdl_->canvasW != width_ || sdl_->canvasH != height_) {
     if (sdl_->canvas) SDL_DestroyTexture(sdl_->canvas);
-    sdl_->canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    sdl_->canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     width_, height_);
     sdl_->canvasW = width_;
     sdl_->canvasH = height_;
     whole = true;
@@ -257,7 +261,8 @@ void FlatWindow::Draw(Scene& scene) {
   for (const FlatLine* l : scene.Lines) {
     if (!l->Visible) continue;
     SetColour(r, l->BorderColor);
-    SDL_RenderDrawLine(r, ToPixels(l->X1, p), ToPixels(l->Y1, q), ToPixels(l->X2, p), ToPixels(l->Y2, q));
+    SDL_RenderDrawLine(r, ToPixels(l->X1, p), ToPixels(l->Y1, q), ToPixels(l->X2, p),
+                       ToPixels(l->Y2, q));
   }
   for (const FlatLabel* l : scene.Labels)
     if (l->Visible && !l->Caption.empty()) DrawLabel(*l);
@@ -268,15 +273,17 @@ void FlatWindow::Draw(Scene& scene) {
 void FlatWindow::DrawLabel(const FlatLabel& label) {
   SDL_Renderer* r = sdl_->renderer;
   const int p = TwipsPerPixelX(), q = TwipsPerPixelY();
-  SDL_Rect box{ToPixels(label.Left, p), ToPixels(label.Top, q), ToPixels(label.Width, p), ToPixels(label.Height, q)};
+  SDL_Rect box{ToPixels(label.Left, p), ToPixels(label.Top, q), ToPixels(label.Width, p),
+               ToPixels(label.Height, q)};
   if (box.w <= 0 || box.h <= 0) return;
   Font& font = FontFor(label.FontName, label.FontSize);
   SDL_RenderSetClipRect(r, &box);
   int y = box.y;
   for (const std::string& line : LayOut(label.Caption, box.w, font)) {
     if (!line.empty()) {
-      auto key = std::make_tuple(line, label.FontName, static_cast<int>(RoundHalfEven(label.FontSize * 100)),
-                                 label.ForeColor);
+      auto key =
+          std::make_tuple(line, label.FontName,
+                          static_cast<int>(RoundHalfEven(label.FontSize * 100)), label.ForeColor);
       auto it = sdl_->text.find(key);
       if (it == sdl_->text.end()) {
         if (sdl_->text.size() > 64) {  // captions change (the score label): keep the cache small

@@ -32,7 +32,8 @@ std::string MatchFile(const std::string& family, std::string* matched) {
   std::string file;
   if (font) {
     FcChar8* s = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &s) == FcResultMatch) file = reinterpret_cast<char*>(s);
+    if (FcPatternGetString(font, FC_FILE, 0, &s) == FcResultMatch)
+      file = reinterpret_cast<char*>(s);
     if (matched && FcPatternGetString(font, FC_FAMILY, 0, &s) == FcResultMatch)
       *matched = reinterpret_cast<char*>(s);
     FcPatternDestroy(font);
@@ -51,13 +52,15 @@ bool AddWineFontsFor(const std::string& family) {
   std::error_code ec;
   if (!std::filesystem::is_directory(kWineFontDir, ec)) return false;
   std::string stem;
-  for (char c : family) stem += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : family)
+    stem += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (stem.empty()) return false;
   bool added = false;
   for (const auto& entry : std::filesystem::directory_iterator(kWineFontDir, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".ttf" || name.rfind(stem, 0) != 0) continue;
-    added |= FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(entry.path().c_str())) != 0;
+    added |= FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                                    reinterpret_cast<const FcChar8*>(entry.path().c_str())) != 0;
   }
   return added;
 }
@@ -109,7 +112,8 @@ Font::Font(const std::string& family, double points, int dpi)
   pixelSize_ = static_cast<int>(RoundHalfEven(points * dpi / 72.0));
   if (pixelSize_ < 1) pixelSize_ = 1;
   path_ = FindFontFile(family, &family_);
-  if (!TTF_WasInit() && TTF_Init() != 0) Raise(53, "Font", std::string("File not found: ") + TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    Raise(53, "Font", std::string("File not found: ") + TTF_GetError());
   if (!path_.empty()) impl_->font = TTF_OpenFont(path_.c_str(), pixelSize_);
   if (!impl_->font) Raise(53, "Font", "File not found: no font for " + family);
 }
@@ -132,8 +136,8 @@ int Font::LineHeight() const { return TTF_FontHeight(impl_->font); }
 
 SDL_Surface* Font::RenderSurface(const std::string& text, uint32_t argb) const {
   if (text.empty()) return nullptr;
-  SDL_Color c{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
-              static_cast<Uint8>(argb >> 24)};
+  SDL_Color c{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+              static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24)};
   SDL_Surface* s = TTF_RenderUTF8_Blended(impl_->font, Cp1252ToUtf8(text).c_str(), c);
   if (!s) return nullptr;
   SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -151,8 +155,8 @@ TextImage Font::Render(const std::string& text, uint32_t argb) const {
   img.Pixels.resize(static_cast<size_t>(s->w) * s->h);
   SDL_LockSurface(s);
   for (int y = 0; y < s->h; ++y)
-    std::memcpy(&img.Pixels[static_cast<size_t>(y) * s->w], static_cast<uint8_t*>(s->pixels) + y * s->pitch,
-                static_cast<size_t>(s->w) * 4);
+    std::memcpy(&img.Pixels[static_cast<size_t>(y) * s->w],
+                static_cast<uint8_t*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
   SDL_UnlockSurface(s);
   SDL_FreeSurface(s);
   return img;

@@ -45,7 +45,8 @@ class Font {
   // The same as an SDL surface (ARGB8888) the caller frees; nullptr for an empty text.
   SDL_Surface* RenderSurface(const std::string& text, uint32_t argb) const;
 
-  // The font file fontconfig answers for `family`; `matchedFamily` receives the family of that file.
+  // The font file fontconfig answers for `family`; `matchedFamily` receives the family of that
+  // file.
   static std::string FindFontFile(const std::string& family, std::string* matchedFamily = nullptr);
   static std::string Cp1252ToUtf8(const std::string& bytes);
 

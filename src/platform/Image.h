@@ -14,7 +14,9 @@ struct Image {
   bool colorKeyed = false;
   uint32_t colorKey = 0;
 
-  bool IsKeyed(uint32_t pixel) const { return colorKeyed && ((pixel ^ colorKey) & 0x00FFFFFFu) == 0; }
+  bool IsKeyed(uint32_t pixel) const {
+    return colorKeyed && ((pixel ^ colorKey) & 0x00FFFFFFu) == 0;
+  }
 };
 
 }  // namespace platform

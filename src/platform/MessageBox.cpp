@@ -104,11 +104,15 @@ std::string PlainLineEnds(const std::string& text) {
 
 Uint32 SdlIconFlag(MsgBoxIcon icon) {
   switch (icon) {
-    case MsgBoxIcon::Critical: return SDL_MESSAGEBOX_ERROR;
-    case MsgBoxIcon::Exclamation: return SDL_MESSAGEBOX_WARNING;
+    case MsgBoxIcon::Critical:
+      return SDL_MESSAGEBOX_ERROR;
+    case MsgBoxIcon::Exclamation:
+      return SDL_MESSAGEBOX_WARNING;
     case MsgBoxIcon::Question:
-    case MsgBoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
-    case MsgBoxIcon::None: break;
+    case MsgBoxIcon::Information:
+      return SDL_MESSAGEBOX_INFORMATION;
+    case MsgBoxIcon::None:
+      break;
   }
   return 0;
 }

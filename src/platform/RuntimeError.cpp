@@ -12,24 +12,42 @@ RuntimeError::RuntimeError(int n, std::string src, std::string desc)
 
 std::string StandardDescription(int number) {
   switch (number) {
-    case 5: return "Invalid procedure call or argument";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 11: return "Division by zero";
-    case 13: return "Type mismatch";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    case 91: return "Object variable or With block variable not set";
-    case 94: return "Invalid use of Null";
-    default: return "Application-defined or object-defined error";
+    case 5:
+      return "Invalid procedure call or argument";
+    case 6:
+      return "Overflow";
+    case 7:
+      return "Out of memory";
+    case 9:
+      return "Subscript out of range";
+    case 11:
+      return "Division by zero";
+    case 13:
+      return "Type mismatch";
+    case 52:
+      return "Bad file name or number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad file mode";
+    case 57:
+      return "Device I/O error";
+    case 61:
+      return "Disk full";
+    case 62:
+      return "Input past end of file";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    case 91:
+      return "Object variable or With block variable not set";
+    case 94:
+      return "Invalid use of Null";
+    default:
+      return "Application-defined or object-defined error";
   }
 }
 
@@ -45,12 +63,11 @@ std::string AppExeName() {
   return name;
 }
 
-void Raise(int number, const std::string& description) {
-  Raise(number, AppExeName(), description);
-}
+void Raise(int number, const std::string& description) { Raise(number, AppExeName(), description); }
 
 void Raise(int number, const std::string& source, const std::string& description) {
-  throw RuntimeError(number, source, description.empty() ? StandardDescription(number) : description);
+  throw RuntimeError(number, source,
+                     description.empty() ? StandardDescription(number) : description);
 }
 
 }  // namespace platform

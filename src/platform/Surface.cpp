@@ -21,13 +21,15 @@ constexpr uint32_t kInkThreshold = 64;
 
 Surface::Surface(int width, int height) : width_(width), height_(height) {
   if (width < 1 || height < 1) {
-    Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
+    Raise(kErrInvalidCall,
+          "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
   }
   pixels_.assign(static_cast<size_t>(width) * height, 0u);
   ClearDirtyRows();
 }
 
-std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width, int height) {
+std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width,
+                                                 int height) {
   const std::string path = ResolvePath(gamePath);
   const std::string shown = ShownPath(gamePath);
   // The file is read and its header checked before anything of the declared size is allocated.
@@ -39,8 +41,8 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
   }
   if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
       static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
-    Raise(kErrInvalidCall,
-          "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height) + " for " + shown);
+    Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " +
+                               std::to_string(height) + " for " + shown);
   }
   Picture picture = DecodeBitmap(bytes, shown);
   auto result = std::make_unique<Surface>(width, height);
@@ -49,10 +51,12 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
     result->MarkRows(0, height);
     return result;
   }
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.Argb.data(), picture.Width, picture.Height, 32,
-                                                           picture.Width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(picture.Argb.data(), picture.Width, picture.Height, 32,
+                                         picture.Width * 4, SDL_PIXELFORMAT_ARGB8888);
   // Nearest-pixel scaling: the key colour must survive exactly.
-  SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* sized =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!source || !sized) {
     SDL_FreeSurface(source);
     SDL_FreeSurface(sized);
@@ -67,7 +71,8 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
   }
   SDL_LockSurface(sized);
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sized->pixels) + y * sized->pitch);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sized->pixels) +
+                                                        y * sized->pitch);
     for (int x = 0; x < width; ++x) result->pixels_[result->Index(x, y)] = row[x] | 0xFF000000u;
   }
   result->MarkRows(0, height);
@@ -82,12 +87,14 @@ void Surface::SetColorKey(uint32_t key) {
 }
 
 bool Surface::Inside(const Rect& r, int w, int h) const {
-  return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && r.Left < r.Right && r.Top < r.Bottom;
+  return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && r.Left < r.Right &&
+         r.Top < r.Bottom;
 }
 
 int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, int flags) {
   Rect dest{x, y, x + srcRect.Width(), y + srcRect.Height()};
-  if (!Inside(srcRect, src.width_, src.height_) || !Inside(dest, width_, height_)) return kErrInvalidRect;
+  if (!Inside(srcRect, src.width_, src.height_) || !Inside(dest, width_, height_))
+    return kErrInvalidRect;
   bool keyed = (flags & kSrcColorKey) && src.keyed_;
   const int w = srcRect.Width(), h = srcRect.Height();
   // A copy within one surface goes through a copy of the rows, so overlapping rows stay correct.
@@ -97,7 +104,8 @@ int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, 
   if (&src == this) {
     staged.resize(static_cast<size_t>(w) * h);
     for (int j = 0; j < h; ++j)
-      std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], w, &staged[static_cast<size_t>(j) * w]);
+      std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], w,
+                  &staged[static_cast<size_t>(j) * w]);
     from = staged.data();
     pitch = static_cast<size_t>(w);
   } else {
@@ -130,8 +138,10 @@ int32_t Surface::BltClip(int x, int y, const Surface& src, const Rect& srcRect, 
 }
 
 int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRect) {
-  if (!Inside(srcRect, src.width_, src.height_) || !Inside(destRect, width_, height_)) return kErrInvalidRect;
-  if (&src != this && destRect.Width() == srcRect.Width() && destRect.Height() == srcRect.Height()) {
+  if (!Inside(srcRect, src.width_, src.height_) || !Inside(destRect, width_, height_))
+    return kErrInvalidRect;
+  if (&src != this && destRect.Width() == srcRect.Width() &&
+      destRect.Height() == srcRect.Height()) {
     // Same size from another surface: whole rows, no sampling (the menu's background every frame).
     for (int j = 0; j < destRect.Height(); ++j)
       std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], destRect.Width(),
@@ -141,9 +151,11 @@ int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRe
   }
   std::vector<uint32_t> out(static_cast<size_t>(destRect.Width()) * destRect.Height());
   for (int j = 0; j < destRect.Height(); ++j) {
-    int sy = srcRect.Top + static_cast<int>(static_cast<int64_t>(j) * srcRect.Height() / destRect.Height());
+    int sy = srcRect.Top +
+             static_cast<int>(static_cast<int64_t>(j) * srcRect.Height() / destRect.Height());
     for (int i = 0; i < destRect.Width(); ++i) {
-      int sx = srcRect.Left + static_cast<int>(static_cast<int64_t>(i) * srcRect.Width() / destRect.Width());
+      int sx = srcRect.Left +
+               static_cast<int>(static_cast<int64_t>(i) * srcRect.Width() / destRect.Width());
       out[static_cast<size_t>(j) * destRect.Width() + i] = src.pixels_[src.Index(sx, sy)];
     }
   }

@@ -37,7 +37,8 @@ class Surface {
   // stay exact), opaque; 0 x 0 keeps the picture's own size. Missing file: 53; not a regular
   // file or too long: 75; not a bitmap, a picture past the limits of Bitmap.h or a size below 1: 5.
   // Every error names the file.
-  static std::unique_ptr<Surface> FromBitmapFile(const std::string& gamePath, int width, int height);
+  static std::unique_ptr<Surface> FromBitmapFile(const std::string& gamePath, int width,
+                                                 int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -53,11 +54,13 @@ class Surface {
   // Copies `srcRect` of `src` to (x, y). Never clips: a rectangle that is empty or leaves either
   // surface copies nothing and answers kErrInvalidRect. With kSrcColorKey, keyed pixels of the
   // source are skipped. Copies are immediate, so waiting costs nothing.
-  int32_t BltFast(int x, int y, const Surface& src, const Rect& srcRect, int flags = kSrcColorKey | kWait);
+  int32_t BltFast(int x, int y, const Surface& src, const Rect& srcRect,
+                  int flags = kSrcColorKey | kWait);
   // Copies `srcRect` of `src` stretched onto `destRect` (nearest pixel), without a colour key;
   // the same rule for rectangles past an edge.
   int32_t Blt(const Rect& destRect, const Surface& src, const Rect& srcRect);
-  // Fills the whole surface with one colour (0 = transparent black, cheap on a mostly clear surface).
+  // Fills the whole surface with one colour (0 = transparent black, cheap on a mostly clear
+  // surface).
   void Fill(uint32_t argb);
 
   // Text and boxes are drawn in the fore colour (0xRRGGBB, opaque).
@@ -84,7 +87,8 @@ class Surface {
   // Copies the part of `srcRect` of `src` that lands on this surface, clipped at every edge;
   // nothing lands: kOk and nothing copied. A source rectangle that is empty or leaves `src`
   // answers kErrInvalidRect. Flags as for BltFast.
-  int32_t BltClip(int x, int y, const Surface& src, const Rect& srcRect, int flags = kSrcColorKey | kWait);
+  int32_t BltClip(int x, int y, const Surface& src, const Rect& srcRect,
+                  int flags = kSrcColorKey | kWait);
 
   uint32_t GetPixel(int x, int y) const { return pixels_[Index(x, y)]; }
   void SetPixel(int x, int y, uint32_t argb) {

@@ -16,7 +16,8 @@ namespace modWorld {
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int kRenderModeBlendedSorted = rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency;
+constexpr int kRenderModeBlendedSorted =
+    rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency;
 constexpr int kTextureQualityTrilinear = 5;
 constexpr int kFogMethodVertex = 1;
 constexpr int kFogModeLinear = 0;

@@ -1,7 +1,6 @@
 // The 3D session and the main loop.
 #include "runtime/Session.h"
 
-#include "platform/Files.h"
 #include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
@@ -9,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
+#include "platform/Files.h"
 #include "platform/FrameMark.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
@@ -19,9 +19,9 @@
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
-#include "world/WorldContext.h"
 #include "store/StoreReport.h"
 #include "world/Vector.h"
+#include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -30,7 +30,8 @@ namespace runtime {
 
 namespace {
 world::Vector SavedPlace() {
-  return {static_cast<float>(modWorld::LocX), static_cast<float>(modWorld::LocY), static_cast<float>(modWorld::LocZ)};
+  return {static_cast<float>(modWorld::LocX), static_cast<float>(modWorld::LocY),
+          static_cast<float>(modWorld::LocZ)};
 }
 }  // namespace
 
@@ -42,7 +43,8 @@ Session::Session() {
   screen_.LineGap = LineGap;
   screen_.Font = &modWorld::frmMain().Font();
 
-  gCamera = std::make_unique<runtime::gCamera>(MouseSensitivity, ViewDistance, RMDevice, RMViewport, *this);
+  gCamera = std::make_unique<runtime::gCamera>(MouseSensitivity, ViewDistance, RMDevice, RMViewport,
+                                               *this);
   world::WorldContext context;
   context.FR_Scene = FR_Scene;
   context.FR_Cache = FR_Cache;
@@ -55,18 +57,21 @@ Session::Session() {
   input_ = std::make_unique<SystemInput>(DDraw ? DDraw->WindowId() : 0);
   gControls = std::make_unique<runtime::gControls>(
       *input_, *gCamera, *this, *this,
-      RoundRecord{RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize, ScreenWidth,
-                  ScreenHeight},
+      RoundRecord{RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize,
+                  ScreenWidth, ScreenHeight},
       DB.get());
-  const overlay::OverlaySettings overlaySettings{RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime,
-                                                 SakeTime,   MuseTime,     LocX,      LocY,    LocZ};
+  const overlay::OverlaySettings overlaySettings{RoundState, SoundEnabled, WireFrame, BoxSize,
+                                                 WonTime,    TooTime,      SakeTime,  MuseTime,
+                                                 LocX,       LocY,         LocZ};
   // The HUD comes after the commands: their messages reach it through the session.
-  gCommands = std::make_unique<overlay::gCommands>(*gConsole, overlaySettings, *gMap, RMDevice,
-                                                   [this](const std::string& text) { FadeMessage(text); });
+  gCommands =
+      std::make_unique<overlay::gCommands>(*gConsole, overlaySettings, *gMap, RMDevice,
+                                           [this](const std::string& text) { FadeMessage(text); });
   gConsole->SetCommandLine(gCommands.get());
-  gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg, [this] { return gControls->TheScore(); });
-  gMenu = std::make_unique<overlay::gMenu>(screen_, overlaySettings, DB.get(), *gMap, *gHud, gControls->ScreenX,
-                                           gControls->ScreenY);
+  gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg,
+                                         [this] { return gControls->TheScore(); });
+  gMenu = std::make_unique<overlay::gMenu>(screen_, overlaySettings, DB.get(), *gMap, *gHud,
+                                           gControls->ScreenX, gControls->ScreenY);
   gSound = std::make_unique<sound::gSound>(SoundEnabled);
 }
 
@@ -86,7 +91,8 @@ void Session::Load(const std::string& mapFile) {
   if (platform::PathExists(mapFile, false)) {
     using namespace modWorld;
     // The map's world block decides the fog and the view distance from here on.
-    modMeshFile::MapView view = modMeshFile::LoadMapFile(*gMap, mapFile, false, {FogColor, FogDistance, ViewDistance});
+    modMeshFile::MapView view =
+        modMeshFile::LoadMapFile(*gMap, mapFile, false, {FogColor, FogDistance, ViewDistance});
     FogColor = view.FogColor;
     FogDistance = view.FogDistance;
     ViewDistance = view.ViewDistance;
@@ -95,10 +101,12 @@ void Session::Load(const std::string& mapFile) {
     gMap->CameraBrush()->SetPosition(SavedPlace(), false);
   } else {
     gConsole->AddMessage("Map not found!");
-    if (!modWorld::FR_Scene || !modWorld::RMDevice) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
+    if (!modWorld::FR_Scene || !modWorld::RMDevice)
+      platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
     emptyView_ = rm::Frame::Create(modWorld::FR_Scene);
-    modWorld::RMViewport = rm::Viewport::Create(modWorld::RMDevice, emptyView_, 0, 0, modWorld::RMDevice->GetWidth(),
-                                                modWorld::RMDevice->GetHeight());
+    modWorld::RMViewport =
+        rm::Viewport::Create(modWorld::RMDevice, emptyView_, 0, 0, modWorld::RMDevice->GetWidth(),
+                             modWorld::RMDevice->GetHeight());
   }
   loaded_ = true;
 }
@@ -148,9 +156,13 @@ void Session::CameraAddRotation(int combine, float x, float y, float z, float an
   gCamera->AddRotation(combine, x, y, z, angle);
 }
 
-void Session::CameraLoad(const std::shared_ptr<rm::Frame>& brushFrame) { gCamera->LoadObject(brushFrame); }
+void Session::CameraLoad(const std::shared_ptr<rm::Frame>& brushFrame) {
+  gCamera->LoadObject(brushFrame);
+}
 
-void Session::CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) { gCamera->UnloadObject(brushFrame); }
+void Session::CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) {
+  gCamera->UnloadObject(brushFrame);
+}
 
 std::shared_ptr<world::PlayerBody> Session::NewPlayer() {
   auto player = std::make_shared<gPlayer>(*gSound, modWorld::DataPath);
@@ -223,7 +235,8 @@ void StoreSessionEnd() {
   store::FailureWatch watch(*DB);
   std::string now = platform::NowText();
   DB->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
-  if (watch.Failed()) store::ReportNotStored(*DB, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
+  if (watch.Failed())
+    store::ReportNotStored(*DB, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
 }
 
 void UnloadWorld() {

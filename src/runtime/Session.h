@@ -4,8 +4,8 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
-#include "runtime/gControls.h"
 #include "runtime/gCamera.h"
+#include "runtime/gControls.h"
 #include "world/SessionLinks.h"
 
 namespace overlay {
@@ -17,7 +17,7 @@ class gMenu;
 namespace platform {
 class Surface;
 class Timer;
-}
+}  // namespace platform
 namespace rm {
 class Frame;
 }
@@ -45,9 +45,9 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The console's and the menu's images and sounds; then `mapFile` read into the world, the world loaded and the
-  // camera brush put at the saved place. Without the map file the console says "Map not found!"
-  // and the scene shows only its background. Errors go to the caller.
+  // The console's and the menu's images and sounds; then `mapFile` read into the world, the world
+  // loaded and the camera brush put at the saved place. Without the map file the console says "Map
+  // not found!" and the scene shows only its background. Errors go to the caller.
   void Load(const std::string& mapFile);
   // Stores the round state and the position in the record; touches no display. After a failed
   // Load the camera brush is first put back at the saved place, so the place stored is the one

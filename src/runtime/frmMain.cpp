@@ -7,7 +7,9 @@
 namespace runtime {
 
 frmMain::frmMain()
-    : nRealTime({}, 1, false), nFadeMsg({}, 8000, false), font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {}
+    : nRealTime({}, 1, false),
+      nFadeMsg({}, 8000, false),
+      font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {}
 
 frmMain::~frmMain() = default;
 
@@ -24,9 +26,13 @@ platform::Display& frmMain::Window() {
   return *window_;
 }
 
-float frmMain::TextWidth(const std::string& text) const { return static_cast<float>(font_->TextWidth(text)); }
+float frmMain::TextWidth(const std::string& text) const {
+  return static_cast<float>(font_->TextWidth(text));
+}
 
-float frmMain::TextHeight(const std::string& text) const { return static_cast<float>(font_->TextHeight(text)); }
+float frmMain::TextHeight(const std::string& text) const {
+  return static_cast<float>(font_->TextHeight(text));
+}
 
 }  // namespace runtime
 

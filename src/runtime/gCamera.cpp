@@ -12,9 +12,13 @@
 
 namespace runtime {
 
-gCamera::gCamera(const int32_t& mouseSensitivity, const float& viewDistance, const std::shared_ptr<rm::Device>& device,
-                 std::shared_ptr<rm::Viewport>& viewport, CameraBody& body)
-    : MouseSensitivity(mouseSensitivity), ViewDistance(viewDistance), device_(device), RMViewport(viewport),
+gCamera::gCamera(const int32_t& mouseSensitivity, const float& viewDistance,
+                 const std::shared_ptr<rm::Device>& device, std::shared_ptr<rm::Viewport>& viewport,
+                 CameraBody& body)
+    : MouseSensitivity(mouseSensitivity),
+      ViewDistance(viewDistance),
+      device_(device),
+      RMViewport(viewport),
       body_(body) {}
 
 gCamera::~gCamera() = default;
@@ -122,7 +126,8 @@ void gCamera::MovementUpdate(int16_t Z) {
 void gCamera::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
   MountFrame_ = rm::Frame::Create(FR_Map);
   world::Vector offset;
-  if (gPlayer* player = body_.Player()) offset = {player->CameraOffsetX, player->CameraOffsetY, player->CameraOffsetZ};
+  if (gPlayer* player = body_.Player())
+    offset = {player->CameraOffsetX, player->CameraOffsetY, player->CameraOffsetZ};
   MountFrame_->SetPosition(FR_Map.get(), offset.x, offset.y, offset.z);
   ViewFrame_ = rm::Frame::Create(MountFrame_);
   const int width = device_ ? device_->GetWidth() : 0;

@@ -47,8 +47,9 @@ class gCamera {
   // `mouseSensitivity` and `viewDistance` are the settings (read when used); `device` and
   // `viewport` are the display's device and the viewport slot this camera fills and empties.
   // All must outlive the camera.
-  gCamera(const int32_t& mouseSensitivity, const float& viewDistance, const std::shared_ptr<rm::Device>& device,
-          std::shared_ptr<rm::Viewport>& viewport, CameraBody& body);
+  gCamera(const int32_t& mouseSensitivity, const float& viewDistance,
+          const std::shared_ptr<rm::Device>& device, std::shared_ptr<rm::Viewport>& viewport,
+          CameraBody& body);
   ~gCamera();
   gCamera(const gCamera&) = delete;
   gCamera& operator=(const gCamera&) = delete;

@@ -15,7 +15,9 @@
 
 namespace runtime {
 
-SystemInput::SystemInput(uint32_t windowId) : keyboardAndMouse_(windowId) { keyboardAndMouse_.Acquire(); }
+SystemInput::SystemInput(uint32_t windowId) : keyboardAndMouse_(windowId) {
+  keyboardAndMouse_.Acquire();
+}
 
 SystemInput::~SystemInput() { keyboardAndMouse_.Unacquire(); }
 
@@ -25,7 +27,12 @@ platform::MouseState SystemInput::ReadMouse() { return keyboardAndMouse_.GetDevi
 
 gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
                      RoundRecord settings, store::clsDBConnection* db)
-    : input_(input), camera_(camera), body_(body), overlays_(overlays), settings_(settings), db_(db) {}
+    : input_(input),
+      camera_(camera),
+      body_(body),
+      overlays_(overlays),
+      settings_(settings),
+      db_(db) {}
 
 bool gControls::Pressed(Latch latch, bool down) {
   if (!down) {
@@ -63,7 +70,8 @@ void gControls::ReadInput() {
     if (Pressed(kLatchMenu2, button(1))) overlays_.MenuClick();
     Latches[kLookReady] = false;
     // The craft must not go on with the last motion it was given (drifting, or falling through
-    // the ground) while the menu is open: it gets this frame's, which asks for nothing but the fall.
+    // the ground) while the menu is open: it gets this frame's, which asks for nothing but the
+    // fall.
     camera_.MovementUpdate(0);
   } else if (Latches[kLookReady]) {
     camera_.MouseLook(x, y);
@@ -135,8 +143,8 @@ void gControls::RoundCheck(float distance) {
       settings_.Score1st = "1st " + std::to_string(settings_.TooTime) + "(s)";
       StoreScore("Score1st", settings_.Score1st);
     } else {
-      settings_.Score2nd =
-          "2nd " + std::to_string(settings_.WonTime) + "(s) " + std::to_string(settings_.TooTime) + "(s)";
+      settings_.Score2nd = "2nd " + std::to_string(settings_.WonTime) + "(s) " +
+                           std::to_string(settings_.TooTime) + "(s)";
       StoreScore("Score2nd", settings_.Score2nd);
     }
     settings_.RoundState = RoundIdle;
@@ -166,9 +174,11 @@ std::string gControls::TheScore() const {
     case RoundIdle:
       return settings_.Score1st + " - " + settings_.Score2nd;
     case RoundWarpPitchBlack:
-      return "1st " + std::to_string(SecondsSince(settings_.MuseTime)) + "(s) - " + settings_.Score2nd;
+      return "1st " + std::to_string(SecondsSince(settings_.MuseTime)) + "(s) - " +
+             settings_.Score2nd;
     case RoundPenalty:
-      return settings_.Score1st + " - 2nd " + std::to_string(SecondsSince(settings_.SakeTime)) + "(s) 0(s)";
+      return settings_.Score1st + " - 2nd " + std::to_string(SecondsSince(settings_.SakeTime)) +
+             "(s) 0(s)";
     case RoundPitchBlack:
       return settings_.Score1st + " - 2nd " + std::to_string(settings_.WonTime) + "(s) " +
              std::to_string(SecondsSince(settings_.MuseTime)) + "(s)";

@@ -81,7 +81,12 @@ class Overlays {
 // neither the console nor the menu open; the clocks are date-time texts, so they keep counting.
 class gControls {
  public:
-  enum Round : int16_t { RoundIdle = 0, RoundWarpPitchBlack = 1, RoundPenalty = 2, RoundPitchBlack = 3 };
+  enum Round : int16_t {
+    RoundIdle = 0,
+    RoundWarpPitchBlack = 1,
+    RoundPenalty = 2,
+    RoundPitchBlack = 3
+  };
   // Rounded distances from the origin: beyond kFarEnough the pitch black clock starts after the
   // penalty; below kHome a pitch black clock ends with a score. Also the nearest warp.
   static constexpr int32_t kFarEnough = 15000;
@@ -91,19 +96,30 @@ class gControls {
       "Penalty clock started, run from the streets far enough to start the pitch black clock.";
   static constexpr const char* kPitchBlackMessage =
       "The pitch black clock has begun, you either return for your score or have a give up.";
-  static constexpr const char* kHomeMessage = "Positive issue, the black movie, pushing space ships like, done.";
+  static constexpr const char* kHomeMessage =
+      "Positive issue, the black movie, pushing space ships like, done.";
   static constexpr const char* kForfeitLine = "warp 0,0";
 
   // DirectInput key codes of the game.
   enum Key : int {
-    kEscape = 1, kKey1 = 2, kKey2 = 3, kKey0 = 11, kW = 17, kE = 18, kR = 19, kS = 31, kD = 32, kF = 33,
-    kConsoleKey = 41, kSpace = 57,
+    kEscape = 1,
+    kKey1 = 2,
+    kKey2 = 3,
+    kKey0 = 11,
+    kW = 17,
+    kE = 18,
+    kR = 19,
+    kS = 31,
+    kD = 32,
+    kF = 33,
+    kConsoleKey = 41,
+    kSpace = 57,
   };
 
   // `db`: where the score texts are stored at once (null: not stored). Everything handed, and
   // every value `settings` refers to, must outlive the controls.
-  gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays, RoundRecord settings,
-            store::clsDBConnection* db);
+  gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
+            RoundRecord settings, store::clsDBConnection* db);
 
   // The menu's pointer in screen pixels; the menu centres it when it opens.
   int16_t ScreenX = 0;
@@ -122,7 +138,16 @@ class gControls {
   const KeyState& Keys() const { return KeyState_; }
 
  private:
-  enum Latch : size_t { kLatchEscape, kLatchConsole, kLatchMenu1, kLatchMenu2, kLookReady, kLatchButton4, kLatchKey0, kLatchCount };
+  enum Latch : size_t {
+    kLatchEscape,
+    kLatchConsole,
+    kLatchMenu1,
+    kLatchMenu2,
+    kLookReady,
+    kLatchButton4,
+    kLatchKey0,
+    kLatchCount
+  };
   // True on the frame `down` first holds; the latch is cleared on a frame it does not.
   bool Pressed(Latch latch, bool down);
   bool Held(int key) const { return KeyState_[static_cast<size_t>(key)] != 0; }

@@ -16,12 +16,13 @@ constexpr int kZbufferOn = 1;
 constexpr int kRenderAndPick = 3;
 }  // namespace
 
-gPlayer::gPlayer(sound::gSound& sound, std::string dataPath) : sound_(sound), dataPath_(std::move(dataPath)) {}
+gPlayer::gPlayer(sound::gSound& sound, std::string dataPath)
+    : sound_(sound), dataPath_(std::move(dataPath)) {}
 
 gPlayer::~gPlayer() = default;
 
-std::shared_ptr<rm::Frame> gPlayer::LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh, Faces& faces,
-                                                float mirror) {
+std::shared_ptr<rm::Frame> gPlayer::LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh,
+                                                Faces& faces, float mirror) {
   auto frame = rm::Frame::Create(RootFrame_);
   frame->SetPosition(RootFrame_.get(), x, kFlipperHeight, ModelOffsetZ);
   frame->SetZbufferMode(kZbufferOn);
@@ -57,8 +58,8 @@ void gPlayer::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
   PlayerSound4 = sound_.CreateWave(dataPath_ + "\\sounds\\boom.wav");
 }
 
-void gPlayer::UnloadFlipper(std::shared_ptr<rm::Frame>& frame, std::shared_ptr<rm::MeshBuilder>& mesh,
-                            Faces& faces) {
+void gPlayer::UnloadFlipper(std::shared_ptr<rm::Frame>& frame,
+                            std::shared_ptr<rm::MeshBuilder>& mesh, Faces& faces) {
   if (mesh) {
     for (const auto& f : faces) mesh->DeleteFace(f);
     if (frame) frame->DeleteVisual(mesh);

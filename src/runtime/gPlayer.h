@@ -54,8 +54,8 @@ class gPlayer : public world::PlayerBody {
 
   bool LDown = false;
   bool RDown = false;
-  bool Smack = false;       // both flippers swung ("Act Tough")
-  bool PlayToggle = false;  // the turning sound was started for the current turn
+  bool Smack = false;        // both flippers swung ("Act Tough")
+  bool PlayToggle = false;   // the turning sound was started for the current turn
   int32_t PlayerSound1 = 0;  // flipper: \sounds\bang.wav
   int32_t PlayerSound2 = 0;  // turning: \sounds\juice.wav
   int32_t PlayerSound3 = 0;  // Act Tough: \sounds\smack.wav
@@ -100,8 +100,10 @@ class gPlayer : public world::PlayerBody {
   using Faces = std::array<std::shared_ptr<rm::Face>, 8>;
   void RotateBy(int32_t step);
   void Flap(bool Press, bool& down, rm::Frame& frame, float pressedDegrees);
-  std::shared_ptr<rm::Frame> LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh, Faces& faces, float mirror);
-  void UnloadFlipper(std::shared_ptr<rm::Frame>& frame, std::shared_ptr<rm::MeshBuilder>& mesh, Faces& faces);
+  std::shared_ptr<rm::Frame> LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh,
+                                         Faces& faces, float mirror);
+  void UnloadFlipper(std::shared_ptr<rm::Frame>& frame, std::shared_ptr<rm::MeshBuilder>& mesh,
+                     Faces& faces);
 
   sound::gSound& sound_;
   std::string dataPath_;

@@ -11,8 +11,9 @@ namespace sound {
 
 class gSound {
  public:
-  // Opens the default sound device. `soundEnabled` is the game's shared switch: it becomes true when
-  // the device opens and false when it does not (the game then runs silently, with no message).
+  // Opens the default sound device. `soundEnabled` is the game's shared switch: it becomes true
+  // when the device opens and false when it does not (the game then runs silently, with no
+  // message).
   explicit gSound(bool& soundEnabled);
   ~gSound();
   gSound(const gSound&) = delete;
@@ -25,7 +26,8 @@ class gSound {
   // Plays the effect once from where it stands; one already playing goes on. Off, 0 or a number
   // that names no effect: nothing.
   void PlayWave(int32_t number);
-  // Stops the effect and rewinds it, so StopWave then PlayWave starts afresh. Same guards as PlayWave.
+  // Stops the effect and rewinds it, so StopWave then PlayWave starts afresh. Same guards as
+  // PlayWave.
   void StopWave(int32_t number);
 
   // The buffer of an effect, or nullptr for a number that names none.

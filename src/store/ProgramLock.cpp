@@ -51,9 +51,11 @@ ProgramLock::~ProgramLock() {
 ProgramLock ProgramLock::Require(const std::string& dbFile) {
   ProgramLock lock(dbFile);
   if (!lock.Taken())
-    platform::Raise(kErrPermissionDenied,
-                    "Quillmere is already running from this folder: another game or a setupreset or "
-                    "setuprestore holds " + lock.LockFile() + ". Close it and try again.");
+    platform::Raise(
+        kErrPermissionDenied,
+        "Quillmere is already running from this folder: another game or a setupreset or "
+        "setuprestore holds " +
+            lock.LockFile() + ". Close it and try again.");
   return lock;
 }
 

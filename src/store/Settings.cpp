@@ -54,14 +54,30 @@ struct BackupColumn {
 
 // The columns of backup.ini, in the order the file has always had them.
 constexpr BackupColumn kBackupColumns[] = {
-    {"MouseSensitivity", false}, {"ScreenWidth", false}, {"ScreenHeight", false},
-    {"RenderDevice", true},      {"ViewDistance", false}, {"FogDistance", false},
-    {"FogColor", false},         {"WireFrame", false},    {"SoundEnabled", false},
-    {"Score1st", true},          {"Score2nd", true},      {"Score1", false},
-    {"Score2", false},           {"Score3", false},       {"GainMode", false},
-    {"MuseTime", true},          {"WonTime", false},      {"SakeTime", true},
-    {"TooTime", false},          {"DownTime", true},      {"LocX", false},
-    {"LocY", false},             {"LocZ", false},         {"BoxSize", false},
+    {"MouseSensitivity", false},
+    {"ScreenWidth", false},
+    {"ScreenHeight", false},
+    {"RenderDevice", true},
+    {"ViewDistance", false},
+    {"FogDistance", false},
+    {"FogColor", false},
+    {"WireFrame", false},
+    {"SoundEnabled", false},
+    {"Score1st", true},
+    {"Score2nd", true},
+    {"Score1", false},
+    {"Score2", false},
+    {"Score3", false},
+    {"GainMode", false},
+    {"MuseTime", true},
+    {"WonTime", false},
+    {"SakeTime", true},
+    {"TooTime", false},
+    {"DownTime", true},
+    {"LocX", false},
+    {"LocY", false},
+    {"LocZ", false},
+    {"BoxSize", false},
 };
 
 std::string Quoted(const std::string& text) {
@@ -97,7 +113,8 @@ class BackupReader {
   explicit BackupReader(const std::string& text) : s_(text) {}
 
   // The columns (their canonical names) and values, or false with the reason in `why`.
-  bool Read(std::vector<const char*>& columns, std::vector<store::Variant>& values, std::string& why) {
+  bool Read(std::vector<const char*>& columns, std::vector<store::Variant>& values,
+            std::string& why) {
     if (!Word("UPDATE") || !Word("Settings") || !Word("SET"))
       return Fail(why, "it does not hold an UPDATE of the Settings record");
     for (;;) {
@@ -177,9 +194,11 @@ class BackupReader {
       return false;  // no closing quote
     }
     size_t b = at_;
-    while (at_ < s_.size() && (IsNameChar(s_[at_]) || s_[at_] == '.' || s_[at_] == '-' || s_[at_] == '+')) {
+    while (at_ < s_.size() &&
+           (IsNameChar(s_[at_]) || s_[at_] == '.' || s_[at_] == '-' || s_[at_] == '+')) {
       // A sign belongs to the number's start or its exponent only.
-      if ((s_[at_] == '-' || s_[at_] == '+') && at_ > b && s_[at_ - 1] != 'e' && s_[at_ - 1] != 'E') break;
+      if ((s_[at_] == '-' || s_[at_] == '+') && at_ > b && s_[at_ - 1] != 'e' && s_[at_ - 1] != 'E')
+        break;
       ++at_;
     }
     std::string token = s_.substr(b, at_ - b);
@@ -208,7 +227,8 @@ class BackupReader {
 bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
   std::shared_ptr<store::Recordset> rs;
   store::FailureWatch watch(db);
-  bool found = db.rsQuery(rs, "SELECT ID FROM Settings WHERE ID=1;") && !store::clsDBConnection::rsEnd(rs);
+  bool found =
+      db.rsQuery(rs, "SELECT ID FROM Settings WHERE ID=1;") && !store::clsDBConnection::rsEnd(rs);
   failure = watch.Reason();
   store::clsDBConnection::rsClose(rs, true);
   return found;
@@ -289,12 +309,14 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
     failure = why;
   } else if (std::string readFailure; !HasSettingsRecord(db, readFailure)) {
     // The update would change nothing, and deleting the file would lose the settings it holds.
-    failure = readFailure.empty() ? "no Settings record with ID 1 could be read (setupreset makes one)"
-                                  : "the Settings record could not be read: " + readFailure;
+    failure = readFailure.empty()
+                  ? "no Settings record with ID 1 could be read (setupreset makes one)"
+                  : "the Settings record could not be read: " + readFailure;
   } else {
     store::FailureWatch watch(db);
     std::string update = "UPDATE Settings SET ";
-    for (size_t i = 0; i < columns.size(); ++i) update += (i ? "=?, " : "") + std::string(columns[i]);
+    for (size_t i = 0; i < columns.size(); ++i)
+      update += (i ? "=?, " : "") + std::string(columns[i]);
     db.dbQuery(update + "=? WHERE ID=1;", values);
     failure = watch.Reason();
   }
@@ -311,7 +333,8 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
 void ResetSettings(store::clsDBConnection& db) {
   // Both or neither: a failure between them would leave no record at all.
   std::string why;
-  if (!db.RunAllOrNone({"DELETE FROM Settings WHERE ID=1;", "INSERT INTO Settings (ID) VALUES (1);"}, why))
+  if (!db.RunAllOrNone(
+          {"DELETE FROM Settings WHERE ID=1;", "INSERT INTO Settings (ID) VALUES (1);"}, why))
     platform::Raise(kErrResetFailed, "clsDBConnection",
                     "The Settings record could not be reset, it is left as it was: " + why);
 }

@@ -14,7 +14,8 @@ std::string& Reported() {
 }
 }  // namespace
 
-void ReportNotStored(const clsDBConnection& db, const std::string& what, const std::string& reason) {
+void ReportNotStored(const clsDBConnection& db, const std::string& what,
+                     const std::string& reason) {
   // The connection's reasons name the file already; it is said once, up front.
   std::string why = reason;
   std::string file = " (" + db.File() + ")";

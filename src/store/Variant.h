@@ -13,8 +13,8 @@ class Variant {
   Variant(std::nullptr_t) {}
   // Every whole-number type (int, long, size_t, ...) is held as a 64-bit integer.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Variant(T v) : v_(static_cast<int64_t>(v)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Variant(T v)
+      : v_(static_cast<int64_t>(v)) {}
   Variant(double v) : v_(v) {}
   Variant(float v) : v_(static_cast<double>(v)) {}
   Variant(bool v) : v_(v) {}

@@ -32,13 +32,15 @@ bool IsBooleanColumn(sqlite3_stmt* st, int c) {
 
 Variant ColumnValue(sqlite3_stmt* st, int c) {
   switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL: return {};
+    case SQLITE_NULL:
+      return {};
     case SQLITE_INTEGER: {
       int64_t v = sqlite3_column_int64(st, c);
       if (IsBooleanColumn(st, c)) return Variant(v != 0);
       return Variant(v);
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_column_double(st, c));
     default: {
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
       int n = sqlite3_column_bytes(st, c);
@@ -66,7 +68,9 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v) {
 
 }  // namespace
 
-clsDBConnection::clsDBConnection(std::string dbFile) : file_(std::move(dbFile)) { OpenConnection(); }
+clsDBConnection::clsDBConnection(std::string dbFile) : file_(std::move(dbFile)) {
+  OpenConnection();
+}
 
 clsDBConnection::~clsDBConnection() {
   if (db_) sqlite3_close_v2(db_);
@@ -98,15 +102,19 @@ void clsDBConnection::RaiseSqlite(int rc) const {
 
 void clsDBConnection::Run(Recordset& rs, const std::string& sql,
                           const std::vector<Variant>& params) {
-  if (!db_) RaiseDb(3709, "The connection cannot be used to perform this operation. It is either "
-                          "closed or invalid in this context: " + openFailure_);
+  if (!db_)
+    RaiseDb(3709,
+            "The connection cannot be used to perform this operation. It is either "
+            "closed or invalid in this context: " +
+                openFailure_);
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
   if (rc != SQLITE_OK) RaiseSqlite(rc);
   if (!st) RaiseDb(SQLITE_MISUSE, "Command text was not set for the command object.");
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-  if (tail && !OnlyBlanks(tail)) RaiseDb(SQLITE_ERROR, "Characters found after end of SQL statement.");
+  if (tail && !OnlyBlanks(tail))
+    RaiseDb(SQLITE_ERROR, "Characters found after end of SQL statement.");
   if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st))
     RaiseDb(SQLITE_RANGE, "Wrong number of parameters for the statement.");
   for (size_t i = 0; i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);

@@ -21,7 +21,8 @@ class SessionLinks {
   virtual bool CameraEnabled() { return false; }
   virtual void SetCameraEnabled(bool) {}
   // gCamera.AddRotation: the camera brush hands its pitch to the camera's mount.
-  virtual void CameraAddRotation(int /*combine*/, float /*x*/, float /*y*/, float /*z*/, float /*angle*/) {}
+  virtual void CameraAddRotation(int /*combine*/, float /*x*/, float /*y*/, float /*z*/,
+                                 float /*angle*/) {}
   // gCamera.LoadObject / UnloadObject with the camera brush's frame.
   virtual void CameraLoad(const std::shared_ptr<rm::Frame>& /*brushFrame*/) {}
   virtual void CameraUnload(const std::shared_ptr<rm::Frame>& /*brushFrame*/) {}

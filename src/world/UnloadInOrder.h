@@ -14,7 +14,8 @@ namespace world {
 // brush or world of a hundred thousand faces would otherwise take minutes to unload. If an
 // entry's unload raises, the entries already unloaded are removed and the rest stay.
 template <class T>
-void UnloadInOrder(std::vector<std::shared_ptr<T>>& items, const std::shared_ptr<rm::Frame>& frame) {
+void UnloadInOrder(std::vector<std::shared_ptr<T>>& items,
+                   const std::shared_ptr<rm::Frame>& frame) {
   size_t done = 0;
   try {
     for (; done < items.size(); ++done) items[done]->UnloadObject(frame);

@@ -38,7 +38,8 @@ std::shared_ptr<gFace> gBrush::CreateFace() {
 }
 
 std::shared_ptr<gFace> gBrush::Face(int32_t Index) const {
-  if (Index < 1 || Index > static_cast<int32_t>(Faces.size())) platform::Raise(platform::kErrSubscript);
+  if (Index < 1 || Index > static_cast<int32_t>(Faces.size()))
+    platform::Raise(platform::kErrSubscript);
   return Faces[static_cast<size_t>(Index - 1)];
 }
 
@@ -158,7 +159,8 @@ bool gBrush::MoveBrush(const Vector& vPos, const Vector& vRot, const Vector& vDa
 }
 
 void gBrush::AdvanceBrush() {
-  if (Motion && Motion->Moveable) MoveBrush(Motion->Velocity(), Motion->RotateAxis(), Motion->RotateData());
+  if (Motion && Motion->Moveable)
+    MoveBrush(Motion->Velocity(), Motion->RotateAxis(), Motion->RotateData());
   for (const auto& child : Brushes) child->AdvanceBrush();
 }
 

@@ -41,8 +41,8 @@ void gFace::TexCoord(int32_t Index, float& u, float& v) const {
 
 void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
   if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  Texture->Direct3DTexture =
-      std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(world_->Context(), *Texture));
+  Texture->Direct3DTexture = std::dynamic_pointer_cast<rm::Texture>(
+      modVisualCache::GetVisual(world_->Context(), *Texture));
   InitializeDraw();
   Visible = true;
 }
@@ -53,7 +53,8 @@ void gFace::InitializeDraw() {
   drawFace_ = rm::Face::Create();
   for (size_t i = 0; i < vertices_.size(); ++i) {
     drawFace_->AddVertex(vertices_[i].x, vertices_[i].y, vertices_[i].z);
-    drawFace_->SetTextureCoordinates(static_cast<int>(i), texCoords_[i].first, texCoords_[i].second);
+    drawFace_->SetTextureCoordinates(static_cast<int>(i), texCoords_[i].first,
+                                     texCoords_[i].second);
   }
   drawFace_->SetTexture(Texture->Direct3DTexture);
   drawFace_->SetMaterial(Texture->Direct3DMaterial);

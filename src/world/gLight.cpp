@@ -15,8 +15,10 @@ void gLight::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
     bool attenuated;
   };
   static const Row kTypes[] = {
-      {"ambient", "0", rm::LightType::Ambient, true},   {"directional", "1", rm::LightType::Directional, true},
-      {"point", "2", rm::LightType::Point, true},       {"spot", "3", rm::LightType::Spot, true},
+      {"ambient", "0", rm::LightType::Ambient, true},
+      {"directional", "1", rm::LightType::Directional, true},
+      {"point", "2", rm::LightType::Point, true},
+      {"spot", "3", rm::LightType::Spot, true},
       {"bulb", "4", rm::LightType::Point, false},
   };
   for (const Row& row : kTypes) {

@@ -5,9 +5,9 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
 #include "world/DataNames.h"
-#include "world/WorldContext.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
+#include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -76,10 +76,13 @@ std::shared_ptr<gFace> gMap::CreateFace() {
 
 void gMap::AddPoly(const std::shared_ptr<rm::Face>& FE_Poly) { mapMeshBuilder_->AddFace(FE_Poly); }
 
-void gMap::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) { mapMeshBuilder_->DeleteFace(FE_Poly); }
+void gMap::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
+  mapMeshBuilder_->DeleteFace(FE_Poly);
+}
 
 std::shared_ptr<gBrush> gMap::Brush(int32_t Index) const {
-  if (Index < 1 || Index > static_cast<int32_t>(brushes_.size())) platform::Raise(platform::kErrSubscript);
+  if (Index < 1 || Index > static_cast<int32_t>(brushes_.size()))
+    platform::Raise(platform::kErrSubscript);
   return brushes_[static_cast<size_t>(Index - 1)];
 }
 

@@ -65,8 +65,8 @@ class gMap {
   void UnloadObject();
   // Draws or undraws every brush face by its Visible flag; loose map faces stay as they are.
   void ShowAllFaces();
-  // Writes the map mesh to the context's DataPath\Objects\Worlds\<FileName>.x. A name that would leave the
-  // Data folder raises 75.
+  // Writes the map mesh to the context's DataPath\Objects\Worlds\<FileName>.x. A name that would
+  // leave the Data folder raises 75.
   void SaveMesh(const std::string& FileName);
   void LoadMesh(gMesh& Mesh);
 

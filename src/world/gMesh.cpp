@@ -10,7 +10,8 @@ namespace world {
 void gMesh::LoadObject(const WorldContext& context, const std::shared_ptr<rm::Frame>& FR_Map) {
   MeshFrame = rm::Frame::Create(FR_Map);
   MeshFrame->SetPosition(MeshFrame->GetScene().get(), X, Y, z);
-  MeshBuilder = std::dynamic_pointer_cast<rm::MeshBuilder>(modVisualCache::GetVisual(context, *this));
+  MeshBuilder =
+      std::dynamic_pointer_cast<rm::MeshBuilder>(modVisualCache::GetVisual(context, *this));
   MeshFrame->AddVisual(MeshBuilder);
   MeshFrame->SetZbufferMode(1);
   MeshFrame->SetTraversalOptions(rm::Frame::kRender | rm::Frame::kPick);

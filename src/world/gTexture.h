@@ -20,9 +20,10 @@ struct WorldContext;
 class gTexture {
  public:
   // Builds DataPath\Textures\Worlds\<name>.bmp (the context's DataPath); a missing file, or a
-  // name that would leave Data (".." or absolute), falls back to DataPath\textures\Worlds\basic2.bmp.
-  // Reads the size from the bitmap header (error 53 if even the default is missing); a size other
-  // than 16..1024 powers of two adds "Warning!! Invalid Texture Size: <name>" to the console.
+  // name that would leave Data (".." or absolute), falls back to
+  // DataPath\textures\Worlds\basic2.bmp. Reads the size from the bitmap header (error 53 if even
+  // the default is missing); a size other than 16..1024 powers of two adds "Warning!! Invalid
+  // Texture Size: <name>" to the console.
   void SetFileName(const WorldContext& context, const std::string& name);
   const std::string& FileName() const { return fileName_; }
 

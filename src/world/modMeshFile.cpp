@@ -7,13 +7,13 @@
 
 #include "platform/DataFile.h"
 #include "platform/Files.h"
-#include "platform/Text.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
+#include "platform/Text.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Types.h"
-#include "world/WorldContext.h"
 #include "world/SessionLinks.h"
+#include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -43,7 +43,8 @@ std::vector<std::string_view> LineViews(const std::string& text) {
   while (true) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     lines.push_back(platform::TrimView(line));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
@@ -203,7 +204,8 @@ struct Reader {
         mesh->Y = Num(tokens, 2, at);
         mesh->z = Num(tokens, 3, at);
       } else if (Is(key, "filename", "f")) {
-        mesh->FileName = map.Context().DataPath + (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
+        mesh->FileName = map.Context().DataPath +
+                         (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
                          std::string(Arg(tokens, 1, at)) + ".x";
       } else if (Is(key, "scale", "s")) {
         mesh->ScaleX = Num(tokens, 1, at);
@@ -241,14 +243,27 @@ struct Reader {
 
   void ReadBlock(Kind kind, size_t first, size_t last) {
     switch (kind) {
-      case Kind::Light: ReadLightBlock(first, last); break;
-      case Kind::MapBrush: ReadBrushBlock(true, first, last); break;
-      case Kind::Brush: ReadBrushBlock(false, first, last); break;
-      case Kind::MapMesh: ReadMeshBlock(true, first, last); break;
-      case Kind::Mesh: ReadMeshBlock(false, first, last); break;
-      case Kind::World: ReadWorldBlock(first, last); break;
+      case Kind::Light:
+        ReadLightBlock(first, last);
+        break;
+      case Kind::MapBrush:
+        ReadBrushBlock(true, first, last);
+        break;
+      case Kind::Brush:
+        ReadBrushBlock(false, first, last);
+        break;
+      case Kind::MapMesh:
+        ReadMeshBlock(true, first, last);
+        break;
+      case Kind::Mesh:
+        ReadMeshBlock(false, first, last);
+        break;
+      case Kind::World:
+        ReadWorldBlock(first, last);
+        break;
       case Kind::None:
-      case Kind::Camera: break;
+      case Kind::Camera:
+        break;
     }
   }
 };
@@ -295,7 +310,8 @@ double ParseDecimal(std::string_view t) {
   // A leading "+" is ours to skip: from_chars takes only "-".
   std::string_view digits_text = t[0] == '+' ? t.substr(1) : t;
   auto parsed = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), v);
-  if (parsed.ec == std::errc::result_out_of_range || !std::isfinite(v)) platform::Raise(platform::kErrOverflow);
+  if (parsed.ec == std::errc::result_out_of_range || !std::isfinite(v))
+    platform::Raise(platform::kErrOverflow);
   return v;
 }
 }  // namespace
@@ -311,7 +327,8 @@ float ParseWholeNumber(std::string_view t) {
   return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseDecimal(t))));
 }
 
-MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName, MapView view) {
+MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
+                     MapView view) {
   std::vector<std::string_view> lines = LineViews(text);
   Reader reader{map, view, lines, fileName, {}};
   int depth = 0;

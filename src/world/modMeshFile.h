@@ -26,10 +26,12 @@ struct MapView {
 // first file raises error 53. With showProgress, "Loading Map..." goes to the console and one
 // frame is rendered first. The result is `view` with what the world blocks set; the scene root of
 // the map's context gets the fog at the end of each world block.
-MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress, MapView view = {});
+MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress,
+                    MapView view = {});
 
 // One text of a map. `fileName` only labels errors. Lines end in LF or CR LF; any other CR is text.
-MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName, MapView view = {});
+MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
+                     MapView view = {});
 
 // ---- internals, exposed for tests ----
 

@@ -7,12 +7,12 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
-#include "platform/Text.h"
 #include "platform/RuntimeError.h"
+#include "platform/Surface.h"
+#include "platform/Text.h"
 #include "platform/rm/Material.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "platform/Surface.h"
 #include "world/DataNames.h"
 #include "world/WorldContext.h"
 #include "world/gMesh.h"
@@ -28,7 +28,8 @@ std::string AfterLastBackslash(const std::string& path) {
 
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
   const std::string shown = platform::ShownPath(path);
-  if (!platform::PathExists(path, true)) platform::Raise(platform::kErrFileNotFound, "File not found: " + shown);
+  if (!platform::PathExists(path, true))
+    platform::Raise(platform::kErrFileNotFound, "File not found: " + shown);
   std::string header =
       platform::ReadRegularFile(platform::ResolvePath(path), platform::kBitmapFileLimit, shown, 26);
   header.resize(26, '\0');
@@ -80,12 +81,14 @@ std::string BelowData(const std::string& root, const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context, world::gMesh& mesh) {
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
+                                                world::gMesh& mesh) {
   const std::string& file = mesh.FileName;
-  if (!world::DataNames::StaysUnderData(BelowData(context.DataPath, file))) platform::Raise(platform::kErrFileNotFound);
+  if (!world::DataNames::StaysUnderData(BelowData(context.DataPath, file)))
+    platform::Raise(platform::kErrFileNotFound);
   size_t cut = file.rfind('\\');
-  std::string textureFolder = platform::ReplaceAll(cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects",
-                                      "\\Textures");
+  std::string textureFolder = platform::ReplaceAll(
+      cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects", "\\Textures");
   auto builder = rm::MeshBuilder::Create();
   builder->Load(file, [&textureFolder](const std::string& name) -> std::shared_ptr<rm::Texture> {
     std::string path = textureFolder + "\\" + name;
@@ -112,7 +115,8 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& conte
       if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
       world::gTexture keyed;
       keyed.SetFileName(context, platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
-      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(context, keyed)));
+      face->SetTexture(
+          std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(context, keyed)));
     }
   }
   return builder;

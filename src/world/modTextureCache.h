@@ -38,7 +38,8 @@ std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture);
 // names it, scales it by the mesh's scale and optimises it. For a world mesh, faces whose
 // texture name begins with "{" get the colour-keyed texture of that name from the cache.
 // A missing file, or one whose name leaves Data, raises 53.
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context, world::gMesh& mesh);
+std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
+                                                world::gMesh& mesh);
 
 // The part of a game path after its last backslash: the key of a cache entry.
 std::string AfterLastBackslash(const std::string& path);

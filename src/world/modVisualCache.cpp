@@ -15,7 +15,8 @@ namespace modVisualCache {
 namespace {
 
 template <class Make>
-std::shared_ptr<rm::Visual> Find(const std::shared_ptr<rm::Frame>& cache, const std::string& fileName, Make make) {
+std::shared_ptr<rm::Visual> Find(const std::shared_ptr<rm::Frame>& cache,
+                                 const std::string& fileName, Make make) {
   if (!cache) platform::Raise(platform::kErrObjectNotSet);
   const std::string key = modTextureCache::AfterLastBackslash(fileName);
   for (int i = 0; i < cache->GetVisualCount(); ++i) {
@@ -29,12 +30,15 @@ std::shared_ptr<rm::Visual> Find(const std::shared_ptr<rm::Frame>& cache, const 
 
 }  // namespace
 
-std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gTexture& texture) {
-  return Find(context.FR_Cache, texture.FileName(), [&] { return modTextureCache::CreateTextureVisual(texture); });
+std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context,
+                                      world::gTexture& texture) {
+  return Find(context.FR_Cache, texture.FileName(),
+              [&] { return modTextureCache::CreateTextureVisual(texture); });
 }
 
 std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gMesh& mesh) {
-  return Find(context.FR_Cache, mesh.FileName, [&] { return modTextureCache::LoadMeshVisual(context, mesh); });
+  return Find(context.FR_Cache, mesh.FileName,
+              [&] { return modTextureCache::LoadMeshVisual(context, mesh); });
 }
 
 }  // namespace modVisualCache

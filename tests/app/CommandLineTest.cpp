@@ -39,8 +39,8 @@ TEST(CommandLine, OnlyAnExactSlash3dStartsThe3DGame) {
     const char* raw;
     bool is3d;
   } cases[] = {
-      {"/3d", true}, {"/3D", true}, {"  /3d  ", true}, {"-3d", false},
-      {"3d", false}, {"/3d debug", false}, {"", false}, {"/3%20d", false},
+      {"/3d", true}, {"/3D", true},        {"  /3d  ", true}, {"-3d", false},
+      {"3d", false}, {"/3d debug", false}, {"", false},       {"/3%20d", false},
   };
   for (const Case& c : cases) EXPECT_EQ(modWorld::Is3DCmdLine(c.raw), c.is3d) << c.raw;
 }

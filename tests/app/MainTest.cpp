@@ -1,6 +1,6 @@
 // The error report's text and Main's handling of errors and answers.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

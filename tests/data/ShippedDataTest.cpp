@@ -33,7 +33,8 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 // The fields of a RIFF wave's "fmt " chunk and the size of its "data" chunk; `problem` says what
 // is wrong with the file's layout, empty when nothing.
 struct WaveInfo {
-  uint32_t format = 0, channels = 0, rate = 0, byteRate = 0, blockAlign = 0, bits = 0, dataBytes = 0;
+  uint32_t format = 0, channels = 0, rate = 0, byteRate = 0, blockAlign = 0, bits = 0,
+           dataBytes = 0;
   std::string problem;
 };
 
@@ -73,8 +74,9 @@ WaveInfo ReadWaveInfo(const std::string& path) {
 }
 
 // The effects, as the game names them under DataPath.
-const char* const kSounds[] = {"\\sounds\\halt.wav",  "\\sounds\\rollout.wav", "\\sounds\\bang.wav",
-                               "\\sounds\\juice.wav", "\\sounds\\smack.wav",   "\\sounds\\boom.wav"};
+const char* const kSounds[] = {"\\sounds\\halt.wav",  "\\sounds\\rollout.wav",
+                               "\\sounds\\bang.wav",  "\\sounds\\juice.wav",
+                               "\\sounds\\smack.wav", "\\sounds\\boom.wav"};
 
 std::string OnDisk(std::string gamePath) {
   for (char& c : gamePath) {
@@ -150,7 +152,8 @@ TEST_P(ShippedScreens, IsAnUncompressed24BitBitmapOfItsSizeAndLoads) {
   modTextureCache::ReadBitmapSize(gamePath, w, h);
   EXPECT_EQ(w, s.width);
   EXPECT_EQ(h, s.height);
-  auto surface = modTextureCache::LoadSurface(gamePath, static_cast<float>(s.width), static_cast<float>(s.height));
+  auto surface = modTextureCache::LoadSurface(gamePath, static_cast<float>(s.width),
+                                              static_cast<float>(s.height));
   EXPECT_EQ(surface->Width(), s.width);
   EXPECT_EQ(surface->Height(), s.height);
 }
@@ -183,9 +186,12 @@ TEST(ShippedScreenKeys, PointerAndButtonCornersAreHolesTheirMiddlesAreNot) {
   for (const char* name : {"play", "exit", "easy", "hard"}) {
     SCOPED_TRACE(name);
     for (const char* which : {"1", "2"}) {
-      auto button = modTextureCache::LoadSurface(kData + "\\textures\\Screen\\" + name + which + ".bmp", 230, 33);
-      for (auto [x, y] : {std::pair{0, 0}, {229, 0}, {0, 32}, {229, 32}}) EXPECT_TRUE(Keyed(*button, x, y));
-      for (auto [x, y] : {std::pair{115, 1}, {1, 16}, {228, 16}, {115, 31}}) EXPECT_FALSE(Keyed(*button, x, y));
+      auto button = modTextureCache::LoadSurface(
+          kData + "\\textures\\Screen\\" + name + which + ".bmp", 230, 33);
+      for (auto [x, y] : {std::pair{0, 0}, {229, 0}, {0, 32}, {229, 32}})
+        EXPECT_TRUE(Keyed(*button, x, y));
+      for (auto [x, y] : {std::pair{115, 1}, {1, 16}, {228, 16}, {115, 31}})
+        EXPECT_FALSE(Keyed(*button, x, y));
     }
   }
 }
@@ -194,7 +200,8 @@ TEST(ShippedScreenKeys, ConsoleAndBackgroundHaveNoHoles) {
   for (auto [name, w, h] : {std::tuple{"\\Textures\\Screen\\console.bmp", 1024, 300},
                             {"\\textures\\Screen\\bgwhite.bmp", 1024, 768}}) {
     SCOPED_TRACE(name);
-    auto s = modTextureCache::LoadSurface(kData + name, static_cast<float>(w), static_cast<float>(h));
+    auto s =
+        modTextureCache::LoadSurface(kData + name, static_cast<float>(w), static_cast<float>(h));
     int holes = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) holes += Keyed(*s, x, y);

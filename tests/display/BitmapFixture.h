@@ -7,6 +7,7 @@
 namespace testfix {
 
 // `pixels` are 0x00RRGGBB, rows top to bottom.
-void WriteBitmap(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
+void WriteBitmap(const std::string& path, int width, int height,
+                 const std::vector<uint32_t>& pixels);
 
 }  // namespace testfix

@@ -53,7 +53,8 @@ TEST(Display, WhiteTextOnTheBackBufferReachesTheFrame) {
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 320; ++x) {
       uint32_t p = At(frame, 320, x, y);
-      bool inText = x >= 20 && x < 20 + font.TextWidth("Map not found!") && y >= 30 && y < 30 + font.LineHeight();
+      bool inText = x >= 20 && x < 20 + font.TextWidth("Map not found!") && y >= 30 &&
+                    y < 30 + font.LineHeight();
       if (p == 0xFFFFFF) ++white;
       if (!inText && p != 0) ++stray;
       // Grey edges only: text in white over black never takes a hue.
@@ -97,14 +98,17 @@ TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
 }
 
 TEST(Display, FrameFitsTheScreenWithItsAspectKept) {
-  struct Case { int fw, fh, aw, ah; platform::Surface::Rect want; };
+  struct Case {
+    int fw, fh, aw, ah;
+    platform::Surface::Rect want;
+  };
   const Case cases[] = {
-      {1024, 768, 1024, 768, {0, 0, 1024, 768}},    // same size
-      {640, 480, 1920, 1440, {0, 0, 1920, 1440}},   // same aspect, scaled up
-      {1024, 768, 1920, 1080, {240, 0, 1680, 1080}}, // 4:3 on 16:9: bars left and right
-      {1280, 720, 1024, 768, {0, 96, 1024, 672}},    // 16:9 on 4:3: bars above and below
-      {800, 600, 1366, 768, {171, 0, 1195, 768}},    // odd margins round down on the left
-      {0, 600, 1366, 768, {0, 0, 0, 0}},             // nothing to show
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},      // same size
+      {640, 480, 1920, 1440, {0, 0, 1920, 1440}},     // same aspect, scaled up
+      {1024, 768, 1920, 1080, {240, 0, 1680, 1080}},  // 4:3 on 16:9: bars left and right
+      {1280, 720, 1024, 768, {0, 96, 1024, 672}},     // 16:9 on 4:3: bars above and below
+      {800, 600, 1366, 768, {171, 0, 1195, 768}},     // odd margins round down on the left
+      {0, 600, 1366, 768, {0, 0, 0, 0}},              // nothing to show
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fw << "x" << c.fh << " in " << c.aw << "x" << c.ah);

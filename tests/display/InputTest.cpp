@@ -14,21 +14,25 @@ namespace {
 using platform::Input;
 
 TEST(KeyTable, GameKeysHaveTheirDirectInputCodes) {
-  struct Case { SDL_Scancode sc; int code; };
+  struct Case {
+    SDL_Scancode sc;
+    int code;
+  };
   const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_1, 2},        {SDL_SCANCODE_2, 3},
-      {SDL_SCANCODE_9, 10},       {SDL_SCANCODE_0, 11},       {SDL_SCANCODE_BACKSPACE, 14},
-      {SDL_SCANCODE_W, 17},       {SDL_SCANCODE_E, 18},       {SDL_SCANCODE_R, 19},
-      {SDL_SCANCODE_RETURN, 28},  {SDL_SCANCODE_S, 31},       {SDL_SCANCODE_D, 32},
-      {SDL_SCANCODE_F, 33},       {SDL_SCANCODE_GRAVE, 41},   {SDL_SCANCODE_LSHIFT, 42},
-      {SDL_SCANCODE_Z, 44},       {SDL_SCANCODE_M, 50},       {SDL_SCANCODE_RSHIFT, 54},
-      {SDL_SCANCODE_SPACE, 57},   {SDL_SCANCODE_CAPSLOCK, 58}, {SDL_SCANCODE_KP_7, 71},
-      {SDL_SCANCODE_KP_0, 82},    {SDL_SCANCODE_KP_PERIOD, 83}, {SDL_SCANCODE_KP_ENTER, 156},
-      {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_UP, 200},  {SDL_SCANCODE_LEFT, 203},
-      {SDL_SCANCODE_RIGHT, 205},  {SDL_SCANCODE_DOWN, 208},   {SDL_SCANCODE_DELETE, 211},
+      {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_2, 3},
+      {SDL_SCANCODE_9, 10},          {SDL_SCANCODE_0, 11},         {SDL_SCANCODE_BACKSPACE, 14},
+      {SDL_SCANCODE_W, 17},          {SDL_SCANCODE_E, 18},         {SDL_SCANCODE_R, 19},
+      {SDL_SCANCODE_RETURN, 28},     {SDL_SCANCODE_S, 31},         {SDL_SCANCODE_D, 32},
+      {SDL_SCANCODE_F, 33},          {SDL_SCANCODE_GRAVE, 41},     {SDL_SCANCODE_LSHIFT, 42},
+      {SDL_SCANCODE_Z, 44},          {SDL_SCANCODE_M, 50},         {SDL_SCANCODE_RSHIFT, 54},
+      {SDL_SCANCODE_SPACE, 57},      {SDL_SCANCODE_CAPSLOCK, 58},  {SDL_SCANCODE_KP_7, 71},
+      {SDL_SCANCODE_KP_0, 82},       {SDL_SCANCODE_KP_PERIOD, 83}, {SDL_SCANCODE_KP_ENTER, 156},
+      {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_UP, 200},       {SDL_SCANCODE_LEFT, 203},
+      {SDL_SCANCODE_RIGHT, 205},     {SDL_SCANCODE_DOWN, 208},     {SDL_SCANCODE_DELETE, 211},
       {SDL_SCANCODE_AUDIOPLAY, 0},  // no DirectInput code
   };
-  for (const Case& c : cases) EXPECT_EQ(Input::KeyCodeOfScancode(c.sc), c.code) << SDL_GetScancodeName(c.sc);
+  for (const Case& c : cases)
+    EXPECT_EQ(Input::KeyCodeOfScancode(c.sc), c.code) << SDL_GetScancodeName(c.sc);
 }
 
 TEST(KeyTable, NoTwoKeysShareACode) {

@@ -46,7 +46,10 @@ TEST_F(SurfaceTest, BitmapIsScaledToTheRequestedSizeKeepingExactColours) {
 }
 
 TEST_F(SurfaceTest, BadBitmapsRaiseClearErrors) {
-  struct Case { std::string name; int w, h, number; };
+  struct Case {
+    std::string name;
+    int w, h, number;
+  };
   for (const Case& c : {Case{"missing.bmp", 4, 4, platform::kErrFileNotFound},
                         Case{"fake.bmp", 4, 4, platform::kErrInvalidCall},
                         Case{"Quad.bmp", 0, 4, platform::kErrInvalidCall}}) {
@@ -75,7 +78,8 @@ TEST_F(SurfaceTest, KeyedCopySkipsKeyColourAndUnkeyedCopyDoesNot) {
   EXPECT_EQ(Rgb(dest.GetPixel(2, 2)), kBlue);
   EXPECT_EQ(dest.GetPixel(0, 0), 0xFF123456u);
 
-  EXPECT_EQ(dest.BltFast(1, 1, *src, {0, 0, 2, 2}, Surface::kNoColorKey | Surface::kWait), Surface::kOk);
+  EXPECT_EQ(dest.BltFast(1, 1, *src, {0, 0, 2, 2}, Surface::kNoColorKey | Surface::kWait),
+            Surface::kOk);
   EXPECT_EQ(Rgb(dest.GetPixel(2, 1)), kMagenta);
 }
 
@@ -83,14 +87,17 @@ TEST_F(SurfaceTest, CopiesPastAnEdgeFailAndChangeNothing) {
   auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);
   Surface dest(4, 4);
   dest.Fill(0xFF000000);
-  struct Case { int x, y; Surface::Rect r; };
-  for (const Case& c : {Case{3, 0, {0, 0, 2, 2}},    // one column past the right
-                        Case{0, 3, {0, 0, 2, 2}},    // one row past the bottom
-                        Case{-1, 0, {0, 0, 2, 2}},   // left of the surface
-                        Case{0, -1, {0, 0, 2, 2}},   // above it
-                        Case{0, 0, {1, 0, 3, 2}},    // source rectangle past the source's edge
-                        Case{0, 0, {-1, 0, 1, 1}},   // source rectangle before its start
-                        Case{0, 0, {1, 1, 1, 2}}}) { // empty rectangle
+  struct Case {
+    int x, y;
+    Surface::Rect r;
+  };
+  for (const Case& c : {Case{3, 0, {0, 0, 2, 2}},     // one column past the right
+                        Case{0, 3, {0, 0, 2, 2}},     // one row past the bottom
+                        Case{-1, 0, {0, 0, 2, 2}},    // left of the surface
+                        Case{0, -1, {0, 0, 2, 2}},    // above it
+                        Case{0, 0, {1, 0, 3, 2}},     // source rectangle past the source's edge
+                        Case{0, 0, {-1, 0, 1, 1}},    // source rectangle before its start
+                        Case{0, 0, {1, 1, 1, 2}}}) {  // empty rectangle
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(dest.BltFast(c.x, c.y, *src, c.r), Surface::kErrInvalidRect);
     for (uint32_t p : dest.Pixels()) ASSERT_EQ(p, 0xFF000000u);
@@ -101,14 +108,18 @@ TEST_F(SurfaceTest, CopiesPastAnEdgeFailAndChangeNothing) {
 }
 
 TEST_F(SurfaceTest, ClippedCopyTakesThePartThatLands) {
-  auto src = Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);  // red magenta / green blue
+  auto src =
+      Surface::FromBitmapFile((dir / "Quad.bmp").string(), 2, 2);  // red magenta / green blue
   src->SetColorKey(kMagenta);
-  struct Case { int x, y; std::vector<uint32_t> want; };  // the 3 x 3 destination, 0 = untouched
-  for (const Case& c : {Case{2, 2, {0, 0, 0, 0, 0, 0, 0, 0, kRed}},            // past the right and bottom
-                        Case{-1, -1, {kBlue, 0, 0, 0, 0, 0, 0, 0, 0}},         // before the left and top
-                        Case{-1, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0}},              // the keyed pixel only
-                        Case{1, -1, {0, kGreen, kBlue, 0, 0, 0, 0, 0, 0}},     // above
-                        Case{5, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},               // wholly outside: nothing
+  struct Case {
+    int x, y;
+    std::vector<uint32_t> want;
+  };  // the 3 x 3 destination, 0 = untouched
+  for (const Case& c : {Case{2, 2, {0, 0, 0, 0, 0, 0, 0, 0, kRed}},     // past the right and bottom
+                        Case{-1, -1, {kBlue, 0, 0, 0, 0, 0, 0, 0, 0}},  // before the left and top
+                        Case{-1, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0}},       // the keyed pixel only
+                        Case{1, -1, {0, kGreen, kBlue, 0, 0, 0, 0, 0, 0}},  // above
+                        Case{5, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},  // wholly outside: nothing
                         Case{0, -9, {0, 0, 0, 0, 0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     Surface dest(3, 3);
@@ -191,7 +202,8 @@ TEST(SurfaceText, DrawsInTheForeColourOnATransparentBackground) {
   ASSERT_TRUE(picture->HasColorKey());
   EXPECT_NE(picture->ColorKey(), 0xFFFFFFu);
   Surface copy(120, 30);
-  ASSERT_EQ(copy.BltClip(10, 5, *picture, {0, 0, picture->Width(), picture->Height()}), Surface::kOk);
+  ASSERT_EQ(copy.BltClip(10, 5, *picture, {0, 0, picture->Width(), picture->Height()}),
+            Surface::kOk);
   EXPECT_EQ(copy.Pixels(), s.Pixels());
   EXPECT_EQ(s.TextSurface(""), nullptr);
 }
@@ -245,7 +257,8 @@ TEST(SurfaceRows, DrawnRowsAreTrackedUntilClearedWithZero) {
   Surface src(4, 3);
   src.Fill(0xFF00FF00);
   EXPECT_EQ(s.BltFast(0, 30, src, {0, 0, 4, 3}), Surface::kOk);
-  EXPECT_EQ(s.BltFast(0, 39, src, {0, 0, 4, 3}), Surface::kErrInvalidRect);  // failed copies touch nothing
+  EXPECT_EQ(s.BltFast(0, 39, src, {0, 0, 4, 3}),
+            Surface::kErrInvalidRect);  // failed copies touch nothing
   ASSERT_TRUE(s.DirtyRows(top, bottom));
   EXPECT_EQ(top, 10);
   EXPECT_EQ(bottom, 33);

@@ -1,4 +1,5 @@
-// The craft and the playfield: thrust, reverse, brake, turning, the home figure and the craft lines.
+// The craft and the playfield: thrust, reverse, brake, turning, the home figure and the craft
+// lines.
 #include <cmath>
 #include <string>
 
@@ -29,9 +30,11 @@ TEST_P(ThrustByHeading, OneThrustAndOneReverseChangeTheSpeedsByTheHeading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headings, ThrustByHeading,
-                         ::testing::Values(ThrustCase{0, -1, 0}, ThrustCase{45, -1, -1}, ThrustCase{59, -1, -1},
-                                           ThrustCase{60, 0, -1}, ThrustCase{90, 0, -1}, ThrustCase{180, 1, 0},
-                                           ThrustCase{270, 0, 1}, ThrustCase{29, -1, 0}, ThrustCase{30, -1, -1}),
+                         ::testing::Values(ThrustCase{0, -1, 0}, ThrustCase{45, -1, -1},
+                                           ThrustCase{59, -1, -1}, ThrustCase{60, 0, -1},
+                                           ThrustCase{90, 0, -1}, ThrustCase{180, 1, 0},
+                                           ThrustCase{270, 0, 1}, ThrustCase{29, -1, 0},
+                                           ThrustCase{30, -1, -1}),
                          [](const ::testing::TestParamInfo<ThrustCase>& info) {
                            return "Heading" + std::to_string(info.param.heading);
                          });
@@ -75,7 +78,10 @@ TEST_F(FlatFixture, OffsetsNeverPassTwoMillion) {
     int32_t start;
     int16_t speed;
     int32_t expected;
-  } cases[] = {{1999900, 300, 2000000}, {-1999900, -300, -2000000}, {2000000, 300, 2000000}, {1999500, 300, 1999800}};
+  } cases[] = {{1999900, 300, 2000000},
+               {-1999900, -300, -2000000},
+               {2000000, 300, 2000000},
+               {1999500, 300, 1999800}};
   for (auto c : cases) {
     form.OffsetX = c.start;
     form.OffsetY = c.start;
@@ -111,14 +117,16 @@ TEST_F(FlatFixture, RollLeftWrapsTo359ThenRollRightBackTo0) {
   EXPECT_EQ(form.Heading, 0);
 }
 
-// Where each ring line sits relative to the circle box's corner (design: corner 3675, 3450). The box
-// may sit on half twips and each move rounds its shift to whole twips: within 1.5 twips.
+// Where each ring line sits relative to the circle box's corner (design: corner 3675, 3450). The
+// box may sit on half twips and each move rounds its shift to whole twips: within 1.5 twips.
 void ExpectRingFollowsTheCircle(const frmQuillmere& f) {
   const float design[16][4] = {
-      {5820, 3885, 8145, 4365}, {8055, 4620, 5595, 4860}, {5205, 4980, 5295, 5505}, {5145, 5640, 4695, 5340},
-      {4485, 5490, 4260, 6420}, {3990, 6345, 3885, 5415}, {3810, 5175, 3120, 5415}, {2970, 5250, 3495, 4860},
-      {3570, 4605, 960, 4260},  {1005, 4020, 3495, 3870}, {3165, 3660, 2970, 3165}, {3195, 3000, 3690, 3435},
-      {3870, 3420, 4485, 1830}, {4620, 2100, 4755, 3465}, {5055, 3525, 5655, 3225}, {5775, 3345, 5445, 3900}};
+      {5820, 3885, 8145, 4365}, {8055, 4620, 5595, 4860}, {5205, 4980, 5295, 5505},
+      {5145, 5640, 4695, 5340}, {4485, 5490, 4260, 6420}, {3990, 6345, 3885, 5415},
+      {3810, 5175, 3120, 5415}, {2970, 5250, 3495, 4860}, {3570, 4605, 960, 4260},
+      {1005, 4020, 3495, 3870}, {3165, 3660, 2970, 3165}, {3195, 3000, 3690, 3435},
+      {3870, 3420, 4485, 1830}, {4620, 2100, 4755, 3465}, {5055, 3525, 5655, 3225},
+      {5775, 3345, 5445, 3900}};
   for (int i = 0; i < 16; ++i) {
     EXPECT_NEAR(f.Line[i].X1 - f.lawnBase.Left, design[i][0] - 3675, 1.5) << "Line" << i + 1;
     EXPECT_NEAR(f.Line[i].Y1 - f.lawnBase.Top, design[i][1] - 3450, 1.5) << "Line" << i + 1;

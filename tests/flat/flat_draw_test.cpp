@@ -14,7 +14,8 @@
 namespace flat {
 namespace {
 
-constexpr uint32_t kGreen = 0xFF00C000, kYellow = 0xFFFFFF00, kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+constexpr uint32_t kGreen = 0xFF00C000, kYellow = 0xFFFFFF00, kBlack = 0xFF000000,
+                   kWhite = 0xFFFFFFFF;
 
 class FlatDrawTest : public ::testing::Test {
  protected:
@@ -73,7 +74,8 @@ TEST_F(FlatDrawTest, TheWindowHasTheDesignSize) {
 
 TEST_F(FlatDrawTest, GreenCircleOutlineAroundThePlayfieldCentre) {
   const int cx = w / 2, cy = h / 2, r = 47;  // diameter 1410 twips
-  for (auto [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}}) EXPECT_TRUE(Near(cx + dx, cy + dy, kGreen)) << dx << "," << dy;
+  for (auto [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}})
+    EXPECT_TRUE(Near(cx + dx, cy + dy, kGreen)) << dx << "," << dy;
   // Transparent inside, nothing green well outside the ring's reach.
   EXPECT_EQ(CountIn(cx - 30, cy - 30, cx + 30, cy + 30, kGreen), 0);
   EXPECT_EQ(At(cx, cy), kBlack);
@@ -121,14 +123,20 @@ TEST_F(FlatDrawTest, ShotDotsStayDrawnUntilErased) {
   const Shot first = form.Shots[1];
   view.Draw();
   px = view.Window().ReadPixels();
-  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)), static_cast<int>(std::lround(first.Y / 15.0))), kWhite);
+  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)),
+               static_cast<int>(std::lround(first.Y / 15.0))),
+            kWhite);
   // Several moves later the old place is black again and the new one white.
   for (int i = 0; i < 5; ++i) form.Timer1_Timer();
   view.Draw();
   px = view.Window().ReadPixels();
   const Shot now = form.Shots[1];
-  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)), static_cast<int>(std::lround(first.Y / 15.0))), kBlack);
-  EXPECT_EQ(At(static_cast<int>(std::lround(now.X / 15.0)), static_cast<int>(std::lround(now.Y / 15.0))), kWhite);
+  EXPECT_EQ(At(static_cast<int>(std::lround(first.X / 15.0)),
+               static_cast<int>(std::lround(first.Y / 15.0))),
+            kBlack);
+  EXPECT_EQ(
+      At(static_cast<int>(std::lround(now.X / 15.0)), static_cast<int>(std::lround(now.Y / 15.0))),
+      kWhite);
 }
 
 TEST_F(FlatDrawTest, ResizingTheWindowRecentresTheFigure) {
@@ -143,14 +151,17 @@ TEST_F(FlatDrawTest, ResizingTheWindowRecentresTheFigure) {
   ASSERT_EQ(w, 600);
   EXPECT_TRUE(Near(300 + 47, 200, kGreen));
   EXPECT_TRUE(Near(300 - 47, 200, kGreen));
-  EXPECT_TRUE(Near(static_cast<int>(std::lround((4500 + 80) / 15.0)) + 20, static_cast<int>(std::lround((3000 + 80) / 15.0)), kYellow));
+  EXPECT_TRUE(Near(static_cast<int>(std::lround((4500 + 80) / 15.0)) + 20,
+                   static_cast<int>(std::lround((3000 + 80) / 15.0)), kYellow));
 }
 
 // Window events reach the form through the pump: keys as virtual key codes, the close button.
 TEST_F(FlatDrawTest, KeyAndCloseEventsReachTheForm) {
   uint32_t id = 0;  // the window's SDL id, found by its caption
   for (uint32_t i = 1; i < 64 && id == 0; ++i)
-    if (SDL_Window* sw = SDL_GetWindowFromID(i); sw && std::string(SDL_GetWindowTitle(sw)) == "The Quillmere") id = i;
+    if (SDL_Window* sw = SDL_GetWindowFromID(i);
+        sw && std::string(SDL_GetWindowTitle(sw)) == "The Quillmere")
+      id = i;
   ASSERT_NE(id, 0u);
   auto key = [&](uint32_t type, SDL_Scancode sc, SDL_Keycode kc) {
     SDL_Event e{};
@@ -198,11 +209,36 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
     platform::PumpEvents();
   };
   const Case cases[] = {
-      {"idle ticks", [](frmQuillmere& f, FlatView&) { f.Timer1_Timer(); f.Timer1_Timer(); }, false, false},
-      {"turning", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(39, 0); f.Timer1_Timer(); }, true, true},
-      {"drifting", [](frmQuillmere& f, FlatView&) { f.SpeedX = 40; f.Timer1_Timer(); }, true, true},
-      {"a shot flies", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(32, 0); f.Timer1_Timer(); }, true, true},
-      {"a message", [](frmQuillmere& f, FlatView&) { f.Picture1_KeyDown(50, 0); f.Timer1_Timer(); }, true, true},
+      {"idle ticks",
+       [](frmQuillmere& f, FlatView&) {
+         f.Timer1_Timer();
+         f.Timer1_Timer();
+       },
+       false, false},
+      {"turning",
+       [](frmQuillmere& f, FlatView&) {
+         f.Picture1_KeyDown(39, 0);
+         f.Timer1_Timer();
+       },
+       true, true},
+      {"drifting",
+       [](frmQuillmere& f, FlatView&) {
+         f.SpeedX = 40;
+         f.Timer1_Timer();
+       },
+       true, true},
+      {"a shot flies",
+       [](frmQuillmere& f, FlatView&) {
+         f.Picture1_KeyDown(32, 0);
+         f.Timer1_Timer();
+       },
+       true, true},
+      {"a message",
+       [](frmQuillmere& f, FlatView&) {
+         f.Picture1_KeyDown(50, 0);
+         f.Timer1_Timer();
+       },
+       true, true},
       {"a label hidden", [](frmQuillmere& f, FlatView&) { f.Label1.Visible = false; }, true, true},
       {"exposed", expose, true, false},
   };

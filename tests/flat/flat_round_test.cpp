@@ -15,10 +15,13 @@ TEST_F(FlatFixture, LoadLeavesAnIdleRoundAndTheDesignTexts) {
   EXPECT_EQ(form.Label4.Caption, "");
   EXPECT_EQ(form.Label3.Caption, "Score: 1st 0(s) - 2nd 0(s) 0(s)");
   EXPECT_EQ(form.Label1.Caption,
-            " UP=Forward, DOWN=Reverse, LEFT/RIGHT=Rotate, B=Breaks, SPACEBAR=Act Tough, N=Easy, M=Hard ");
+            " UP=Forward, DOWN=Reverse, LEFT/RIGHT=Rotate, B=Breaks, SPACEBAR=Act Tough, N=Easy, "
+            "M=Hard ");
   EXPECT_EQ(form.Label2.Caption,
-            "A mythical black act returning to start.   \r\n1 = Warp random to a pitch black sight.   \r\n"
-            "2 = Ride out to pitch black by your self.   \r\n0 = Forfeit timed score, and warp back.   \r\n");
+            "A mythical black act returning to start.   \r\n1 = Warp random to a pitch black "
+            "sight.   \r\n"
+            "2 = Ride out to pitch black by your self.   \r\n0 = Forfeit timed score, and warp "
+            "back.   \r\n");
   EXPECT_EQ(form.FieldSize, 2000000);
   EXPECT_EQ(form.Shots.size(), 1u);
   form.Timer1_Timer();
@@ -78,11 +81,16 @@ TEST_F(FlatFixture, DistanceThresholdsAreInclusive) {
     int32_t x, y;
     int16_t expected;
   } cases[] = {
-      {RoundPenalty, 9000, 12000, RoundPitchBlack}, {RoundPenalty, 0, -15000, RoundPitchBlack},
-      {RoundPenalty, 14999, 0, RoundPenalty},       {RoundPitchBlack, 420, 560, RoundArrived},
-      {RoundPitchBlack, 701, 0, RoundPitchBlack},   {RoundWarpPitchBlack, -700, 0, RoundArrived},
-      {RoundWarpPitchBlack, 0, 701, RoundWarpPitchBlack}, {RoundIdle, 0, 0, RoundIdle},
-      {RoundArrived, 50000, 0, RoundArrived},       {RoundForfeited, 0, 0, RoundForfeited},
+      {RoundPenalty, 9000, 12000, RoundPitchBlack},
+      {RoundPenalty, 0, -15000, RoundPitchBlack},
+      {RoundPenalty, 14999, 0, RoundPenalty},
+      {RoundPitchBlack, 420, 560, RoundArrived},
+      {RoundPitchBlack, 701, 0, RoundPitchBlack},
+      {RoundWarpPitchBlack, -700, 0, RoundArrived},
+      {RoundWarpPitchBlack, 0, 701, RoundWarpPitchBlack},
+      {RoundIdle, 0, 0, RoundIdle},
+      {RoundArrived, 50000, 0, RoundArrived},
+      {RoundForfeited, 0, 0, RoundForfeited},
   };
   for (auto c : cases) {
     form.SetRoundState(c.state);
@@ -148,9 +156,9 @@ TEST_F(FlatFixture, ForfeitZeroesTheTimesOfTheRunningClockOnly) {
     bool clockRunning;
     int32_t s1, s2, s3;
   } cases[] = {
-      {RoundPenalty, true, 11, 0, 0},     {RoundPitchBlack, true, 11, 0, 0},
+      {RoundPenalty, true, 11, 0, 0},         {RoundPitchBlack, true, 11, 0, 0},
       {RoundWarpPitchBlack, true, 0, 22, 33}, {RoundIdle, false, 11, 22, 33},
-      {RoundArrived, false, 11, 22, 33},  {RoundForfeited, false, 11, 22, 33},
+      {RoundArrived, false, 11, 22, 33},      {RoundForfeited, false, 11, 22, 33},
   };
   for (auto c : cases) {
     form.SetRoundState(c.state);
@@ -237,8 +245,9 @@ TEST_F(FlatFixture, KeyEventsSetAndClearTheirBitsOnly) {
   struct {
     int code;
     uint16_t bit;
-  } keys[] = {{38, KeyUp}, {40, KeyDown}, {39, KeyRight}, {37, KeyLeft}, {32, KeySpace}, {66, KeyB},
-              {27, KeyEscape}, {49, Key1}, {50, Key2}, {48, Key0}, {78, KeyN}, {77, KeyM}};
+  } keys[] = {{38, KeyUp},    {40, KeyDown}, {39, KeyRight},  {37, KeyLeft},
+              {32, KeySpace}, {66, KeyB},    {27, KeyEscape}, {49, Key1},
+              {50, Key2},     {48, Key0},    {78, KeyN},      {77, KeyM}};
   uint16_t all = 0;
   for (auto k : keys) {
     form.Picture1_KeyDown(k.code, 0);

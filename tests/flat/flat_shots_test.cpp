@@ -76,11 +76,11 @@ TEST_F(FlatFixture, ShotsWrapAtEveryEdge) {
     Shot shot;
     int32_t x, y;
   } cases[] = {
-      {{5, 100, 0, 0, 180, 0}, W, 100 + 0},      // off the left edge: to the right edge
-      {{W - 5, 100, 0, 0, 0, 0}, 0, 100},        // off the right edge: to the left
-      {{200, H - 5, 0, 0, 90, 0}, 200, 0},       // off the bottom: to the top
-      {{200, 5, 0, 0, 270, 0}, 200, H},          // off the top: to the bottom
-      {{10, 300, -30, 0, 90, 0}, W, 315},        // the drift alone can carry it over
+      {{5, 100, 0, 0, 180, 0}, W, 100 + 0},  // off the left edge: to the right edge
+      {{W - 5, 100, 0, 0, 0, 0}, 0, 100},    // off the right edge: to the left
+      {{200, H - 5, 0, 0, 90, 0}, 200, 0},   // off the bottom: to the top
+      {{200, 5, 0, 0, 270, 0}, 200, H},      // off the top: to the bottom
+      {{10, 300, -30, 0, 90, 0}, W, 315},    // the drift alone can carry it over
   };
   for (auto& c : cases) {
     form.Shots.assign(1, Shot{});

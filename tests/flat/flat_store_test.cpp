@@ -20,11 +20,13 @@ class SettingsFile : public TestDatabase {
     sqlite3* db = nullptr;
     sqlite3_open(File().c_str(), &db);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT Score1, Score2, Score3 FROM Settings ORDER BY ID", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT Score1, Score2, Score3 FROM Settings ORDER BY ID", -1, &st,
+                       nullptr);
     std::string out;
     while (sqlite3_step(st) == SQLITE_ROW) {
       if (!out.empty()) out += ";";
-      out += std::to_string(sqlite3_column_int64(st, 0)) + " " + std::to_string(sqlite3_column_int64(st, 1)) + " " +
+      out += std::to_string(sqlite3_column_int64(st, 0)) + " " +
+             std::to_string(sqlite3_column_int64(st, 1)) + " " +
              std::to_string(sqlite3_column_int64(st, 2));
     }
     sqlite3_finalize(st);
@@ -191,14 +193,18 @@ TEST_F(FlatStoreTest, AFailedStoreIsReported) {
   std::string said = testing::internal::GetCapturedStderr();
   other.Release();
   EXPECT_EQ(settings.Times(), "77 88 99");
-  for (const std::string& want : {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")})
+  for (const std::string& want :
+       {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")})
     EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
-  EXPECT_NE(store::NotStoredText().find("database is locked"), std::string::npos) << store::NotStoredText();
+  EXPECT_NE(store::NotStoredText().find("database is locked"), std::string::npos)
+      << store::NotStoredText();
   store::ClearNotStored();
 }
 
 TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {
-  settings.Exec("DROP TABLE Settings; CREATE TABLE Settings (ID INTEGER PRIMARY KEY); INSERT INTO Settings VALUES (1);");
+  settings.Exec(
+      "DROP TABLE Settings; CREATE TABLE Settings (ID INTEGER PRIMARY KEY); INSERT INTO Settings "
+      "VALUES (1);");
   store::clsDBConnection db(settings.File());
   frmQuillmere form;
   form.Form_Load(&db);

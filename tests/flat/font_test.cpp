@@ -14,8 +14,10 @@ TEST(FontTest, FamiliesResolveToTheirInstalledStandIns) {
   struct {
     const char* asked;
     std::string expected;
-  } cases[] = {{"Arial", "Liberation Sans"}, {"Comic Sans MS", "Comic Neue"},
-               {"Tahoma", wine ? "Tahoma" : "DejaVu Sans"}, {"DejaVu Sans", "DejaVu Sans"}};
+  } cases[] = {{"Arial", "Liberation Sans"},
+               {"Comic Sans MS", "Comic Neue"},
+               {"Tahoma", wine ? "Tahoma" : "DejaVu Sans"},
+               {"DejaVu Sans", "DejaVu Sans"}};
   for (auto& c : cases) {
     Font f(c.asked, 8.25);
     EXPECT_EQ(f.Family(), c.expected) << c.asked;
@@ -33,7 +35,8 @@ TEST(FontTest, PointSizeAtTheScreensDpi) {
 TEST(FontTest, MeasuresTextInPixels) {
   Font f("Arial", 8.25);
   EXPECT_EQ(f.TextWidth(""), 0);
-  const int a = f.TextWidth("A"), ab = f.TextWidth("AB"), many = f.TextWidth("Score: 1st 0(s) - 2nd 0(s) 0(s)");
+  const int a = f.TextWidth("A"), ab = f.TextWidth("AB"),
+            many = f.TextWidth("Score: 1st 0(s) - 2nd 0(s) 0(s)");
   EXPECT_GT(a, 3);
   EXPECT_GT(ab, a);
   EXPECT_GT(many, 100);
@@ -72,11 +75,11 @@ TEST(FontTest, WindowsCodePageBytesBecomeUtf8) {
     std::string in, out;
   } cases[] = {
       {"Abc 1", "Abc 1"},
-      {"\x80", "\xE2\x82\xAC"},       // euro sign
+      {"\x80", "\xE2\x82\xAC"},                    // euro sign
       {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},  // curly quotes
-      {"\xE9", "\xC3\xA9"},           // e acute
+      {"\xE9", "\xC3\xA9"},                        // e acute
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
-      {"\x81", "\xEF\xBF\xBD"},       // unassigned
+      {"\x81", "\xEF\xBF\xBD"},  // unassigned
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (auto& c : cases) EXPECT_EQ(Font::Cp1252ToUtf8(c.in), c.out);

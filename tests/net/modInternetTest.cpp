@@ -8,11 +8,11 @@
 #include <fstream>
 #include <thread>
 
+#include "TestDatabase.h"
 #include "net/modInternet.h"
 #include "platform/Config.h"
 #include "platform/RuntimeError.h"
 #include "store/clsDBConnection.h"
-#include "TestDatabase.h"
 
 namespace {
 

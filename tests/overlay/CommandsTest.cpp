@@ -59,7 +59,8 @@ class CommandsTest : public ::testing::Test {
   testfix::TestWorld world;
   std::shared_ptr<rm::Device> device;
   std::vector<std::string> faded;
-  gCommands commands{console, settings.Links(), world.map, device, [this](const std::string& m) { faded.push_back(m); }};
+  gCommands commands{console, settings.Links(), world.map, device,
+                     [this](const std::string& m) { faded.push_back(m); }};
 };
 
 TEST_F(CommandsTest, WarpRepliesWithTheNumbersAndPutsTheCraftOnTheGround) {
@@ -73,7 +74,9 @@ TEST_F(CommandsTest, WarpRepliesWithTheNumbersAndPutsTheCraftOnTheGround) {
 }
 
 TEST_F(CommandsTest, WarpTakesOrdinaryNumbersStrictlyInsideTheField) {
-  struct Case { std::string line, reply; };
+  struct Case {
+    std::string line, reply;
+  };
   for (const Case& c : {
            Case{"goto  1e3 , -0 ", "Warping to (1000, 0)"},
            Case{"WARP +3,-4", "Warping to (3, -4)"},
@@ -109,7 +112,8 @@ TEST_F(CommandsTest, WarpTakesOrdinaryNumbersStrictlyInsideTheField) {
     }
   }
   settings.BoxSize = 2000000;
-  EXPECT_EQ(Run("warp 1234567.8,-1999999.9"), std::vector<std::string>{"Warping to (1234568, -2000000)"});
+  EXPECT_EQ(Run("warp 1234567.8,-1999999.9"),
+            std::vector<std::string>{"Warping to (1234568, -2000000)"});
 }
 
 TEST_F(CommandsTest, AWarpDuringARoundForfeitsIt) {
@@ -118,7 +122,8 @@ TEST_F(CommandsTest, AWarpDuringARoundForfeitsIt) {
     faded.clear();
     Run("warp 0,0");
     EXPECT_EQ(settings.RoundState, 0);
-    EXPECT_EQ(faded, std::vector<std::string>{"You have forfeit your score and no longer have a legit arrival time."});
+    EXPECT_EQ(faded, std::vector<std::string>{
+                         "You have forfeit your score and no longer have a legit arrival time."});
   }
   // A bad warp leaves the round alone.
   settings.RoundState = 2;
@@ -134,21 +139,28 @@ TEST_F(CommandsTest, HelpListsTheCommandsWhateverTheSpelling) {
 
 TEST_F(CommandsTest, UnknownWordsAndTheEmptyLineAreInvalid) {
   const std::string longLine(10000, 'x');
-  for (const std::string& line : {std::string(""), std::string(" help"), std::string("xyzzy"), std::string("w\xE9rp 1,1"),
-                                  std::string("warp0,0"), longLine, std::string("\t"), std::string("?? x")}) {
+  for (const std::string& line :
+       {std::string(""), std::string(" help"), std::string("xyzzy"), std::string("w\xE9rp 1,1"),
+        std::string("warp0,0"), longLine, std::string("\t"), std::string("?? x")}) {
     EXPECT_EQ(Run(line), std::vector<std::string>{"Invalid Command"}) << line.substr(0, 20);
   }
   EXPECT_FALSE(platform::QuitRequested());
 }
 
 TEST_F(CommandsTest, SoundReportsAndSwitchesOnlyOnASwitchValue) {
-  struct Case { std::string line; bool before, after; };
-  for (const Case& c : {Case{"sound", true, true}, Case{"sound yes", false, false}, Case{"SOUND Off", true, false},
-                        Case{"audio 1", false, true}, Case{"soundenabled -1", false, true},
-                        Case{"audioenabled  FALSE ", true, false}, Case{"sound on", false, true}, Case{"sound 0", true, false},
-                        Case{"sound 2", true, true}}) {
+  struct Case {
+    std::string line;
+    bool before, after;
+  };
+  for (const Case& c :
+       {Case{"sound", true, true}, Case{"sound yes", false, false}, Case{"SOUND Off", true, false},
+        Case{"audio 1", false, true}, Case{"soundenabled -1", false, true},
+        Case{"audioenabled  FALSE ", true, false}, Case{"sound on", false, true},
+        Case{"sound 0", true, false}, Case{"sound 2", true, true}}) {
     settings.SoundEnabled = c.before;
-    EXPECT_EQ(Run(c.line), std::vector<std::string>{std::string("SoundEnabled = ") + (c.after ? "True" : "False")}) << c.line;
+    EXPECT_EQ(Run(c.line), std::vector<std::string>{std::string("SoundEnabled = ") +
+                                                    (c.after ? "True" : "False")})
+        << c.line;
     EXPECT_EQ(settings.SoundEnabled, c.after) << c.line;
   }
 }
@@ -182,7 +194,8 @@ TEST_F(CommandsTest, QuitAsksTheProgramToEndWithoutAReply) {
 
 TEST_F(CommandsTest, RegisteredCommandsRunAndJoinTheHelp) {
   std::vector<std::string> got;
-  commands.Register({{"fog", "mist"}, [&](const std::string& a) { got.push_back(a); }, "   [fog] <distance>"});
+  commands.Register(
+      {{"fog", "mist"}, [&](const std::string& a) { got.push_back(a); }, "   [fog] <distance>"});
   commands.Register({{"help"}, [&](const std::string&) { got.push_back("second help"); }, ""});
   Run("MIST  1500 ");
   EXPECT_EQ(got, std::vector<std::string>{"1500"});
@@ -211,10 +224,14 @@ TEST_F(CommandsTest, EnterInTheConsoleRunsTheCommand) {
 }
 
 TEST(CommandNumbers, WrittenInShortestDecimalOfSevenDigits) {
-  struct Case { float v; const char* text; };
-  for (const Case& c : {Case{100, "100"}, Case{-2.5f, "-2.5"}, Case{0, "0"}, Case{-0.0f, "0"}, Case{0.1f, "0.1"},
-                        Case{1234567.8f, "1234568"}, Case{12345678, "12345680"}, Case{0.00012345678f, "0.0001234568"},
-                        Case{149999.9f, "149999.9"}, Case{1e-10f, "0.0000000001"}, Case{-2000000, "-2000000"}}) {
+  struct Case {
+    float v;
+    const char* text;
+  };
+  for (const Case& c : {Case{100, "100"}, Case{-2.5f, "-2.5"}, Case{0, "0"}, Case{-0.0f, "0"},
+                        Case{0.1f, "0.1"}, Case{1234567.8f, "1234568"}, Case{12345678, "12345680"},
+                        Case{0.00012345678f, "0.0001234568"}, Case{149999.9f, "149999.9"},
+                        Case{1e-10f, "0.0000000001"}, Case{-2000000, "-2000000"}}) {
     EXPECT_EQ(gCommands::NumberText(c.v), c.text) << c.v;
   }
 }

@@ -1,4 +1,5 @@
-// The console: line editor, key latches, Shift and Caps Lock, history, messages, Tab, paging, drawing.
+// The console: line editor, key latches, Shift and Caps Lock, history, messages, Tab, paging,
+// drawing.
 #include "overlay/gConsole.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ class RecordingCommands : public overlay::CommandLine {
   void Process(const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> CommandWords() const override { return words; }
   std::vector<std::string> lines;
-  std::vector<std::string> words{"warp", "goto", "sound", "soundenabled", "wire", "wireframe", "quit", "help"};
+  std::vector<std::string> words{"warp", "goto",      "sound", "soundenabled",
+                                 "wire", "wireframe", "quit",  "help"};
 };
 
 class ConsoleTest : public ::testing::Test {
@@ -172,10 +174,13 @@ TEST_F(ConsoleTest, TheTwentySecondMessagePushesTheFirstOut) {
 }
 
 TEST_F(ConsoleTest, TabCompletesOneCommandWordAndListsSeveral) {
-  struct Case { std::string typed, line, message; };
-  for (const Case& c : {Case{"he", "help ", ""}, Case{"/QU", "quit ", ""}, Case{"g", "goto ", ""},
-                        Case{"so", "so", "sound  soundenabled"}, Case{"wire", "wire", "wire  wireframe"},
-                        Case{"x", "x", ""}, Case{"help me", "help me", ""}}) {
+  struct Case {
+    std::string typed, line, message;
+  };
+  for (const Case& c :
+       {Case{"he", "help ", ""}, Case{"/QU", "quit ", ""}, Case{"g", "goto ", ""},
+        Case{"so", "so", "sound  soundenabled"}, Case{"wire", "wire", "wire  wireframe"},
+        Case{"x", "x", ""}, Case{"help me", "help me", ""}}) {
     gConsole fresh{screen};
     fresh.SetCommandLine(&commands);
     std::array<uint8_t, 256> state{};
@@ -258,7 +263,8 @@ TEST_F(ConsoleDrawTest, PanelLineCaretAndMessagesStandWhereTheyBelong) {
 
   auto back = testfix::BackBuffer(640, 480);
   console.DrawConsole(*back);
-  EXPECT_TRUE(testfix::SamePixels(*back, *testfix::BackBuffer(640, 480))) << "hidden: nothing drawn";
+  EXPECT_TRUE(testfix::SamePixels(*back, *testfix::BackBuffer(640, 480)))
+      << "hidden: nothing drawn";
 
   for (int i = 1; i <= 21; ++i) console.AddMessage("message number " + std::to_string(i));
   Type("warp 1");
@@ -277,7 +283,8 @@ TEST_F(ConsoleDrawTest, PanelLineCaretAndMessagesStandWhereTheyBelong) {
   want->DrawText(5, 300 - h, "warp 1");
   const int caretX = testfix::HostFont().TextWidth("warp ");
   want->DrawBox(caretX + 5, 296, caretX + 5 + testfix::HostFont().TextWidth("1"), 298);
-  for (int k = 21; k >= 1; --k) want->DrawText(5, 300 - 2 * h - h * (21 - k), "message number " + std::to_string(k));
+  for (int k = 21; k >= 1; --k)
+    want->DrawText(5, 300 - 2 * h - h * (21 - k), "message number " + std::to_string(k));
   EXPECT_TRUE(testfix::SamePixels(*back, *want));
   // Below the panel nothing is drawn.
   EXPECT_EQ(back->GetPixel(10, 300), 0u);
@@ -299,7 +306,8 @@ TEST_F(ConsoleDrawTest, ScrolledUpTheOlderMessagesTakeTheNewestPlace) {
       if (x >= 320 || y >= 150) want->SetPixel(x, y, 0xFF000000u | testfix::DataFolder::kPanel);
   want->DrawBox(5, 296, 5 + gConsole::kEndCaretWidth, 298);
   // m13 stands where m21 stood; the eight newer ones are out of sight below it.
-  for (int k = 13; k >= 1; --k) want->DrawText(5, 300 - 60 - 30 * (13 - k), "m" + std::to_string(k));
+  for (int k = 13; k >= 1; --k)
+    want->DrawText(5, 300 - 60 - 30 * (13 - k), "m" + std::to_string(k));
   EXPECT_TRUE(testfix::SamePixels(*back, *want));
 }
 

@@ -58,13 +58,16 @@ TEST_F(HudTest, TheHudLetsGoOfTheTimerWhenItGoes) {
 }
 
 // The picture the HUD must give on a W x H screen, built from the layout rules with DrawText.
-std::unique_ptr<platform::Surface> Expected(int W, int H, const std::string& message, const std::string& scoreLine,
-                                            int expectedMessageY, int expectedScoreY) {
+std::unique_ptr<platform::Surface> Expected(int W, int H, const std::string& message,
+                                            const std::string& scoreLine, int expectedMessageY,
+                                            int expectedScoreY) {
   const platform::Font& font = testfix::HostFont();
   const int L = font.TextHeight("A");
   auto want = testfix::BackBuffer(W, H);
   want->DrawText(W - 10 - font.TextWidth(gHud::kKeyHelp), 5, gHud::kKeyHelp);
-  for (int i = 0; i < 4; ++i) want->DrawText(W - 10 - font.TextWidth(gHud::kWarpOptions[i]), (i + 2) * L + 5, gHud::kWarpOptions[i]);
+  for (int i = 0; i < 4; ++i)
+    want->DrawText(W - 10 - font.TextWidth(gHud::kWarpOptions[i]), (i + 2) * L + 5,
+                   gHud::kWarpOptions[i]);
   auto centred = [&](const std::string& t) {
     return static_cast<int>(platform::RoundHalfEven(W / 2.0 - font.TextWidth(t) / 2.0));
   };
@@ -75,16 +78,24 @@ std::unique_ptr<platform::Surface> Expected(int W, int H, const std::string& mes
 
 TEST_F(HudTest, TextsStandWhereTheLayoutPutsThem) {
   const int L = testfix::HostFont().TextHeight("A");
-  struct Case { int W, H; std::string message; int messageY, scoreY; };
-  const std::string msg = "Penalty clock started, run from the streets far enough to start the pitch black clock.";
-  for (const Case& c : {Case{640, 480, "", 0, 440}, Case{640, 480, msg, static_cast<int>(platform::RoundHalfEven(320 - L / 2.0)), 440},
-                        Case{1024, 768, msg, static_cast<int>(platform::RoundHalfEven(512 - L / 2.0)), 728}}) {
+  struct Case {
+    int W, H;
+    std::string message;
+    int messageY, scoreY;
+  };
+  const std::string msg =
+      "Penalty clock started, run from the streets far enough to start the pitch black clock.";
+  for (const Case& c :
+       {Case{640, 480, "", 0, 440},
+        Case{640, 480, msg, static_cast<int>(platform::RoundHalfEven(320 - L / 2.0)), 440},
+        Case{1024, 768, msg, static_cast<int>(platform::RoundHalfEven(512 - L / 2.0)), 728}}) {
     overlay::OverlayScreen screen = testfix::Screen(c.W, c.H);
     gHud hud(screen, nFadeMsg, [&] { return score; });
     if (!c.message.empty()) hud.FadeMessage(c.message);
     auto back = testfix::BackBuffer(c.W, c.H);
     hud.DrawHud(*back);
-    EXPECT_TRUE(testfix::SamePixels(*back, *Expected(c.W, c.H, c.message, "Scores: " + score, c.messageY, c.scoreY)))
+    EXPECT_TRUE(testfix::SamePixels(
+        *back, *Expected(c.W, c.H, c.message, "Scores: " + score, c.messageY, c.scoreY)))
         << c.W << " x " << c.H << " message: " << !c.message.empty();
   }
 }

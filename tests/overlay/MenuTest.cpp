@@ -33,7 +33,8 @@ class MenuTest : public ::testing::Test {
   void MakeMenu(int width, int height) {
     screen = testfix::Screen(width, height);
     hud = std::make_unique<overlay::gHud>(screen, fadeTimer, [] { return std::string(); });
-    menu = std::make_unique<gMenu>(screen, settings.Links(), &db, world.map, *hud, screenX, screenY);
+    menu =
+        std::make_unique<gMenu>(screen, settings.Links(), &db, world.map, *hud, screenX, screenY);
     menu->LoadObject(data.DataPath(), *sound);
   }
   void ClickAt(int x, int y) {
@@ -63,11 +64,15 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, AButtonIsHitOnlyStrictlyInsideItsEdges) {
   MakeMenu(1024, 768);
-  struct Case { int x, y; gMenu::Button want; };
-  for (const Case& c : {Case{396, 60, gMenu::kNone}, Case{397, 51, gMenu::kPlay}, Case{625, 82, gMenu::kPlay},
-                        Case{626, 60, gMenu::kNone}, Case{500, 50, gMenu::kNone}, Case{500, 83, gMenu::kNone},
-                        Case{500, 680, gMenu::kExit}, Case{500, 350, gMenu::kEasy}, Case{500, 410, gMenu::kHard},
-                        Case{500, 369, gMenu::kNone}, Case{0, 0, gMenu::kNone}, Case{1024, 768, gMenu::kNone}}) {
+  struct Case {
+    int x, y;
+    gMenu::Button want;
+  };
+  for (const Case& c :
+       {Case{396, 60, gMenu::kNone}, Case{397, 51, gMenu::kPlay}, Case{625, 82, gMenu::kPlay},
+        Case{626, 60, gMenu::kNone}, Case{500, 50, gMenu::kNone}, Case{500, 83, gMenu::kNone},
+        Case{500, 680, gMenu::kExit}, Case{500, 350, gMenu::kEasy}, Case{500, 410, gMenu::kHard},
+        Case{500, 369, gMenu::kNone}, Case{0, 0, gMenu::kNone}, Case{1024, 768, gMenu::kNone}}) {
     screenX = static_cast<int16_t>(c.x);
     screenY = static_cast<int16_t>(c.y);
     EXPECT_EQ(menu->ButtonUnderPointer(), c.want) << c.x << ", " << c.y;
@@ -171,7 +176,8 @@ TEST_F(MenuTest, SavedTextsAreValuesNotSql) {
 
 // Where each colour of the menu must be, on a W x H screen with the pointer at (px, py).
 uint32_t Expected(int x, int y, int px, int py, gMenu::Button under) {
-  if (x >= px && x < px + 6 && y >= py && y < py + 19) return Data::kPointer;  // its keyed half shows what is below
+  if (x >= px && x < px + 6 && y >= py && y < py + 19)
+    return Data::kPointer;  // its keyed half shows what is below
   for (int i = 0; i < 4; ++i) {
     const auto& r = gMenu::kButtons[static_cast<size_t>(i)];
     if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height)
@@ -181,10 +187,14 @@ uint32_t Expected(int x, int y, int px, int py, gMenu::Button under) {
 }
 
 TEST_F(MenuTest, DrawsBackgroundButtonsAndThePointerClippedAtTheEdge) {
-  struct Case { int W, H, px, py; gMenu::Button under; };
-  for (const Case& c : {Case{1024, 768, 500, 410, gMenu::kHard}, Case{1024, 768, 1024, 768, gMenu::kNone},
-                        Case{1024, 768, 1020, 760, gMenu::kNone}, Case{640, 480, 398, 52, gMenu::kPlay},
-                        Case{640, 480, 640, 100, gMenu::kNone}}) {
+  struct Case {
+    int W, H, px, py;
+    gMenu::Button under;
+  };
+  for (const Case& c :
+       {Case{1024, 768, 500, 410, gMenu::kHard}, Case{1024, 768, 1024, 768, gMenu::kNone},
+        Case{1024, 768, 1020, 760, gMenu::kNone}, Case{640, 480, 398, 52, gMenu::kPlay},
+        Case{640, 480, 640, 100, gMenu::kNone}}) {
     SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " pointer " << c.px << ", " << c.py);
     MakeMenu(c.W, c.H);
     screenX = static_cast<int16_t>(c.px);

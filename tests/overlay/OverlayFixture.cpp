@@ -40,12 +40,14 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height) {
 }
 
 ::testing::AssertionResult SamePixels(const platform::Surface& a, const platform::Surface& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << "sizes differ";
+  if (a.Width() != b.Width() || a.Height() != b.Height())
+    return ::testing::AssertionFailure() << "sizes differ";
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x)
       if (a.GetPixel(x, y) != b.GetPixel(x, y))
-        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): " << std::hex
-                                             << a.GetPixel(x, y) << " vs " << b.GetPixel(x, y);
+        return ::testing::AssertionFailure()
+               << "first difference at (" << x << ", " << y << "): " << std::hex << a.GetPixel(x, y)
+               << " vs " << b.GetPixel(x, y);
   return ::testing::AssertionSuccess();
 }
 
@@ -72,9 +74,19 @@ void WriteWave(const fs::path& path) {
   std::ofstream f(path, std::ios::binary);
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4); u32(36 + frames); f.write("WAVE", 4);
-  f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
-  f.write("data", 4); u32(frames);
+  f.write("RIFF", 4);
+  u32(36 + frames);
+  f.write("WAVE", 4);
+  f.write("fmt ", 4);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  f.write("data", 4);
+  u32(frames);
   f << std::string(frames, '\x80');
 }
 
@@ -85,7 +97,8 @@ void Plain(const fs::path& path, int w, int h, uint32_t colour) {
 
 DataFolder::DataFolder() {
   static int serial = 0;
-  root = fs::temp_directory_path() / ("qm_overlay_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+  root = fs::temp_directory_path() /
+         ("qm_overlay_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
   const fs::path screen = root / "Textures" / "Screen";
   fs::create_directories(screen);
   fs::create_directories(root / "sounds");

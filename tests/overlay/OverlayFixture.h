@@ -55,7 +55,8 @@ struct SettingsValues {
   std::string MuseTime;
   double LocX = 0, LocY = 0, LocZ = 0;
   overlay::OverlaySettings Links() {
-    return {RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime, SakeTime, MuseTime, LocX, LocY, LocZ};
+    return {RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime,
+            SakeTime,   MuseTime,     LocX,      LocY,    LocZ};
   }
 };
 

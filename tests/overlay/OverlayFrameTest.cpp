@@ -59,13 +59,15 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   menu.Visible = true;
   console.ToggleConsole();
   const std::vector<uint32_t> frame = draw();
-  auto at = [&](int px, int py) { return frame[static_cast<size_t>(py) * 1024 + px] & 0x00FFFFFFu; };
-  EXPECT_EQ(at(700, 100), Data::kPanel);        // the console over the menu's background
-  EXPECT_EQ(at(600, 60), Data::kPanel);         // and over the Play button
-  EXPECT_EQ(at(100, 100), Data::kBackground);   // the panel's keyed corner shows the menu
-  EXPECT_EQ(at(500, 60), Data::kNormal);        // and Play beneath it
-  EXPECT_EQ(at(600, 350), Data::kHover);        // Easy under the pointer
-  EXPECT_EQ(at(600, 410), Data::kNormal);       // Hard
+  auto at = [&](int px, int py) {
+    return frame[static_cast<size_t>(py) * 1024 + px] & 0x00FFFFFFu;
+  };
+  EXPECT_EQ(at(700, 100), Data::kPanel);       // the console over the menu's background
+  EXPECT_EQ(at(600, 60), Data::kPanel);        // and over the Play button
+  EXPECT_EQ(at(100, 100), Data::kBackground);  // the panel's keyed corner shows the menu
+  EXPECT_EQ(at(500, 60), Data::kNormal);       // and Play beneath it
+  EXPECT_EQ(at(600, 350), Data::kHover);       // Easy under the pointer
+  EXPECT_EQ(at(600, 410), Data::kNormal);      // Hard
   EXPECT_EQ(at(503, 355), Data::kPointer);
   // The HUD's score line and message lie under the menu's background.
   for (int py = 720; py < 740; ++py)

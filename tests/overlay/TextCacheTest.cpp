@@ -11,9 +11,11 @@ namespace {
 TEST(TextCache, DrawsTheSamePixelsAsDrawTextAtEveryEdge) {
   const std::string text = "Scores: 1st 12(s) - 2nd 3(s) 4(s)";
   const int w = testfix::HostFont().TextWidth(text);
-  struct Case { int x, y; };
-  for (const Case& c : {Case{10, 10}, Case{-20, 5}, Case{5, -6}, Case{200 - w / 2, 95}, Case{-5000, 0},
-                        Case{0, 5000}}) {
+  struct Case {
+    int x, y;
+  };
+  for (const Case& c : {Case{10, 10}, Case{-20, 5}, Case{5, -6}, Case{200 - w / 2, 95},
+                        Case{-5000, 0}, Case{0, 5000}}) {
     overlay::TextCache cache;
     auto drawn = testfix::BackBuffer(200, 100);
     auto want = testfix::BackBuffer(200, 100);

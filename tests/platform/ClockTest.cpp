@@ -11,13 +11,24 @@ TEST(Clock, TextFormRoundTripsAndRejectsNonDates) {
   EXPECT_EQ(text[10], ' ');
   EXPECT_EQ(platform::ParseDateTime(text), t);
   EXPECT_EQ(platform::ParseDateTime("2026-03-04"), platform::ParseDateTime("2026-03-04 00:00:00"));
-  EXPECT_EQ(platform::ParseDateTime(" 2026-03-04  "), platform::ParseDateTime("2026-03-04 00:00:00"));
+  EXPECT_EQ(platform::ParseDateTime(" 2026-03-04  "),
+            platform::ParseDateTime("2026-03-04 00:00:00"));
   EXPECT_TRUE(platform::ParseDateTime("9999-12-31 23:59:59"));
   EXPECT_TRUE(platform::ParseDateTime("2024-02-29 12:00:00"));
-  const char* bad[] = {"", "soon", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
-                       "2026-02-29 12:00:00", "2026-04-31", "2026-02-30 00:00:00",
-                       "2026-01-01 10:00", "2026-01-01 10:00:00 extra", "2026-01-01 x",
-                       "2026-01-01 10", "-2147483648-01-01", "99-01-01", "10000-01-01"};
+  const char* bad[] = {"",
+                       "soon",
+                       "2026-13-01 00:00:00",
+                       "2026-01-01 24:00:00",
+                       "2026-02-29 12:00:00",
+                       "2026-04-31",
+                       "2026-02-30 00:00:00",
+                       "2026-01-01 10:00",
+                       "2026-01-01 10:00:00 extra",
+                       "2026-01-01 x",
+                       "2026-01-01 10",
+                       "-2147483648-01-01",
+                       "99-01-01",
+                       "10000-01-01"};
   for (const char* b : bad) EXPECT_FALSE(platform::ParseDateTime(b)) << b;
 }
 

@@ -12,7 +12,8 @@ TEST(Config, IniValuesWithEnvironmentOverride) {
   char tmpl[] = "/tmp/qm_cfg_XXXXXX";
   std::string dir = mkdtemp(tmpl);
   std::string ini = dir + "/Quillmere.ini";
-  std::ofstream(ini) << "; comment\n[Quillmere]\nScoreServerHost = a.example\n[Other]\nWindowed=1\n";
+  std::ofstream(ini)
+      << "; comment\n[Quillmere]\nScoreServerHost = a.example\n[Other]\nWindowed=1\n";
   unsetenv("QUILLMERE_SCORESERVERHOST");
   unsetenv("QUILLMERE_WINDOWED");
   platform::SetConfigFile(ini);

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,10 +18,10 @@
 #include "platform/EventPump.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
-#include "platform/Text.h"
-#include "platform/rm/Types.h"
 #include "platform/RuntimeError.h"
+#include "platform/Text.h"
 #include "platform/Timer.h"
+#include "platform/rm/Types.h"
 
 using namespace platform;
 
@@ -111,12 +111,19 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
   std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.px");
   std::ofstream(dir_ + "/big.ini") << std::string(platform::kSettingsFileLimit + 1, 'x');
   testfix::FifoUnblocker unblock(fifo);
-  struct Case { std::string path; uint64_t limit; std::string description; };
-  for (const Case& c : {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
-                        Case{dir_ + "/zero.px", platform::kMapFileLimit, "Not a regular file: " + dir_ + "/zero.px"},
-                        Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
-                             "File too large: " + dir_ + "/big.ini has " + std::to_string(platform::kSettingsFileLimit + 1) +
-                                 " bytes, at most " + std::to_string(platform::kSettingsFileLimit) + " are read"}}) {
+  struct Case {
+    std::string path;
+    uint64_t limit;
+    std::string description;
+  };
+  for (const Case& c :
+       {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
+        Case{dir_ + "/zero.px", platform::kMapFileLimit,
+             "Not a regular file: " + dir_ + "/zero.px"},
+        Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
+             "File too large: " + dir_ + "/big.ini has " +
+                 std::to_string(platform::kSettingsFileLimit + 1) + " bytes, at most " +
+                 std::to_string(platform::kSettingsFileLimit) + " are read"}}) {
     SCOPED_TRACE(c.path);
     try {
       ReadWholeFile(c.path, c.limit);
@@ -127,7 +134,8 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
     }
   }
   // The same long file is fine for a kind that may be that long.
-  EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit).size(), platform::kSettingsFileLimit + 1);
+  EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit).size(),
+            platform::kSettingsFileLimit + 1);
 }
 
 TEST(Text, SplitFirst) {
@@ -180,7 +188,8 @@ TEST(Random, RandomBetweenStaysInItsHalfOpenRange) {
 TEST(Random, RandomBetweenNeverReachesHighPlusOne) {
   constexpr uint32_t kSeedOfLargestDraw = 14784396;
   platform::SeedRandom(kSeedOfLargestDraw);
-  ASSERT_EQ(platform::RandomUnit(), std::nextafter(1.0f, 0.0f)) << "the generator changed: find a new seed";
+  ASSERT_EQ(platform::RandomUnit(), std::nextafter(1.0f, 0.0f))
+      << "the generator changed: find a new seed";
   struct Case {
     int32_t low, high;
   } cases[] = {{1, 1}, {0, 0}, {-1, -1}, {7, 8}, {-3, 4}};
@@ -226,7 +235,8 @@ TEST(Files, AppPathIsTheExecutablesFolder) {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(app + FileTitle(std::string(buf, static_cast<size_t>(n))), std::string(buf, static_cast<size_t>(n)));
+  EXPECT_EQ(app + FileTitle(std::string(buf, static_cast<size_t>(n))),
+            std::string(buf, static_cast<size_t>(n)));
 }
 
 TEST(Text, TrimLowerAndReplace) {

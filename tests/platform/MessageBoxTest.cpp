@@ -1,6 +1,6 @@
 // Message boxes without a display: the text goes to standard error and questions answer No.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

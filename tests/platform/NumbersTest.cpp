@@ -9,8 +9,8 @@
 TEST(Numbers, RoundHalfEven) {
   struct Case {
     double in, out;
-  } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {-0.5, 0},  {-1.5, -2}, {-2.5, -2},
-               {2.49, 2},  {2.51, 3},  {-2.51, -3}, {7, 7},     {1e15 + 0.5, 1e15}};
+  } cases[] = {{0.5, 0},  {1.5, 2},  {2.5, 2},    {-0.5, 0}, {-1.5, -2},        {-2.5, -2},
+               {2.49, 2}, {2.51, 3}, {-2.51, -3}, {7, 7},    {1e15 + 0.5, 1e15}};
   for (const Case& c : cases) EXPECT_EQ(platform::RoundHalfEven(c.in), c.out) << c.in;
 }
 

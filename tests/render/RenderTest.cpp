@@ -81,8 +81,8 @@ class RenderTest : public ::testing::Test {
     return mesh;
   }
 
-  std::shared_ptr<rm::Light> AddLight(rm::LightType type, float r, float g, float b, rm::Vector pos = {},
-                                      rm::Vector dir = {0, 0, 1}) {
+  std::shared_ptr<rm::Light> AddLight(rm::LightType type, float r, float g, float b,
+                                      rm::Vector pos = {}, rm::Vector dir = {0, 0, 1}) {
     auto frame = rm::Frame::Create(scene);
     frame->SetPosition(nullptr, pos);
     const rm::Vector up = std::abs(dir.y) > 0.9f ? rm::Vector{1, 0, 0} : rm::Vector{0, 1, 0};
@@ -185,7 +185,8 @@ TEST_F(RenderTest, SpotLightLightsInsideItsCone) {
   auto frame = rm::Frame::Create(scene);
   auto mesh = rm::MeshBuilder::Create();
   for (int r = 0; r < 20; ++r)
-    for (int c = 0; c < 20; ++c) mesh->AddFace(Square(-5 + c * 0.5f, -5 + r * 0.5f, -4.5f + c * 0.5f, -4.5f + r * 0.5f, 10));
+    for (int c = 0; c < 20; ++c)
+      mesh->AddFace(Square(-5 + c * 0.5f, -5 + r * 0.5f, -4.5f + c * 0.5f, -4.5f + r * 0.5f, 10));
   frame->AddVisual(mesh);
   auto spot = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0, 0, 1});
   spot->SetUmbra(0.3f);  // full cone angles: 0.15 and 0.2 radians off the axis
@@ -210,8 +211,8 @@ TEST_F(RenderTest, ViewportRectangleCountsFromTheTop) {
   glClear(GL_COLOR_BUFFER_BIT);
   auto small = rm::Viewport::Create(device, camera, 0, 0, kSize / 2, kSize / 2);
   small->Clear(rm::Viewport::kClearAll, scene.get());
-  ExpectColor(target->Pixel(8, 8), {0, 0, 255}, 0);    // top left: cleared to the background
-  ExpectColor(target->Pixel(8, 56), {255, 0, 0}, 0);   // bottom left: untouched
+  ExpectColor(target->Pixel(8, 8), {0, 0, 255}, 0);   // top left: cleared to the background
+  ExpectColor(target->Pixel(8, 56), {255, 0, 0}, 0);  // bottom left: untouched
   ExpectColor(target->Pixel(56, 8), {255, 0, 0}, 0);
   AddMesh({Square(-1, -1, 1, 1, 4)}, rm::kFillSolid + rm::kLightOff);
   small->Render(*scene);

@@ -213,7 +213,8 @@ TEST(Frame, ChildrenAndVisualsKeepInsertionOrder) {
   EXPECT_EQ(root->GetChildCount(), 2);
   EXPECT_EQ(ErrorNumber([&] { root->GetChild(2); }), 9);
 
-  auto m1 = rm::MeshBuilder::Create(), m2 = rm::MeshBuilder::Create(), m3 = rm::MeshBuilder::Create();
+  auto m1 = rm::MeshBuilder::Create(), m2 = rm::MeshBuilder::Create(),
+       m3 = rm::MeshBuilder::Create();
   m1->SetName("a.x");
   m2->SetName("b.bmp");
   m3->SetName("c.x");

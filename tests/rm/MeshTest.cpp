@@ -117,13 +117,12 @@ TEST(MeshBuilder, DeviceQualityCapsMeshQuality) {
     int device, mesh, want;
   };
   const Case cases[] = {
-      {137, 137, 137},
-      {64, 137, 64},    // wire frame, unlit, flat whatever the mesh asks
-      {137, 64, 64},
-      {136, 137, 136},  // flat device: lit but flat
-      {137, 129, 129},  // unlit mesh stays unlit
+      {137, 137, 137}, {64, 137, 64},    // wire frame, unlit, flat whatever the mesh asks
+      {137, 64, 64},   {136, 137, 136},  // flat device: lit but flat
+      {137, 129, 129},                   // unlit mesh stays unlit
   };
-  for (const Case& c : cases) EXPECT_EQ(rm::CombineQuality(c.device, c.mesh), c.want) << c.device << " " << c.mesh;
+  for (const Case& c : cases)
+    EXPECT_EQ(rm::CombineQuality(c.device, c.mesh), c.want) << c.device << " " << c.mesh;
 }
 
 TEST(Texture, RejectsPicturesWithoutMatchingPixels) {

@@ -61,8 +61,9 @@ TEST_F(Camera, TheWheelAdjustsTheSpeedWithinOneTo170) {
     int16_t wheel;
     float to;
   };
-  const Case cases[] = {{20, 120, 26},  {164, 120, 170}, {165, 120, 170}, {170, 120, 170}, {20, 1, 26},
-                        {10, -120, 2},  {9, -120, 1},    {1, -120, 1},     {20, -1, 12},    {20, 0, 20}};
+  const Case cases[] = {{20, 120, 26}, {164, 120, 170}, {165, 120, 170}, {170, 120, 170},
+                        {20, 1, 26},   {10, -120, 2},   {9, -120, 1},    {1, -120, 1},
+                        {20, -1, 12},  {20, 0, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " by " << c.wheel);
     camera->SetMoveSpeed(c.from);
@@ -79,14 +80,15 @@ TEST_F(Camera, MouseLookTurnsByOneStepMoreThanTheProduct) {
     bool yawAxis, pitchAxis;
   };
   const Case cases[] = {
-      {3, 1, 0, 0.006f, 0, true, false},      // 3 + 1 steps
+      {3, 1, 0, 0.006f, 0, true, false},  // 3 + 1 steps
       {3, -1, 0, -0.006f, 0, true, false},
-      {3, 0, 2, 0, 0.0105f, false, true},     // pitch from the vertical movement, 7 steps
+      {3, 0, 2, 0, 0.0105f, false, true},         // pitch from the vertical movement, 7 steps
       {0, 5, -5, 0.0015f, -0.0015f, true, true},  // sensitivity 0 still turns one step
-      {-2, 4, 0, 0, 0, false, false},         // a product of the other sign turns nothing
+      {-2, 4, 0, 0, 0, false, false},             // a product of the other sign turns nothing
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << ", move " << c.x << "," << c.y);
+    SCOPED_TRACE(testing::Message()
+                 << "sensitivity " << c.sensitivity << ", move " << c.x << "," << c.y);
     mouseSensitivity = c.sensitivity;
     camera->MovementReset();
     camera->MouseLook(c.x, c.y);
@@ -122,8 +124,9 @@ TEST_F(Camera, AProductBeyondSixteenBitsIsAnOverflow) {
 }
 
 TEST_F(Camera, AJumpRisesFallsAndLandsExactlyOnTheGroundWithTheSoundTwice) {
-  const std::vector<float> heights = {15,  29,  42,  54,  65,  75, 84, 92, 99, 105, 110, 114, 117, 119, 118, 117,
-                                      115, 112, 108, 103, 97,  90, 82, 73, 63, 52,  40,  27,  13,  0,   0,   0};
+  const std::vector<float> heights = {15,  29,  42,  54,  65,  75,  84,  92,  99,  105, 110,
+                                      114, 117, 119, 118, 117, 115, 112, 108, 103, 97,  90,
+                                      82,  73,  63,  52,  40,  27,  13,  0,   0,   0};
   std::vector<bool> landingSound;
   for (size_t i = 0; i < heights.size(); ++i) {
     Frame(0, i == 0);
@@ -213,7 +216,8 @@ TEST_F(Camera, TheMountSitsAtTheCraftsCameraOffset) {
   player->CameraOffsetY = 40;
   player->CameraOffsetZ = -7;
   camera->LoadObject(brush->Direct3DFrame());
-  EXPECT_EQ(camera->MountFrame()->GetPosition(brush->Direct3DFrame().get()), (rm::Vector{3, 40, -7}));
+  EXPECT_EQ(camera->MountFrame()->GetPosition(brush->Direct3DFrame().get()),
+            (rm::Vector{3, 40, -7}));
 }
 
 TEST_F(Camera, TheViewDistanceIsReadWhenTheCameraIsLoaded) {

@@ -70,7 +70,8 @@ struct Values {
   std::string Score1st, Score2nd, SakeTime, MuseTime;
   int32_t WonTime = 0, TooTime = 0, BoxSize = 0, ScreenWidth = 0, ScreenHeight = 0;
   runtime::RoundRecord Record() {
-    return {RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize, ScreenWidth, ScreenHeight};
+    return {RoundState, Score1st, Score2nd, SakeTime,    MuseTime,
+            WonTime,    TooTime,  BoxSize,  ScreenWidth, ScreenHeight};
   }
 };
 
@@ -87,7 +88,8 @@ class Controls : public testfix::CraftFixture {
     settings.BoxSize = 2000000;
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
-    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings.Record(), db.get());
+    controls =
+        std::make_unique<gControls>(input, *camera, *this, overlays, settings.Record(), db.get());
   }
   void TearDown() override {
     controls.reset();
@@ -151,7 +153,8 @@ TEST_F(Controls, ThePenaltyClockGivesWayOnlyBeyondARoundedFifteenThousand) {
     bool pitchBlack;
   };
   // 15000.5 rounds to the even 15000.
-  for (const Case& c : {Case{15000, false}, Case{15000.5f, false}, Case{15000.6f, true}, Case{15001, true}}) {
+  for (const Case& c :
+       {Case{15000, false}, Case{15000.5f, false}, Case{15000.6f, true}, Case{15001, true}}) {
     SCOPED_TRACE(c.x);
     overlays.calls.clear();
     settings.RoundState = gControls::RoundPenalty;
@@ -163,7 +166,9 @@ TEST_F(Controls, ThePenaltyClockGivesWayOnlyBeyondARoundedFifteenThousand) {
       EXPECT_EQ(settings.RoundState, gControls::RoundPitchBlack);
       EXPECT_EQ(settings.WonTime, 33);
       EXPECT_EQ(settings.MuseTime, platform::FormatDateTime(clock.Now()));
-      EXPECT_EQ(overlays.calls, (std::vector<std::string>{"AddMessage 33", std::string("Fade ") + gControls::kPitchBlackMessage}));
+      EXPECT_EQ(overlays.calls,
+                (std::vector<std::string>{"AddMessage 33",
+                                          std::string("Fade ") + gControls::kPitchBlackMessage}));
     } else {
       EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);
       EXPECT_TRUE(overlays.calls.empty());
@@ -178,9 +183,10 @@ TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
     bool home;
   };
   const Case cases[] = {
-      {gControls::RoundPitchBlack, 1999, 0, true},      {gControls::RoundPitchBlack, 2000, 0, false},
-      {gControls::RoundPitchBlack, 1999.5f, 0, false},  // rounds to the even 2000
-      {gControls::RoundWarpPitchBlack, 1200, -1500, true},  // 1921 from home
+      {gControls::RoundPitchBlack, 1999, 0, true},
+      {gControls::RoundPitchBlack, 2000, 0, false},
+      {gControls::RoundPitchBlack, 1999.5f, 0, false},       // rounds to the even 2000
+      {gControls::RoundWarpPitchBlack, 1200, -1500, true},   // 1921 from home
       {gControls::RoundWarpPitchBlack, 1500, -1500, false},  // 2121
   };
   for (const Case& c : cases) {
@@ -202,7 +208,8 @@ TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
     }
     EXPECT_EQ(settings.RoundState, gControls::RoundIdle);
     EXPECT_EQ(settings.TooTime, 125);
-    EXPECT_EQ(overlays.calls, std::vector<std::string>{std::string("Fade ") + gControls::kHomeMessage});
+    EXPECT_EQ(overlays.calls,
+              std::vector<std::string>{std::string("Fade ") + gControls::kHomeMessage});
     if (c.state == gControls::RoundPitchBlack) {
       EXPECT_EQ(settings.Score2nd, "2nd 40(s) 125(s)");
       EXPECT_EQ(Stored("Score2nd"), "2nd 40(s) 125(s)");
@@ -306,8 +313,10 @@ TEST_F(Controls, GameKeysMoveTurnAndJump) {
     world::Vector velocity;
     bool jump;
   };
-  const Case cases[] = {{gControls::kW, {-10, 0, 0}, false}, {gControls::kR, {10, 0, 0}, false},
-                        {gControls::kE, {0, 0, 20}, false},  {gControls::kD, {0, 0, -20}, false},
+  const Case cases[] = {{gControls::kW, {-10, 0, 0}, false},
+                        {gControls::kR, {10, 0, 0}, false},
+                        {gControls::kE, {0, 0, 20}, false},
+                        {gControls::kD, {0, 0, -20}, false},
                         {gControls::kSpace, {0, 15, 0}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -358,7 +367,8 @@ TEST_F(Controls, TheMenuPointerStaysOnTheScreenAndClicksOncePerPress) {
     int32_t dx, dy;
     int16_t x, y;
   };
-  for (const Move& m : {Move{-500, 10, 0, 250}, Move{700, -300, 640, 0}, Move{5, 999, 640, 480}, Move{-40, -30, 600, 450}}) {
+  for (const Move& m : {Move{-500, 10, 0, 250}, Move{700, -300, 640, 0}, Move{5, 999, 640, 480},
+                        Move{-40, -30, 600, 450}}) {
     input.mouse.x = m.dx;
     input.mouse.y = m.dy;
     Frame();
@@ -412,8 +422,10 @@ TEST_F(Controls, TheScoreFollowsTheRoundState) {
     int16_t state;
     const char* text;
   };
-  for (const Case& c : {Case{0, "1st 95(s) - 2nd 40(s) 61(s)"}, Case{1, "1st 12(s) - 2nd 40(s) 61(s)"},
-                        Case{2, "1st 95(s) - 2nd 30(s) 0(s)"}, Case{3, "1st 95(s) - 2nd 18(s) 12(s)"}, Case{7, ""}}) {
+  for (const Case& c :
+       {Case{0, "1st 95(s) - 2nd 40(s) 61(s)"}, Case{1, "1st 12(s) - 2nd 40(s) 61(s)"},
+        Case{2, "1st 95(s) - 2nd 30(s) 0(s)"}, Case{3, "1st 95(s) - 2nd 18(s) 12(s)"},
+        Case{7, ""}}) {
     settings.RoundState = c.state;
     EXPECT_EQ(controls->TheScore(), c.text) << "state " << c.state;
   }

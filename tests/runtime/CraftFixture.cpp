@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 
 void CraftFixture::SetUp() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  dir = fs::temp_directory_path() /
-        ("qm_craft_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  dir =
+      fs::temp_directory_path() / ("qm_craft_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::create_directories(dir / "Data" / "sounds");
   // Long enough to be still playing when a test looks.
-  for (const char* name : {"bang.wav", "juice.wav", "smack.wav", "boom.wav"}) WriteWave(dir / "Data" / "sounds" / name, 4000);
+  for (const char* name : {"bang.wav", "juice.wav", "smack.wav", "boom.wav"})
+    WriteWave(dir / "Data" / "sounds" / name, 4000);
   sound = std::make_unique<sound::gSound>(soundEnabled);
   ASSERT_TRUE(soundEnabled) << "no dummy sound device";
 
@@ -35,7 +37,8 @@ void CraftFixture::SetUp() {
   brush->LoadObject(root);
   player = std::make_shared<runtime::gPlayer>(*sound, (dir / "Data").string());
   device = rm::Device::Create(320, 240);
-  camera = std::make_unique<runtime::gCamera>(mouseSensitivity, viewDistance, device, viewport, *this);
+  camera =
+      std::make_unique<runtime::gCamera>(mouseSensitivity, viewDistance, device, viewport, *this);
 }
 
 void CraftFixture::TearDown() {

@@ -35,7 +35,14 @@ TEST_F(DisplaySetup, DefaultsGiveA1024By768BackBufferWithWhiteTextInTheHostFont)
 }
 
 TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
-  struct Case { bool wire; float fogColor; float fogDistance; int w, h; int quality; uint32_t colour; };
+  struct Case {
+    bool wire;
+    float fogColor;
+    float fogDistance;
+    int w, h;
+    int quality;
+    uint32_t colour;
+  };
   for (const Case& c : {Case{false, 0.0f, 30000.0f, 640, 480, 137, 0x000000u},
                         Case{true, 255.4f, 5000.0f, 800, 600, 64, 0x0000FFu},
                         Case{false, 16711680.0f, 1.5f, 320, 240, 137, 0xFF0000u}}) {

@@ -1,4 +1,5 @@
-// The craft: its two both-sided flippers, their swings and the Act Tough lock, the spin, the sounds.
+// The craft: its two both-sided flippers, their swings and the Act Tough lock, the spin, the
+// sounds.
 #include "runtime/gPlayer.h"
 
 #include <cmath>
@@ -54,8 +55,9 @@ TEST_F(Player, TwoFlippersOfEightFacesEachSeenFromBothSides) {
     std::shared_ptr<rm::MeshBuilder> mesh;
     float x;
   };
-  for (const Side& s : {Side{"left", player->LeftFlipperFrame(), player->LeftFlipperMesh(), -1},
-                        Side{"right", player->RightFlipperFrame(), player->RightFlipperMesh(), 1}}) {
+  for (const Side& s :
+       {Side{"left", player->LeftFlipperFrame(), player->LeftFlipperMesh(), -1},
+        Side{"right", player->RightFlipperFrame(), player->RightFlipperMesh(), 1}}) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(s.frame->GetParent(), player->RootFrame());
     EXPECT_EQ(s.frame->GetPosition(player->RootFrame().get()), (rm::Vector{s.x, 10, 0}));
@@ -78,9 +80,12 @@ TEST_F(Player, TwoFlippersOfEightFacesEachSeenFromBothSides) {
   }
   // The hub and the post of each side, as drawn; the right side mirrors x in the same order.
   using V = std::vector<rm::Vector>;
-  EXPECT_EQ(Vertices(*player->LeftFlipperMesh()->GetFace(0)), (V{{-5, 0, 0}, {-10, 0, 0}, {-10, 5, 0}, {-5, 5, 0}}));
-  EXPECT_EQ(Vertices(*player->RightFlipperMesh()->GetFace(0)), (V{{5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}}));
-  EXPECT_EQ(Vertices(*player->RightFlipperMesh()->GetFace(1)), (V{{12, 5, 0}, {12, 18, 0}, {8, 18, 0}, {8, 5, 0}}));
+  EXPECT_EQ(Vertices(*player->LeftFlipperMesh()->GetFace(0)),
+            (V{{-5, 0, 0}, {-10, 0, 0}, {-10, 5, 0}, {-5, 5, 0}}));
+  EXPECT_EQ(Vertices(*player->RightFlipperMesh()->GetFace(0)),
+            (V{{5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}}));
+  EXPECT_EQ(Vertices(*player->RightFlipperMesh()->GetFace(1)),
+            (V{{12, 5, 0}, {12, 18, 0}, {8, 18, 0}, {8, 5, 0}}));
   EXPECT_EQ(Vertices(*player->LeftFlipperMesh()->GetFace(2)),
             (V{{-10, 18, 0}, {-60, 18, 0}, {-60, 22, 0}, {-10, 22, 0}}));
   // The four sounds, numbered in load order.
@@ -93,7 +98,8 @@ TEST_F(Player, ScaleAndModelOffsetShapeTheFlipperFrames) {
   player->ScaleX = 2;
   player->ModelOffsetZ = 30;
   player->LoadObject(brush->Direct3DFrame());
-  EXPECT_EQ(player->LeftFlipperFrame()->GetPosition(player->RootFrame().get()), (rm::Vector{-1, 10, 30}));
+  EXPECT_EQ(player->LeftFlipperFrame()->GetPosition(player->RootFrame().get()),
+            (rm::Vector{-1, 10, 30}));
   // The scale stretches the flipper as it hangs at rest: a vertex 10 along x, turned 20 degrees,
   // then doubled along x.
   glm::vec4 p = player->RightFlipperFrame()->GetLocalMatrix() * glm::vec4(10, 0, 0, 0);

@@ -19,8 +19,9 @@ namespace testfix {
 namespace fs = std::filesystem;
 
 void RuntimeFixture::SetUp() {
-  dir = fs::temp_directory_path() /
-        ("qm_runtime_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  dir =
+      fs::temp_directory_path() / ("qm_runtime_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir / "Data");
   // The game's own screens and sounds: the console, menu and craft load them with the session.
@@ -28,8 +29,8 @@ void RuntimeFixture::SetUp() {
     fs::create_directories(dir / "Data" / sub);
     fs::copy(fs::path(QM_SHIPPED_DATA) / sub, dir / "Data" / sub, fs::copy_options::recursive);
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);    // a real, silent sound device
-  setenv("QUILLMERE_WINDOWED", "1", 1);     // a window of the game's size, not the whole screen
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a real, silent sound device
+  setenv("QUILLMERE_WINDOWED", "1", 1);   // a window of the game's size, not the whole screen
   platform::SetConfigFile((dir / "Quillmere.ini").string());  // none: environment and defaults only
   dbFile = dir / "Quillmere.mdb";
   std::ifstream schemaFile(QM_SCHEMA_FILE);
@@ -69,7 +70,8 @@ std::string RuntimeFixture::Column(const std::string& column) const {
   sqlite3_stmt* st = nullptr;
   std::string sql = "SELECT " + column + " FROM Settings WHERE ID=1";
   std::string out = "<no row>";
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
     const unsigned char* t = sqlite3_column_text(st, 0);
     out = t ? reinterpret_cast<const char*>(t) : "<null>";
   }

@@ -5,17 +5,14 @@
 #include <SDL.h>
 
 #include <csignal>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "RuntimeFixture.h"
-#include "platform/EventPump.h"
-#include "runtime/gControls.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
-#include "runtime/gCamera.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "platform/RuntimeError.h"
@@ -24,6 +21,8 @@
 #include "platform/rm/Viewport.h"
 #include "runtime/DisplaySetup.h"
 #include "runtime/RuntimeGlobals.h"
+#include "runtime/gCamera.h"
+#include "runtime/gControls.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
 #include "world/Vector.h"
@@ -58,8 +57,10 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
   int white = 0, other = 0;
   for (uint32_t p : frame) {
-    if (Rgb(p) == 0xFFFFFF) ++white;
-    else if (Rgb(p) != 0) ++other;
+    if (Rgb(p) == 0xFFFFFF)
+      ++white;
+    else if (Rgb(p) != 0)
+      ++other;
   }
   EXPECT_GT(white, 10);  // the overlay's text over the black scene
   EXPECT_EQ(other, 0);
@@ -76,7 +77,7 @@ TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
   EXPECT_EQ(modWorld::CurrentSession(), nullptr);
   EXPECT_FALSE(modWorld::RMViewport);
   EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the empty view is gone too
-  EXPECT_NO_THROW(modWorld::UnloadWorld());            // again, without a session
+  EXPECT_NO_THROW(modWorld::UnloadWorld());           // again, without a session
 }
 
 TEST_F(Session, DownTimeIsABoundValueNotSql) {
@@ -122,7 +123,11 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
   modWorld::LoadWorld();
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
-  platform::Timer killer([&] { if (++ticks == 3) std::raise(SIGTERM); }, 1, true);
+  platform::Timer killer(
+      [&] {
+        if (++ticks == 3) std::raise(SIGTERM);
+      },
+      1, true);
   modWorld::RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_GE(ticks, 3);
@@ -139,10 +144,12 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
   // A loop that ignored the close would run on: this stops it after a while, and says so.
   int ticks = 0;
   bool forced = false;
-  platform::Timer guard([&] {
-    if (++ticks == 64) forced = true;
-    platform::RequestQuit();
-  }, 1, true);
+  platform::Timer guard(
+      [&] {
+        if (++ticks == 64) forced = true;
+        platform::RequestQuit();
+      },
+      1, true);
   modWorld::RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_FALSE(forced) << "the close button did not end the loop";
@@ -173,12 +180,14 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   bool sessionEndedWhileAway = false;
   std::string downTimeWhileAway;
   int ticks = 0;
-  platform::Timer comeBack([&] {
-    if (++ticks < 3) return;
-    sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::CurrentSession();
-    downTimeWhileAway = Column("DownTime");
-    modWorld::DDraw->Show();
-  }, 1, true);
+  platform::Timer comeBack(
+      [&] {
+        if (++ticks < 3) return;
+        sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::CurrentSession();
+        downTimeWhileAway = Column("DownTime");
+        modWorld::DDraw->Show();
+      },
+      1, true);
   modWorld::RenderFrame();
   comeBack.SetEnabled(false);
   EXPECT_TRUE(sessionEndedWhileAway);
@@ -216,7 +225,8 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
   const int w = modWorld::DDraw->Width();
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(Rgb(frame[static_cast<size_t>(y * w + x)]), 0u) << x << "," << y;
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(Rgb(frame[static_cast<size_t>(y * w + x)]), 0u) << x << "," << y;
 }
 
 }  // namespace
@@ -230,18 +240,32 @@ void WriteWallBitmap(const std::filesystem::path& dir) {
     std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / "wall.bmp", std::ios::binary);
     auto u32 = [&](uint32_t v) { bmp.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { bmp.write(reinterpret_cast<const char*>(&v), 2); };
-    bmp.write("BM", 2); u32(54 + 768); u32(0); u32(54);
-    u32(40); u32(16); u32(16); u16(1); u16(24); u32(0); u32(768); u32(2835); u32(2835); u32(0); u32(0);
+    bmp.write("BM", 2);
+    u32(54 + 768);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(16);
+    u32(16);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(768);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
     bmp << std::string(768, '\xff');
   }
 }
 
 const char* const kWallMap =
-      "world\r\n{\r\nfogcolor 0 0 1\r\nfogdistance 1000\r\n}\r\n"
-      "light\r\n{\r\ntype ambient\r\ncolor 1 1 1\r\n}\r\n"
-      "mapbrush\r\n{\r\nface\r\n{\r\ntexture wall\r\n"
-      "vertex -10 -10 100 0 1\r\nvertex -10 10 100 0 0\r\nvertex 10 10 100 1 0\r\nvertex 10 -10 100 1 1\r\n"
-      "}\r\n}\r\n";
+    "world\r\n{\r\nfogcolor 0 0 1\r\nfogdistance 1000\r\n}\r\n"
+    "light\r\n{\r\ntype ambient\r\ncolor 1 1 1\r\n}\r\n"
+    "mapbrush\r\n{\r\nface\r\n{\r\ntexture wall\r\n"
+    "vertex -10 -10 100 0 1\r\nvertex -10 10 100 0 0\r\nvertex 10 10 100 1 0\r\nvertex 10 -10 100 "
+    "1 1\r\n"
+    "}\r\n}\r\n";
 
 TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   WriteWallBitmap(dir);
@@ -278,7 +302,8 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
     bool wallAhead;
   };
   // The view beside the wall, past it, and close in front of it at its height.
-  for (const Place& p : {Place{500, 0, 500, false}, Place{0, 0, 700, false}, Place{0, -20, 540, true}}) {
+  for (const Place& p :
+       {Place{500, 0, 500, false}, Place{0, 0, 700, false}, Place{0, -20, 540, true}}) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y << ", " << p.z);
     modWorld::LocX = p.x;
     modWorld::LocY = p.y;
@@ -349,7 +374,8 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   // A ride-out whose penalty clock had run 10 s when the game ended 90 s ago.
   const std::string start = platform::FormatDateTime(clock.Now() - 100);
   const std::string down = platform::FormatDateTime(clock.Now() - 90);
-  modWorld::DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;", {start, down});
+  modWorld::DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
+                        {start, down});
   modWorld::LoadSettings(*modWorld::DB);
   modWorld::InitDisplay();
   modWorld::LoadWorld();
@@ -362,7 +388,8 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
 TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
   WriteMap("world\r\n{\r\n}\r\n");
   modWorld::InitDisplay();
-  modWorld::DB->dbQuery("UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
+  modWorld::DB->dbQuery(
+      "UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
   modWorld::LoadSettings(*modWorld::DB);
   for (const char* file : {"sounds/boom.wav", "Textures/Screen/console.bmp"}) {
     SCOPED_TRACE(file);
@@ -441,9 +468,11 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
   modWorld::DDraw->Hide();
   int ticks = 0;
-  platform::Timer comeBack([&] {
-    if (++ticks == 3) modWorld::DDraw->Show();
-  }, 1, true);
+  platform::Timer comeBack(
+      [&] {
+        if (++ticks == 3) modWorld::DDraw->Show();
+      },
+      1, true);
   modWorld::RenderFrame();
   comeBack.SetEnabled(false);
   ASSERT_TRUE(modWorld::SessionRunning());
@@ -474,7 +503,8 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   EXPECT_EQ(at.x, 0);
   EXPECT_EQ(at.z, 0);
   EXPECT_EQ(Current().gConsole->Messages().back(), "Warping to (0, 0)");
-  EXPECT_EQ(Current().gHud->FadeText(), "You have forfeit your score and no longer have a legit arrival time.");
+  EXPECT_EQ(Current().gHud->FadeText(),
+            "You have forfeit your score and no longer have a legit arrival time.");
 }
 
 TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {

@@ -11,8 +11,8 @@
 #include <limits>
 #include <thread>
 
-#include "platform/RuntimeError.h"
 #include "../support/WaveFile.h"
+#include "platform/RuntimeError.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ TEST_F(SoundTest, OpensTheDeviceAndNumbersEffectsFromOne) {
   bool enabled = false;  // the stored setting said off; a working device switches it on
   sound::gSound s(enabled);
   ASSERT_TRUE(enabled);
-  for (int32_t n = 1; n <= 6; ++n) EXPECT_EQ(s.CreateWave(Path(n % 2 ? "long.wav" : "short.wav")), n);
+  for (int32_t n = 1; n <= 6; ++n)
+    EXPECT_EQ(s.CreateWave(Path(n % 2 ? "long.wav" : "short.wav")), n);
   EXPECT_EQ(s.WaveCount(), 6);
   EXPECT_NE(s.Wave(1), s.Wave(6));
 }
@@ -124,7 +125,8 @@ TEST_F(SoundTest, NumbersThatNameNoEffectDoNothing) {
   bool enabled = true;
   sound::gSound s(enabled);
   ASSERT_EQ(s.CreateWave(Path("long.wav")), 1);
-  for (int32_t n : {0, -1, 2, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+  for (int32_t n :
+       {0, -1, 2, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(s.Wave(n), nullptr);
     EXPECT_NO_THROW(s.PlayWave(n));
@@ -141,7 +143,8 @@ TEST_F(SoundTest, MissingOrBrokenFilesRaiseToTheCaller) {
     FAIL() << "a missing file must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, platform::kErrFileNotFound);
-    EXPECT_NE(e.description.find("nowhere.wav"), std::string::npos) << e.description;  // the report names it
+    EXPECT_NE(e.description.find("nowhere.wav"), std::string::npos)
+        << e.description;  // the report names it
   }
   EXPECT_THROW(s.CreateWave(Path("broken.wav")), platform::RuntimeError);
   EXPECT_EQ(s.WaveCount(), 0);
@@ -162,7 +165,10 @@ TEST_F(SoundTest, NoDeviceMeansSilent) {
     EXPECT_NO_THROW(s.PlayWave(1));
     EXPECT_NO_THROW(s.StopWave(1));
   }
-  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   bool enabled = false;
   sound::gSound again(enabled);  // the device opens again once a driver is there
   EXPECT_TRUE(enabled);

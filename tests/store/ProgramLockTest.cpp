@@ -21,7 +21,8 @@ TEST(ProgramLock, OneHolderAtATimeAndFreeAgainWhenItEnds) {
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, 70);
     EXPECT_NE(e.description.find("already running"), std::string::npos) << e.description;
-    EXPECT_NE(e.description.find(t.Folder() + "Quillmere.lock"), std::string::npos) << e.description;
+    EXPECT_NE(e.description.find(t.Folder() + "Quillmere.lock"), std::string::npos)
+        << e.description;
   }
   first.reset();
   store::ProgramLock again = store::ProgramLock::Require(t.File());

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/Files.h"
+#include "TestDatabase.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "store/Settings.h"
-#include "TestDatabase.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ TEST_F(SettingsTest, DefaultRecordLoadsWithoutNulls) {
 }
 
 TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
-  t_.Exec("UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
-          "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
+  t_.Exec(
+      "UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
+      "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
   modWorld::LoadSettings(db_);
   EXPECT_EQ(modWorld::MouseSensitivity, 2) << "halves round to even";
   EXPECT_EQ(modWorld::RoundState, 3);
@@ -101,7 +102,8 @@ TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
   modWorld::BackupSettings(db_, t_.Folder());
   std::string text = platform::ReadWholeFile(t_.Folder() + "backup.ini");
   EXPECT_EQ(text.rfind("UPDATE Settings SET MouseSensitivity=3, ScreenWidth=1024, "
-                       "ScreenHeight=768, RenderDevice='Soft', ViewDistance=12345.5, ", 0),
+                       "ScreenHeight=768, RenderDevice='Soft', ViewDistance=12345.5, ",
+                       0),
             0u)
       << text;
   const std::string tail = ", LocX=0, LocY=0, LocZ=0, BoxSize=150000 WHERE ID=1;";
@@ -120,14 +122,16 @@ TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
 }
 
 TEST_F(SettingsTest, BackupThenRestoreBringsBackNullsAndQuotes) {
-  t_.Exec("UPDATE Settings SET Score1st='1st it''s 5(s)', SakeTime=NULL, LocX=-0.1, "
-          "Score2=77, WireFrame=True, "
-          "DownTime='x''); DELETE FROM Settings; --' WHERE ID=1;");
+  t_.Exec(
+      "UPDATE Settings SET Score1st='1st it''s 5(s)', SakeTime=NULL, LocX=-0.1, "
+      "Score2=77, WireFrame=True, "
+      "DownTime='x''); DELETE FROM Settings; --' WHERE ID=1;");
   std::string before = t_.Dump();
   modWorld::BackupSettings(db_, t_.Folder());
 
-  t_.Exec("UPDATE Settings SET Score1st='changed', SakeTime='2026-01-01 00:00:00', LocX=9, "
-          "Score2=1, WireFrame=False, DownTime='' WHERE ID=1;");
+  t_.Exec(
+      "UPDATE Settings SET Score1st='changed', SakeTime='2026-01-01 00:00:00', LocX=9, "
+      "Score2=1, WireFrame=False, DownTime='' WHERE ID=1;");
   ASSERT_NE(t_.Dump(), before);
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Dump(), before);
@@ -150,7 +154,8 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
     const char* text;
   } cases[] = {
       {"unknown column", "UPDATE Settings SET NoSuchColumn=1 WHERE ID=1;"},
-      {"empty value of an old backup", "UPDATE Settings SET MouseSensitivity=, ScreenWidth=1 WHERE ID=1;"},
+      {"empty value of an old backup",
+       "UPDATE Settings SET MouseSensitivity=, ScreenWidth=1 WHERE ID=1;"},
       {"not an update", "DELETE FROM Settings;"},
       {"a second statement", "UPDATE Settings SET Score1=9 WHERE ID=1; DELETE FROM Settings;"},
       // The file is read as values, never run: nothing beyond plain values of the known columns.
@@ -180,15 +185,17 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
 
 TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
   // Any case, any blanks, no semicolon, a few columns only: the rest of the record stays.
-  platform::WriteWholeFile(t_.Folder() + "backup.ini",
-                            "update settings set screenwidth = 800 ,RenderDevice='It''s; --' ,\r\n"
-                            "LocX=-1.5e3, LocY=+2, WireFrame=true, SakeTime=NULL, Score1=' 7' where id = 1 \n");
+  platform::WriteWholeFile(
+      t_.Folder() + "backup.ini",
+      "update settings set screenwidth = 800 ,RenderDevice='It''s; --' ,\r\n"
+      "LocX=-1.5e3, LocY=+2, WireFrame=true, SakeTime=NULL, Score1=' 7' where id = 1 \n");
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
-  EXPECT_EQ(t_.Count("ScreenWidth=800 AND typeof(ScreenWidth)='integer' AND RenderDevice='It''s; --' AND "
-                     "LocX=-1500 AND LocY=2 AND WireFrame=1 AND SakeTime IS NULL AND Score1=7 AND "
-                     "typeof(Score1)='integer' AND ScreenHeight=768 AND BoxSize=150000"),
-            1)
+  EXPECT_EQ(
+      t_.Count("ScreenWidth=800 AND typeof(ScreenWidth)='integer' AND RenderDevice='It''s; --' AND "
+               "LocX=-1500 AND LocY=2 AND WireFrame=1 AND SakeTime IS NULL AND Score1=7 AND "
+               "typeof(Score1)='integer' AND ScreenHeight=768 AND BoxSize=150000"),
+      1)
       << t_.Dump();
 }
 
@@ -225,7 +232,9 @@ TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
 // trigger) or a database that is not one leaves the old record and raises with the reason.
 TEST_F(SettingsTest, AFailedResetLeavesTheOldRecordAndSaysWhy) {
   t_.Exec("UPDATE Settings SET ScreenWidth=640, Score1=77 WHERE ID=1;");
-  t_.Exec("CREATE TRIGGER refuse BEFORE INSERT ON Settings BEGIN SELECT RAISE(ABORT, 'injected write failure'); END;");
+  t_.Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Settings BEGIN SELECT RAISE(ABORT, 'injected write "
+      "failure'); END;");
   std::string before = t_.Dump();
   try {
     modWorld::ResetSettings(db_);
@@ -269,14 +278,16 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
     else
       std::ofstream(other.File(), std::ios::binary | std::ios::trunc) << c.contents;
     store::clsDBConnection db(other.File());
-    for (auto run : {+[](store::clsDBConnection& d, const std::string&) { modWorld::LoadSettings(d); },
-                     +[](store::clsDBConnection& d, const std::string& f) { modWorld::BackupSettings(d, f); }}) {
+    for (auto run :
+         {+[](store::clsDBConnection&d, const std::string&) { modWorld::LoadSettings(d); },
+          +[](store::clsDBConnection&d, const std::string&f) { modWorld::BackupSettings(d, f); }}) {
       try {
         run(db, other.Folder());
         ADD_FAILURE() << "expected 3704";
       } catch (const platform::RuntimeError& e) {
         EXPECT_EQ(e.number, 3704);
-        EXPECT_NE(e.description.find("Operation is not allowed when the object is closed."), std::string::npos);
+        EXPECT_NE(e.description.find("Operation is not allowed when the object is closed."),
+                  std::string::npos);
         EXPECT_NE(e.description.find(c.reason), std::string::npos) << e.description;
         EXPECT_NE(e.description.find(other.File()), std::string::npos) << e.description;
       }
@@ -306,13 +317,15 @@ TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
   ASSERT_EQ(symlink(outside.c_str(), (t_.Folder() + "backup.ini.tmp").c_str()), 0);
   modWorld::BackupSettings(db_, t_.Folder());
   EXPECT_FALSE(FileExists(outside));
-  EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0), 0u);
+  EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0),
+            0u);
   struct stat st;
   EXPECT_NE(lstat((t_.Folder() + "backup.ini.tmp").c_str(), &st), 0) << "no temporary file is left";
 }
 
 TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
-  platform::WriteWholeFile(t_.Folder() + "backup.ini", "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
+  platform::WriteWholeFile(t_.Folder() + "backup.ini",
+                           "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Count("ScreenWidth=800"), 1);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
@@ -321,7 +334,8 @@ TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
 // A huge unknown word in the file is quoted cut short in the message, not echoed whole.
 TEST_F(SettingsTest, AHugeUnknownWordIsQuotedShort) {
   std::string word(5'000'000, 'Q');
-  platform::WriteWholeFile(t_.Folder() + "backup.ini", "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
+  platform::WriteWholeFile(t_.Folder() + "backup.ini",
+                           "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();

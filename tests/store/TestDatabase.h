@@ -68,7 +68,8 @@ class TestDatabase {
     sqlite3* db = nullptr;
     sqlite3_open(file_.c_str(), &db);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM Settings WHERE " + where).c_str(), -1, &st, nullptr);
+    sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM Settings WHERE " + where).c_str(), -1, &st,
+                       nullptr);
     long n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
     sqlite3_finalize(st);
     sqlite3_close(db);

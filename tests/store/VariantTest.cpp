@@ -1,9 +1,9 @@
 // Conversions of database values: rounding, overflow, nulls and texts.
 #include <gtest/gtest.h>
 
+#include "TestDatabase.h"
 #include "platform/RuntimeError.h"
 #include "store/Variant.h"
-#include "TestDatabase.h"
 
 using store::Variant;
 
@@ -12,9 +12,9 @@ TEST(Variant, WholeNumberConversionsRoundHalvesToEven) {
     Variant v;
     int32_t asLong;
   } cases[] = {
-      {Variant(2.5), 2},   {Variant(3.5), 4},      {Variant(-2.5), -2}, {Variant(2.6), 3},
-      {Variant("7"), 7},   {Variant(" 4.5 "), 4},  {Variant(true), -1}, {Variant(false), 0},
-      {Variant(int64_t{-40}), -40},
+      {Variant(2.5), 2},   {Variant(3.5), 4},   {Variant(-2.5), -2},
+      {Variant(2.6), 3},   {Variant("7"), 7},   {Variant(" 4.5 "), 4},
+      {Variant(true), -1}, {Variant(false), 0}, {Variant(int64_t{-40}), -40},
   };
   for (const Case& c : cases) EXPECT_EQ(c.v.ToLong(), c.asLong) << c.v.ToText();
 }
@@ -46,8 +46,8 @@ TEST(Variant, TextFormsAreLocaleFreeAndReadBack) {
     Variant v;
     const char* text;
   } cases[] = {
-      {Variant(60000.0), "60000"}, {Variant(0.1), "0.1"},      {Variant(-1.25), "-1.25"},
-      {Variant(true), "True"},     {Variant(false), "False"},  {Variant(int64_t{42}), "42"},
+      {Variant(60000.0), "60000"}, {Variant(0.1), "0.1"},     {Variant(-1.25), "-1.25"},
+      {Variant(true), "True"},     {Variant(false), "False"}, {Variant(int64_t{42}), "42"},
       {Variant("it's"), "it's"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.v.ToText(), c.text);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "TestDatabase.h"
 #include "platform/RuntimeError.h"
 #include "store/clsDBConnection.h"
-#include "TestDatabase.h"
 
 using store::clsDBConnection;
 using store::Recordset;

@@ -13,12 +13,23 @@ inline void WriteWave(const std::filesystem::path& path, int ms) {
   std::ofstream f(path, std::ios::binary);
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4); u32(36 + dataBytes); f.write("WAVE", 4);
-  f.write("fmt ", 4); u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
-  f.write("data", 4); u32(dataBytes);
+  f.write("RIFF", 4);
+  u32(36 + dataBytes);
+  f.write("WAVE", 4);
+  f.write("fmt ", 4);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(rate);
+  u32(rate * 4);
+  u16(4);
+  u16(16);
+  f.write("data", 4);
+  u32(dataBytes);
   for (uint32_t i = 0; i < frames; ++i) {
     int16_t s = (i / 50) % 2 ? 2000 : -2000;
-    u16(static_cast<uint16_t>(s)); u16(static_cast<uint16_t>(s));
+    u16(static_cast<uint16_t>(s));
+    u16(static_cast<uint16_t>(s));
   }
 }
 

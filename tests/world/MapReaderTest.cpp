@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
-#include "WorldFixture.h"
 #include "../FifoUnblocker.h"
+#include "WorldFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
@@ -39,12 +39,13 @@ struct Counts {
 Counts CountsOf(const gMap& map) {
   size_t brushFaces = 0;
   for (const auto& b : map.Brushes()) brushFaces += b->Faces.size();
-  return {map.Lights().size(), map.Brushes().size(), map.Faces().size(), brushFaces, map.Meshes().size()};
+  return {map.Lights().size(), map.Brushes().size(), map.Faces().size(), brushFaces,
+          map.Meshes().size()};
 }
 
 void PrintTo(const Counts& c, std::ostream* os) {
-  *os << "lights " << c.lights << ", brushes " << c.brushes << ", world faces " << c.worldFaces << ", brush faces "
-      << c.brushFaces << ", meshes " << c.meshes;
+  *os << "lights " << c.lights << ", brushes " << c.brushes << ", world faces " << c.worldFaces
+      << ", brush faces " << c.brushFaces << ", meshes " << c.meshes;
 }
 
 struct StructureCase {
@@ -78,18 +79,29 @@ const StructureCase kStructureCases[] = {
     {"CameraBlock", {"camera", "{", "origin 1 2 3", "}"}, {0, 0, 0, 0, 0}},
     {"ShortCameraAfterLight", {"light", "{", "}", "c", "{", "}"}, {1, 0, 0, 0, 0}},
     {"BlockBeforeAnyHeader", {"{", "type point", "}"}, {0, 0, 0, 0, 0}},
-    {"MapBrushWithOriginMakesNoBrush", Join({{"mapbrush", "{", "origin 1 2 3"}, kFace, {"}"}}), {0, 0, 1, 0, 0}},
+    {"MapBrushWithOriginMakesNoBrush",
+     Join({{"mapbrush", "{", "origin 1 2 3"}, kFace, {"}"}}),
+     {0, 0, 1, 0, 0}},
     {"ShortMapBrush", Join({{"M", "{"}, kFace, {"}"}}), {0, 0, 1, 0, 0}},
     {"BrushFacesStayInTheBrush", Join({{"brush", "{"}, kFace, kFace, {"}"}}), {0, 1, 0, 2, 0}},
     {"ShortBrush", Join({{"B", "{"}, kFace, {"}"}}), {0, 1, 0, 1, 0}},
-    {"NestedBrushBlockIsSkipped", Join({{"brush", "{", "b"}, {"{"}, kFace, {"}", "}"}}), {0, 1, 0, 0, 0}},
-    {"MapBrushBrushLineKeepsFaceKind", {"m", "{", "face", "brush", "{", "t wall", "v 0 0 0 0 0", "}", "}"},
+    {"NestedBrushBlockIsSkipped",
+     Join({{"brush", "{", "b"}, {"{"}, kFace, {"}", "}"}}),
+     {0, 1, 0, 0, 0}},
+    {"MapBrushBrushLineKeepsFaceKind",
+     {"m", "{", "face", "brush", "{", "t wall", "v 0 0 0 0 0", "}", "}"},
      {0, 0, 1, 0, 0}},
-    {"MapBrushSubBlockWithoutFaceLine", {"m", "{", "brush", "{", "t wall", "}", "}"}, {0, 0, 0, 0, 0}},
-    {"Meshes", {"mesh", "{", "}", "x", "{", "}", "MAPMESH", "{", "}", "mx", "{", "}"}, {0, 0, 0, 0, 4}},
+    {"MapBrushSubBlockWithoutFaceLine",
+     {"m", "{", "brush", "{", "t wall", "}", "}"},
+     {0, 0, 0, 0, 0}},
+    {"Meshes",
+     {"mesh", "{", "}", "x", "{", "}", "MAPMESH", "{", "}", "mx", "{", "}"},
+     {0, 0, 0, 0, 4}},
     {"WorldBlockCreatesNothing", {"w", "{", "fd 10", "}"}, {0, 0, 0, 0, 0}},
     {"LfLineEndsReadLikeCrLf", {"light\n{\n}\nlight\n{\n}"}, {2, 0, 0, 0, 0}},
-    {"MixedLineEnds", {"light\n{\r\n}\nm\n{", "face\n{\ntexture wall\nvertex 0 0 0 0 0\n}\n}"}, {1, 0, 1, 0, 0}},
+    {"MixedLineEnds",
+     {"light\n{\r\n}\nm\n{", "face\n{\ntexture wall\nvertex 0 0 0 0 0\n}\n}"},
+     {1, 0, 1, 0, 0}},
     {"LoneCrIsNoBreak", {"light\r{\r}\rlight", "{", "}"}, {0, 0, 0, 0, 0}},
     {"OnlyOneCrBelongsToTheBreak", {"light\r", "{", "}"}, {0, 0, 0, 0, 0}},
     {"ExtraCloseBraceHidesLaterBlocks", {"}", "light", "{", "}"}, {0, 0, 0, 0, 0}},
@@ -107,8 +119,9 @@ class MapReader : public WorldFixture {};
 
 TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
   gMap map(ctx);
-  Parse(map, {"light", "{", "TYPE spot", "Color 0.5 1 0.25", "{", "o 1 -2 3.5", "}", "r 40", "}", "l", "{",
-              "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "origin 7 8 9", "range 3", "}"});
+  Parse(map,
+        {"light", "{", "TYPE spot", "Color 0.5 1 0.25", "{", "o 1 -2 3.5", "}", "r 40", "}", "l",
+         "{", "t Bulb", "\ttype point", "c 1 1 1", "color 0 0 0", "origin 7 8 9", "range 3", "}"});
   ASSERT_EQ(map.Lights().size(), 2u);
   const auto& a = *map.Lights()[0];
   EXPECT_EQ(a.LightType, "spot");
@@ -120,15 +133,16 @@ TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
   EXPECT_FLOAT_EQ(a.z, 3.5f);
   EXPECT_FLOAT_EQ(a.Range, 40.0f);
   const auto& b = *map.Lights()[1];
-  EXPECT_EQ(b.LightType, "Bulb") << "arguments keep their case; the tab-indented line matches nothing";
+  EXPECT_EQ(b.LightType, "Bulb")
+      << "arguments keep their case; the tab-indented line matches nothing";
   EXPECT_FLOAT_EQ(b.Red, 0.0f) << "a later line overrides an earlier one";
   EXPECT_EQ((std::vector<float>{b.X, b.Y, b.z, b.Range}), (std::vector<float>{7, 8, 9, 3}));
 }
 
 TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
   gMap map(ctx);
-  Parse(map, {"brush", "{", "o 100 -5 7", "face", "{", "t wall", "v 0 0 0 0 0", "v 0 1 0 0 1", "v 1 1 0 1 1", "}",
-              "}"});
+  Parse(map, {"brush", "{", "o 100 -5 7", "face", "{", "t wall", "v 0 0 0 0 0", "v 0 1 0 0 1",
+              "v 1 1 0 1 1", "}", "}"});
   ASSERT_EQ(map.Brushes().size(), 1u);
   auto brush = map.Brush(1);
   EXPECT_FALSE(brush->MapBrush);
@@ -145,8 +159,9 @@ TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
 
 TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
   gMap map(ctx);
-  Parse(map, {"mapbrush", "{", "face", "{", "vertex 9 9 9 9 9", "texture {invisible", "vertex 1 2 3 4 5",
-              "vertex 1 2 3 4 5", "texture wall", "vertex 7 8 9 0.5 0.25", "t {invisible", "v 1 1 1 1 1", "}", "}"});
+  Parse(map, {"mapbrush", "{", "face", "{", "vertex 9 9 9 9 9", "texture {invisible",
+              "vertex 1 2 3 4 5", "vertex 1 2 3 4 5", "texture wall", "vertex 7 8 9 0.5 0.25",
+              "t {invisible", "v 1 1 1 1 1", "}", "}"});
   ASSERT_EQ(map.Faces().size(), 1u) << "a vertex before any texture and {invisible start no face";
   const auto& face = *map.Faces()[0];
   ASSERT_EQ(face.VertexCount(), 1);
@@ -162,18 +177,19 @@ TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
 
 TEST_F(MapReader, MeshLinesFillTheMeshWithPathsUnderTheirFolders) {
   gMap map(ctx);
-  Parse(map, {"mesh", "{", "filename lamp", "origin 20 0 30", "scale 1 2 3", "rotate 0 90 0", "}", "mapmesh", "{",
-              "F sign", "O 1 2 3", "S 2 2 2", "R 0 0 30", "f other", "}"});
+  Parse(map, {"mesh", "{", "filename lamp", "origin 20 0 30", "scale 1 2 3", "rotate 0 90 0", "}",
+              "mapmesh", "{", "F sign", "O 1 2 3", "S 2 2 2", "R 0 0 30", "f other", "}"});
   ASSERT_EQ(map.Meshes().size(), 2u);
   const auto& shared = *map.Meshes()[0];
   EXPECT_FALSE(shared.MapMesh);
   EXPECT_EQ(shared.FileName, ctx.DataPath + "\\Objects\\Shared\\lamp.x");
-  EXPECT_EQ((std::vector<float>{shared.X, shared.Y, shared.z, shared.ScaleX, shared.ScaleY, shared.ScaleZ,
-                                shared.RotateX, shared.RotateY, shared.RotateZ}),
+  EXPECT_EQ((std::vector<float>{shared.X, shared.Y, shared.z, shared.ScaleX, shared.ScaleY,
+                                shared.ScaleZ, shared.RotateX, shared.RotateY, shared.RotateZ}),
             (std::vector<float>{20, 0, 30, 1, 2, 3, 0, 90, 0}));
   const auto& worldMesh = *map.Meshes()[1];
   EXPECT_TRUE(worldMesh.MapMesh);
-  EXPECT_EQ(worldMesh.FileName, ctx.DataPath + "\\Objects\\Worlds\\other.x") << "the later line wins";
+  EXPECT_EQ(worldMesh.FileName, ctx.DataPath + "\\Objects\\Worlds\\other.x")
+      << "the later line wins";
   EXPECT_FLOAT_EQ(worldMesh.RotateZ, 30.0f);
 }
 
@@ -181,7 +197,8 @@ TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
   gMap map(ctx);
   Parse(map, {"world", "{", "fogcolor 0.5 1 1.5", "FD 899.5", "vd 1200.5", "}"});
   // 0.5 -> 0, 1 -> 1, 1.5 -> 2 (clamped to full by the packing).
-  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)), rm::CreateColorRGB(0, 1, 2));
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)),
+            rm::CreateColorRGB(0, 1, 2));
   EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)), 0xFF00FFFFu);
   EXPECT_FLOAT_EQ(view.FogDistance, 900.0f);
   EXPECT_FLOAT_EQ(view.ViewDistance, 1200.0f);
@@ -198,7 +215,7 @@ TEST_F(MapReader, WorldLinesInLongAndShortForms) {
     float* setting;
     float expected;
   } cases[] = {
-      {"fogcolor 0 0 1", &view.FogColor, blue}, {"FC 0 0 1", &view.FogColor, blue},
+      {"fogcolor 0 0 1", &view.FogColor, blue},    {"FC 0 0 1", &view.FogColor, blue},
       {"fogdistance 10.5", &view.FogDistance, 10}, {"Fd 11.5", &view.FogDistance, 12},
       {"ViewDistance 2", &view.ViewDistance, 2},   {"vd 3", &view.ViewDistance, 3},
   };
@@ -222,16 +239,31 @@ TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
 }
 
 TEST(MapNumbers, WholeNumbersRoundHalvesToEven) {
-  const std::pair<const char*, float> cases[] = {{"0.5", 0}, {"1", 1}, {"1.5", 2}, {"2.5", 2},
-                                                 {"-0.5", 0}, {"-1.5", -2}, {"3.49", 3}, {"+7.", 7},
+  const std::pair<const char*, float> cases[] = {{"0.5", 0},
+                                                 {"1", 1},
+                                                 {"1.5", 2},
+                                                 {"2.5", 2},
+                                                 {"-0.5", 0},
+                                                 {"-1.5", -2},
+                                                 {"3.49", 3},
+                                                 {"+7.", 7},
                                                  // just past a half, closer than a single can tell
-                                                 {"2.50000001", 3}, {"-0.50000001", -1}};
-  for (const auto& [text, expected] : cases) EXPECT_EQ(modMeshFile::ParseWholeNumber(text), expected) << text;
+                                                 {"2.50000001", 3},
+                                                 {"-0.50000001", -1}};
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(modMeshFile::ParseWholeNumber(text), expected) << text;
 }
 
 TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
-  const std::pair<const char*, int> bad[] = {{"", 13}, {"-", 13}, {".", 13}, {"1,5", 13}, {"1e5", 13},
-                                             {"0x10", 13}, {"1.2.3", 13}, {"abc", 13}, {"1e400", 13},
+  const std::pair<const char*, int> bad[] = {{"", 13},
+                                             {"-", 13},
+                                             {".", 13},
+                                             {"1,5", 13},
+                                             {"1e5", 13},
+                                             {"0x10", 13},
+                                             {"1.2.3", 13},
+                                             {"abc", 13},
+                                             {"1e400", 13},
                                              {"9999999999999999999999999999999999999999", 6},
                                              {"-340282356779733661637539395458142568448", 6}};
   const std::string huge(400, '9');
@@ -283,10 +315,16 @@ TEST_P(MapBadLine, StopsWithTheErrorNamingFileAndLine) {
 }
 
 const BadLineCase kBadLines[] = {
-    {"FourNumberVertex", {"l", "{", "}", "m", "{", "face", "{", "t wall", "v 1 2 3 4", "}", "}"}, 9, "line 9"},
+    {"FourNumberVertex",
+     {"l", "{", "}", "m", "{", "face", "{", "t wall", "v 1 2 3 4", "}", "}"},
+     9,
+     "line 9"},
     {"DoubleSpace", {"l", "{", "}", "brush", "{", "origin 1  2 3", "}"}, 13, "line 6"},
     {"NotANumber", {"l", "{", "color 1 x 1", "}"}, 13, "line 3"},
-    {"MissingTextureName", {"l", "{", "}", "m", "", "{", "f", "{", "texture", "}", "}"}, 9, "line 9"},
+    {"MissingTextureName",
+     {"l", "{", "}", "m", "", "{", "f", "{", "texture", "}", "}"},
+     9,
+     "line 9"},
     {"FogDistanceTooLarge", {"l", "{", "}", "world", "{", "fd 99999999999", "}"}, 6, "line 6"},
 };
 
@@ -420,12 +458,14 @@ TEST_F(MapReader, ShippedCityReadsTheSameWithLfLineEnds) {
     auto faces = [&out](const auto& list) {
       for (const auto& f : list) {
         out << "|" << f->Texture->FileName();
-        for (int32_t i = 0; i < f->VertexCount(); ++i) out << " " << f->Vertex(i).x << "," << f->Vertex(i).y << "," << f->Vertex(i).z;
+        for (int32_t i = 0; i < f->VertexCount(); ++i)
+          out << " " << f->Vertex(i).x << "," << f->Vertex(i).y << "," << f->Vertex(i).z;
       }
     };
     faces(map.Faces());
     for (const auto& b : map.Brushes()) faces(b->Faces);
-    for (const auto& m : map.Meshes()) out << "|" << m->FileName << " " << m->X << " " << m->ScaleY << " " << m->RotateY;
+    for (const auto& m : map.Meshes())
+      out << "|" << m->FileName << " " << m->X << " " << m->ScaleY << " " << m->RotateY;
     return out.str();
   };
   ctx.DataPath = QM_SHIPPED_DATA;

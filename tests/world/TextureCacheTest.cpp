@@ -25,7 +25,9 @@ namespace {
 
 class Textures : public WorldFixture {
  protected:
-  std::string Worlds(const std::string& file) { return ctx.DataPath + "\\Textures\\Worlds\\" + file; }
+  std::string Worlds(const std::string& file) {
+    return ctx.DataPath + "\\Textures\\Worlds\\" + file;
+  }
   std::string Default() { return ctx.DataPath + "\\textures\\Worlds\\basic2.bmp"; }
 };
 
@@ -47,7 +49,8 @@ TEST_P(TextureNames, ResolveFallBackAndCheckTheSize) {
   EXPECT_EQ(t.Width(), GetParam().width);
   EXPECT_EQ(t.Height(), GetParam().height);
   if (GetParam().warns) {
-    EXPECT_EQ(console, (std::vector<std::string>{std::string("Warning!! Invalid Texture Size: ") + GetParam().name}));
+    EXPECT_EQ(console, (std::vector<std::string>{std::string("Warning!! Invalid Texture Size: ") +
+                                                 GetParam().name}));
   } else {
     EXPECT_TRUE(console.empty());
   }
@@ -69,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(Cache, TextureNames, ::testing::ValuesIn(kNames));
 
 TEST(TextureSizes, PowersOfTwoFrom16To1024EachSideAlone) {
   for (int ok : {16, 32, 64, 128, 256, 512, 1024}) EXPECT_TRUE(gTexture::ValidSize(ok)) << ok;
-  for (int bad : {0, 1, 8, 15, 17, 24, 300, 2048, 4096, -16}) EXPECT_FALSE(gTexture::ValidSize(bad)) << bad;
+  for (int bad : {0, 1, 8, 15, 17, 24, 300, 2048, 4096, -16})
+    EXPECT_FALSE(gTexture::ValidSize(bad)) << bad;
 }
 
 TEST(DataNameGuard, RejectsClimbingAndAbsoluteNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"wall", true},        {"sub/wall", true},    {"..wall", true},     {"a..b\\c", true}, {"..", false},
-      {"../x", false},       {"a\\..\\..\\x", false}, {"a/../b", false},  {"/abs", false},  {"\\abs", false},
-      {"C:\\Windows", false}, {"x/..", false},
+      {"wall", true},  {"sub/wall", true}, {"..wall", true},        {"a..b\\c", true},
+      {"..", false},   {"../x", false},    {"a\\..\\..\\x", false}, {"a/../b", false},
+      {"/abs", false}, {"\\abs", false},   {"C:\\Windows", false},  {"x/..", false},
   };
-  for (const auto& [name, ok] : cases) EXPECT_EQ(world::DataNames::StaysUnderData(name), ok) << name;
+  for (const auto& [name, ok] : cases)
+    EXPECT_EQ(world::DataNames::StaysUnderData(name), ok) << name;
 }
 
 TEST_F(Textures, ReadBitmapSizeTakesTheHeaderFieldsAndMissingFileIsError53) {
@@ -134,7 +139,8 @@ TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
 TEST_F(Textures, NotABitmapFailsWhenTheTextureIsCreated) {
   std::string dir = TempDir();
   std::filesystem::create_directories(dir + "/Textures/Worlds");
-  std::filesystem::copy_file(FixtureData() + "/Textures/Worlds/basic2.bmp", dir + "/Textures/Worlds/basic2.bmp");
+  std::filesystem::copy_file(FixtureData() + "/Textures/Worlds/basic2.bmp",
+                             dir + "/Textures/Worlds/basic2.bmp");
   std::ofstream(dir + "/Textures/Worlds/junk.bmp", std::ios::binary) << std::string(64, 'x');
   ctx.DataPath = dir;
   gTexture t;
@@ -171,7 +177,8 @@ TEST_F(Textures, FacesShareOnePlatformTextureAndOnlyTheFirstHasAMaterial) {
   EXPECT_EQ(faces[0]->DrawFace()->GetMaterial(), faces[0]->Texture->Direct3DMaterial);
   EXPECT_EQ(faces[0]->DrawFace()->GetMaterial()->GetPower(), 0);
   EXPECT_FALSE(faces[1]->DrawFace()->GetMaterial());
-  EXPECT_EQ(faces[2]->Texture->Direct3DTexture, faces[3]->Texture->Direct3DTexture) << "both fall back";
+  EXPECT_EQ(faces[2]->Texture->Direct3DTexture, faces[3]->Texture->Direct3DTexture)
+      << "both fall back";
   EXPECT_EQ(faces[2]->Texture->Direct3DTexture->GetName(), "basic2.bmp");
   EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 2);
 }
@@ -196,7 +203,8 @@ TEST_F(Textures, CacheOutlivesTheWorld) {
 
 class Models : public Textures {
  protected:
-  std::shared_ptr<world::gMesh> Mesh(gMap& map, const std::string& path, float scale, bool mapMesh) {
+  std::shared_ptr<world::gMesh> Mesh(gMap& map, const std::string& path, float scale,
+                                     bool mapMesh) {
     auto m = map.CreateMesh();
     m->FileName = ctx.DataPath + path;
     m->ScaleX = m->ScaleY = m->ScaleZ = scale;
@@ -234,7 +242,8 @@ TEST_F(Models, WorldMeshTakesKeyedTexturesForBraceNamesOnly) {
   EXPECT_TRUE(keyed->GetImage().colorKeyed);
   EXPECT_EQ(keyed->GetImage().width, 32);
   bool cached = false;
-  for (int i = 0; i < ctx.FR_Cache->GetVisualCount(); ++i) cached |= ctx.FR_Cache->GetVisual(i) == keyed;
+  for (int i = 0; i < ctx.FR_Cache->GetVisualCount(); ++i)
+    cached |= ctx.FR_Cache->GetVisual(i) == keyed;
   EXPECT_TRUE(cached);
   const auto& plain = faces[1]->GetTexture();
   ASSERT_TRUE(plain);
@@ -251,7 +260,8 @@ TEST_F(Models, SharedMeshKeepsItsFilesTextures) {
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->GetName(), "{FENCE.BMP");
   EXPECT_FALSE(tex->GetImage().colorKeyed);
-  EXPECT_EQ(tex->GetImage().argb[0] & 0xFFFFFFu, 0x0000FFu) << "read from Textures\\Worlds beside the mesh";
+  EXPECT_EQ(tex->GetImage().argb[0] & 0xFFFFFFu, 0x0000FFu)
+      << "read from Textures\\Worlds beside the mesh";
 }
 
 TEST_F(Models, MeshNamesThatLeaveDataAreMissingFiles) {

@@ -15,7 +15,9 @@ class RecordingPlayer : public world::PlayerBody {
  public:
   explicit RecordingPlayer(std::vector<std::string>& calls) : calls_(calls) {}
   void LoadObject(const std::shared_ptr<rm::Frame>&) override { calls_.push_back("PlayerLoad"); }
-  void UnloadObject(const std::shared_ptr<rm::Frame>&) override { calls_.push_back("PlayerUnload"); }
+  void UnloadObject(const std::shared_ptr<rm::Frame>&) override {
+    calls_.push_back("PlayerUnload");
+  }
 
  private:
   std::vector<std::string>& calls_;
@@ -62,7 +64,8 @@ std::string WorldFixture::FixtureData() { return std::string(QM_WORLD_FIXTURES) 
 
 std::string WorldFixture::TempDir() {
   std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("qm_world_" + std::to_string(rd()) + std::to_string(rd()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("qm_world_" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   temps_.push_back(dir.string());
   return dir.string();

@@ -56,7 +56,8 @@ class WorldRender : public WorldFixture {
     map = std::make_unique<world::gMap>(ctx);
     view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
-    viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
+    viewport =
+        rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
     viewport->SetBack(view.ViewDistance);
   }
   void TearDown() override {
@@ -128,8 +129,12 @@ TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
   struct Pose {
     float x, y, z, turn;  // position and heading about y, radians
   };
-  const Pose poses[] = {{0, 100, 0, 0}, {0, 100, 0, 3.1416f}, {3000, 60, -5000, 1.2f}, {-9000, 100, -10300, 0.7f},
-                        {-9000, 100, -10300, 3.9f}, {8000, 1500, 9000, -2.4f}};
+  const Pose poses[] = {{0, 100, 0, 0},
+                        {0, 100, 0, 3.1416f},
+                        {3000, 60, -5000, 1.2f},
+                        {-9000, 100, -10300, 0.7f},
+                        {-9000, 100, -10300, 3.9f},
+                        {8000, 1500, 9000, -2.4f}};
   int culled = 0;
   for (const Pose& p : poses) {
     SCOPED_TRACE(std::to_string(p.x) + " " + std::to_string(p.z) + " " + std::to_string(p.turn));
@@ -149,7 +154,8 @@ TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
     for (size_t i = 0; i < all.size(); ++i) differing += all[i] != seen[i];
     EXPECT_EQ(differing, 0u);
     // Not a blank frame: the city is in view.
-    EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint32_t c) { return (c & 0xFFFFFF) != 0; }), kSize * kSize / 8);
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint32_t c) { return (c & 0xFFFFFF) != 0; }),
+              kSize * kSize / 8);
   }
   EXPECT_GT(culled, 0);
 }

@@ -52,8 +52,8 @@ TEST_F(World, EmptyWorldLoadsCameraAndCraft) {
   gMap map(ctx);
   links.consoleVisible = true;
   map.LoadObject();
-  EXPECT_EQ(links.calls, (std::vector<std::string>{"NewPlayer", "CameraLoad", "PlayerLoad", "CameraEnabled",
-                                                   "ToggleConsole"}));
+  EXPECT_EQ(links.calls, (std::vector<std::string>{"NewPlayer", "CameraLoad", "PlayerLoad",
+                                                   "CameraEnabled", "ToggleConsole"}));
   EXPECT_EQ(links.loadedOn, map.CameraBrush()->Direct3DFrame());
   EXPECT_EQ(map.CameraBrush()->Direct3DFrame()->GetParent(), map.Direct3DFrame());
   EXPECT_TRUE(map.Loaded());
@@ -93,9 +93,11 @@ TEST_F(World, UnloadReleasesEverythingInOrderAndDropsTheCameraMotion) {
   auto face = map.Faces()[0];
   links.calls.clear();
   map.UnloadObject();
-  EXPECT_EQ(links.calls, (std::vector<std::string>{"CameraDisabled", "PlayerUnload", "CameraUnload"}));
+  EXPECT_EQ(links.calls,
+            (std::vector<std::string>{"CameraDisabled", "PlayerUnload", "CameraUnload"}));
   EXPECT_FALSE(map.Loaded());
-  EXPECT_TRUE(map.Faces().empty() && map.Brushes().empty() && map.Lights().empty() && map.Meshes().empty());
+  EXPECT_TRUE(map.Faces().empty() && map.Brushes().empty() && map.Lights().empty() &&
+              map.Meshes().empty());
   EXPECT_EQ(map.Direct3DFrame()->GetChildCount(), 0);
   EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
   EXPECT_FALSE(map.CameraBrush()->Motion);
@@ -253,7 +255,8 @@ class Movement : public World {
 
 TEST_F(Movement, ZeroMotionWritesNothing) {
   // A scaled, tilted transform that any position or orientation write would change.
-  glm::mat4 odd = glm::rotate(glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4)), 0.7f, glm::vec3(1, 0.2f, 0));
+  glm::mat4 odd =
+      glm::rotate(glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4)), 0.7f, glm::vec3(1, 0.2f, 0));
   odd[3] = glm::vec4(1.1f, 2.2f, 3.3f, 1);
   frame->SetLocalMatrix(odd);
   for (bool cameraOn : {true, false}) {
@@ -262,9 +265,10 @@ TEST_F(Movement, ZeroMotionWritesNothing) {
     cam->MoveBrush({}, {}, {});
     EXPECT_EQ(frame->GetLocalMatrix(), odd) << "camera " << cameraOn;
   }
-  EXPECT_EQ(std::count_if(links.calls.begin(), links.calls.end(),
-                          [](const std::string& c) { return c.rfind("CameraAddRotation", 0) == 0; }),
-            0);
+  EXPECT_EQ(
+      std::count_if(links.calls.begin(), links.calls.end(),
+                    [](const std::string& c) { return c.rfind("CameraAddRotation", 0) == 0; }),
+      0);
 }
 
 struct TranslationCase {
@@ -494,8 +498,9 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
   EXPECT_EQ(l.GetColor(), (rm::Vector{0.5f, 0, 0}));
   EXPECT_EQ(l.GetEnableFrame(), map.Direct3DFrame());
   if (GetParam().attenuated) {
-    EXPECT_EQ((std::vector<float>{l.GetConstantAttenuation(), l.GetLinearAttenuation(), l.GetRange()}),
-              (std::vector<float>{1.0f, 2.0f, 0.8f}));
+    EXPECT_EQ(
+        (std::vector<float>{l.GetConstantAttenuation(), l.GetLinearAttenuation(), l.GetRange()}),
+        (std::vector<float>{1.0f, 2.0f, 0.8f}));
   } else {
     rm::Light defaults = *rm::Light::Create(rm::LightType::Point, 1, 1, 1);
     EXPECT_EQ(l.GetLinearAttenuation(), defaults.GetLinearAttenuation());
@@ -505,13 +510,20 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
 }
 
 const LightCase kLights[] = {
-    {"ambient", true, rm::LightType::Ambient, true},   {"0", true, rm::LightType::Ambient, true},
-    {"directional", true, rm::LightType::Directional, true}, {"1", true, rm::LightType::Directional, true},
-    {"point", true, rm::LightType::Point, true},       {"2", true, rm::LightType::Point, true},
-    {"spot", true, rm::LightType::Spot, true},         {"3", true, rm::LightType::Spot, true},
-    {"bulb", true, rm::LightType::Point, false},       {"4", true, rm::LightType::Point, false},
-    {"Spot", false, rm::LightType::Spot, false},       {"", false, rm::LightType::Spot, false},
-    {"5", false, rm::LightType::Spot, false},          {"point ", false, rm::LightType::Spot, false},
+    {"ambient", true, rm::LightType::Ambient, true},
+    {"0", true, rm::LightType::Ambient, true},
+    {"directional", true, rm::LightType::Directional, true},
+    {"1", true, rm::LightType::Directional, true},
+    {"point", true, rm::LightType::Point, true},
+    {"2", true, rm::LightType::Point, true},
+    {"spot", true, rm::LightType::Spot, true},
+    {"3", true, rm::LightType::Spot, true},
+    {"bulb", true, rm::LightType::Point, false},
+    {"4", true, rm::LightType::Point, false},
+    {"Spot", false, rm::LightType::Spot, false},
+    {"", false, rm::LightType::Spot, false},
+    {"5", false, rm::LightType::Spot, false},
+    {"point ", false, rm::LightType::Spot, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(World, LightTypes, ::testing::ValuesIn(kLights), [](const auto& info) {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "WorldFixture.h"
 #include "../FifoUnblocker.h"
+#include "WorldFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
@@ -88,10 +88,14 @@ TEST_F(XFiles, HostileFilesAreRefusedWithoutHarmingTheGame) {
   std::string nested = "xof 0303txt 0032\n";
   for (int i = 0; i < 100000; ++i) nested += "Frame f {\n";
   for (int i = 0; i < 100000; ++i) nested += "}\n";
-  struct Case { const char* name; std::string text; };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
   const Case cases[] = {
       {"weights_past_the_end.x",
-       "xof 0303txt 0032\nMesh m {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n"
+       "xof 0303txt 0032\nMesh m {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n "
+       "3;0,1,2;;\n"
        " SkinWeights {\n  \"bone\";\n  2;\n  0,\n  2000000000;\n  1.000000,\n  1.000000;\n"
        "  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n}\n"},
       {"nested_frames.x", nested},
@@ -154,8 +158,11 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
   };
   const MeshCase cases[] = {
       {{{0, 0, 5}, {0, 1.5f, 5}, {1, 1, 5}}, {{0, 1}, {0, 0}, {1, 0}}, 0xFFFF8000u, "a.bmp", false},
-      {{{-3, 0.125f, -7}, {-3, 2, -7}, {4, 2, -6}, {4, 0, -6.5f}}, {{0.1f, 0.9f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {2, -1}},
-       0xFFFFFFFFu, "{b.bmp", true},
+      {{{-3, 0.125f, -7}, {-3, 2, -7}, {4, 2, -6}, {4, 0, -6.5f}},
+       {{0.1f, 0.9f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {2, -1}},
+       0xFFFFFFFFu,
+       "{b.bmp",
+       true},
       {{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, {{0, 0}, {0, 0}, {0, 0}}, 0xFF102030u, nullptr, false},
   };
   for (const MeshCase& s : cases) {
@@ -195,7 +202,8 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
       EXPECT_EQ(va, vb);
     }
     EXPECT_EQ(a.GetColor(), b.GetColor()) << fi;
-    EXPECT_EQ(a.GetTexture() ? a.GetTexture()->GetName() : "", b.GetTexture() ? b.GetTexture()->GetName() : "");
+    EXPECT_EQ(a.GetTexture() ? a.GetTexture()->GetName() : "",
+              b.GetTexture() ? b.GetTexture()->GetName() : "");
   }
   const auto& m = back->GetFace(1)->GetMaterial();
   ASSERT_TRUE(m);

@@ -150,7 +150,6 @@ struct SortedTriangle {
   int quality;
 };
 
-
 }  // namespace
 
 GlRenderer::GlRenderer() {
@@ -194,7 +193,8 @@ GlRenderer::GlRenderer() {
   glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
   SetVertexLayout(sizeof(StreamVertex));
   glEnableVertexAttribArray(5);
-  glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, mask)));
+  glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(StreamVertex),
+                         reinterpret_cast<void*>(offsetof(StreamVertex, mask)));
   glBindVertexArray(0);
 }
 
@@ -208,12 +208,15 @@ GlRenderer::~GlRenderer() {
 
 glm::mat4 GlRenderer::ProjectionMatrix(const rm::Viewport& viewport) {
   const float n = viewport.GetFront(), f = viewport.GetBack(), field = viewport.GetField();
-  const float w = static_cast<float>(viewport.GetWidth()), h = static_cast<float>(viewport.GetHeight());
+  const float w = static_cast<float>(viewport.GetWidth()),
+              h = static_cast<float>(viewport.GetHeight());
   float sx = 1.0f / field, sy = 1.0f / field;
   if (viewport.GetUniformScaling()) {
     // The field spans the wider side; the other keeps square pixels.
-    if (w >= h) sy = sx * w / h;
-    else sx = sy * h / w;
+    if (w >= h)
+      sy = sx * w / h;
+    else
+      sx = sy * h / w;
   }
   glm::mat4 p(0.0f);
   p[0][0] = sx;
@@ -231,12 +234,13 @@ glm::mat4 GlRenderer::ViewMatrix(const rm::Viewport& viewport) {
 void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) {
   const rm::Device& device = *viewport.GetDevice();
   // A scissored clear is a slow path on some drivers: only scissor a partial viewport.
-  const bool partial = viewport.GetX() != 0 || viewport.GetY() != 0 || viewport.GetWidth() != device.GetWidth() ||
+  const bool partial = viewport.GetX() != 0 || viewport.GetY() != 0 ||
+                       viewport.GetWidth() != device.GetWidth() ||
                        viewport.GetHeight() != device.GetHeight();
   if (partial) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(),
-              viewport.GetHeight());
+    glScissor(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(),
+              viewport.GetWidth(), viewport.GetHeight());
   }
   GLbitfield bits = 0;
   if (flags & rm::Viewport::kClearTarget) {
@@ -271,7 +275,8 @@ GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
     e.gpu.reset();
     const rm::Image& image = texture->GetImage();
     e.gpu = std::make_unique<GpuTexture>(image);
-    e.holes = std::any_of(image.argb.begin(), image.argb.end(), [&](uint32_t p) { return image.IsKeyed(p); });
+    e.holes = std::any_of(image.argb.begin(), image.argb.end(),
+                          [&](uint32_t p) { return image.IsKeyed(p); });
     e.owner = texture;
     e.stamp = texture->GetStamp();
     ++stats_.textureUploads;
@@ -298,7 +303,8 @@ void GlRenderer::Prune() {
 
 void GlRenderer::CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld) {
   const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
-  for (int i = 0; i < frame.GetLightCount(); ++i) lights_.push_back({frame.GetLight(i).get(), world});
+  for (int i = 0; i < frame.GetLightCount(); ++i)
+    lights_.push_back({frame.GetLight(i).get(), world});
   for (int i = 0; i < frame.GetChildCount(); ++i) CollectLights(*frame.GetChild(i), world);
 }
 
@@ -315,9 +321,11 @@ void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWo
     auto mesh = std::dynamic_pointer_cast<rm::MeshBuilder>(frame.GetVisual(i));
     if (!mesh) continue;
     GpuMesh& gpu = Upload(mesh);
-    instances_.push_back({&gpu, world, mask, rm::CombineQuality(deviceQuality, mesh->GetQuality())});
+    instances_.push_back(
+        {&gpu, world, mask, rm::CombineQuality(deviceQuality, mesh->GetQuality())});
   }
-  for (int i = 0; i < frame.GetChildCount(); ++i) CollectMeshes(*frame.GetChild(i), world, mask, deviceQuality);
+  for (int i = 0; i < frame.GetChildCount(); ++i)
+    CollectMeshes(*frame.GetChild(i), world, mask, deviceQuality);
 }
 
 void GlRenderer::SetLightUniforms() {
@@ -330,14 +338,16 @@ void GlRenderer::SetLightUniforms() {
     const float dl = glm::length(dir);
     dir = dl > 0 ? dir / dl : glm::vec3(0, 0, 1);
     const rm::Vector c = l.GetColor();
-    const float range = std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
+    const float range =
+        std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
     glUniform1i(loc_.lightType[i], static_cast<int>(l.GetType()));
     glUniform3f(loc_.lightColor[i], c.x, c.y, c.z);
     glUniform3fv(loc_.lightPos[i], 1, glm::value_ptr(pos));
     glUniform3fv(loc_.lightDir[i], 1, glm::value_ptr(dir));
     glUniform4f(loc_.lightAtten[i], l.GetConstantAttenuation(), l.GetLinearAttenuation(),
                 l.GetQuadraticAttenuation(), range);
-    glUniform2f(loc_.lightCone[i], std::cos(l.GetUmbra() / 2), std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
+    glUniform2f(loc_.lightCone[i], std::cos(l.GetUmbra() / 2),
+                std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
   }
 }
 
@@ -367,7 +377,9 @@ void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int te
   glDrawArrays(prim, b.first, b.count);
   ++stats_.drawCalls;
   stats_.triangles += b.count / 3;
-  if (recordDraws_) draws_.push_back({inst.mesh->TriangleVao(), TextureId(b.texture), prim, b.first, b.count, inst.world});
+  if (recordDraws_)
+    draws_.push_back(
+        {inst.mesh->TriangleVao(), TextureId(b.texture), prim, b.first, b.count, inst.world});
 }
 
 void GlRenderer::DrawWire(const Instance& inst) {
@@ -409,7 +421,8 @@ void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
       int outside[6] = {0, 0, 0, 0, 0, 0};
       float nearest = std::numeric_limits<float>::max();
       for (int c = 0; c < 8; ++c) {
-        const glm::vec4 p = m * glm::vec4(c & 1 ? b.hi.x : b.lo.x, c & 2 ? b.hi.y : b.lo.y, c & 4 ? b.hi.z : b.lo.z, 1);
+        const glm::vec4 p = m * glm::vec4(c & 1 ? b.hi.x : b.lo.x, c & 2 ? b.hi.y : b.lo.y,
+                                          c & 4 ? b.hi.z : b.lo.z, 1);
         outside[0] += p.x > p.w;
         outside[1] += p.x < -p.w;
         outside[2] += p.y > p.w;
@@ -431,10 +444,12 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
   // Only solid batches whose every texel is drawn: a hole must not hide what is behind it.
   prepass_.clear();
   for (const Item& it : items_)
-    if (it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid && !HasHoles(it.batch->texture))
+    if (it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid &&
+        !HasHoles(it.batch->texture))
       prepass_.push_back(&it);
   if (prepass_.empty()) return;
-  std::stable_sort(prepass_.begin(), prepass_.end(), [](const Item* a, const Item* b) { return a->depth < b->depth; });
+  std::stable_sort(prepass_.begin(), prepass_.end(),
+                   [](const Item* a, const Item* b) { return a->depth < b->depth; });
   depthProgram_->Use();
   glUniformMatrix4fv(depthView_, 1, GL_FALSE, glm::value_ptr(view_));
   glUniformMatrix4fv(depthProj_, 1, GL_FALSE, glm::value_ptr(proj));
@@ -476,7 +491,8 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
       }
     }
     if (renderMode & rm::Device::kSortedTransparency)
-      std::stable_sort(tris.begin(), tris.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
+      std::stable_sort(tris.begin(), tris.end(),
+                       [](const auto& a, const auto& b) { return a.depth > b.depth; });
 
     // Into world space, so that one buffer holds triangles of every instance.
     std::vector<StreamVertex> stream;
@@ -485,7 +501,8 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
       const glm::mat3 nm = glm::inverseTranspose(glm::mat3(*st.world));
       for (const auto& v : st.tri->v) {
         StreamVertex sv{v, st.mask};
-        const glm::vec4 p = *st.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
+        const glm::vec4 p =
+            *st.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
         const glm::vec3 n = nm * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
         sv.v.position[0] = p.x, sv.v.position[1] = p.y, sv.v.position[2] = p.z;
         sv.v.normal[0] = n.x, sv.v.normal[1] = n.y, sv.v.normal[2] = n.z;
@@ -493,8 +510,8 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
       }
     }
     glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(StreamVertex)), stream.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(StreamVertex)),
+                 stream.data(), GL_STREAM_DRAW);
     // Runs of triangles that share texture and shading go in one draw.
     size_t start = 0;
     while (start < tris.size()) {
@@ -543,7 +560,8 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   if (static_cast<int>(lights_.size()) > kMaxLights) {
     // Too many for one pass: ambient and directional lights reach everything, so they stay.
     std::stable_partition(lights_.begin(), lights_.end(), [](const LightInfo& l) {
-      return l.light->GetType() == rm::LightType::Ambient || l.light->GetType() == rm::LightType::Directional;
+      return l.light->GetType() == rm::LightType::Ambient ||
+             l.light->GetType() == rm::LightType::Directional;
     });
     lights_.resize(kMaxLights);
   }
@@ -554,8 +572,8 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
 
   view_ = ViewMatrix(viewport);
   const glm::mat4 proj = ProjectionMatrix(viewport);
-  glViewport(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(), viewport.GetWidth(),
-             viewport.GetHeight());
+  glViewport(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(),
+             viewport.GetWidth(), viewport.GetHeight());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
@@ -565,8 +583,10 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   glFrontFace(GL_CW);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glDisable(GL_BLEND);
-  if (device.GetDither()) glEnable(GL_DITHER);
-  else glDisable(GL_DITHER);
+  if (device.GetDither())
+    glEnable(GL_DITHER);
+  else
+    glDisable(GL_DITHER);
 
   program_->Use();
   glUniformMatrix4fv(loc_.view, 1, GL_FALSE, glm::value_ptr(view_));

@@ -102,8 +102,8 @@ class GlRenderer : public rm::DeviceBackend {
   };
   // Uniform locations, looked up once.
   struct Locations {
-    GLint model, normalMat, view, proj, lighting, cullLines, cameraPos, lightCount, fogMode, fog, texture,
-        gouraud, fogColor;
+    GLint model, normalMat, view, proj, lighting, cullLines, cameraPos, lightCount, fogMode, fog,
+        texture, gouraud, fogColor;
     GLint lightType[kMaxLights], lightColor[kMaxLights], lightPos[kMaxLights], lightDir[kMaxLights],
         lightAtten[kMaxLights], lightCone[kMaxLights];
   };
@@ -129,7 +129,8 @@ class GlRenderer : public rm::DeviceBackend {
   };
 
   void CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld);
-  void CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask, int deviceQuality);
+  void CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
+                     int deviceQuality);
   void SetLightUniforms();
   void SetFogUniforms(const rm::Frame& scene);
   void DrawOpaque(const Instance& inst, int textureQuality);

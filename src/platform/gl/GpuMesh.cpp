@@ -21,7 +21,8 @@ GpuVertex MakeVertex(const rm::Face& face, int i, const rm::Vector& faceNormal) 
   v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
   v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
   v.uv[0] = u, v.uv[1] = t;
-  v.color[0] = (c >> 16) & 0xFF, v.color[1] = (c >> 8) & 0xFF, v.color[2] = c & 0xFF, v.color[3] = c >> 24;
+  v.color[0] = (c >> 16) & 0xFF, v.color[1] = (c >> 8) & 0xFF, v.color[2] = c & 0xFF,
+  v.color[3] = c >> 24;
   if (const auto& m = face.GetMaterial()) {
     const rm::Vector e = m->GetEmissive();
     v.emissive[0] = e.x, v.emissive[1] = e.y, v.emissive[2] = e.z;
@@ -33,15 +34,20 @@ GpuVertex MakeVertex(const rm::Face& face, int i, const rm::Vector& faceNormal) 
 
 void SetVertexLayout(GLsizei stride) {
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, color)));
   glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, emissive)));
+  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, emissive)));
 }
 
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
@@ -106,9 +112,11 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
     const glm::vec3 ext = hi - lo;
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const size_t mid = b + (e - b) / 2;
-    std::nth_element(idx.begin() + static_cast<std::ptrdiff_t>(b), idx.begin() + static_cast<std::ptrdiff_t>(mid),
-                     idx.begin() + static_cast<std::ptrdiff_t>(e),
-                     [&](uint32_t x, uint32_t y) { return solids[x].centre[axis] < solids[y].centre[axis]; });
+    std::nth_element(idx.begin() + static_cast<std::ptrdiff_t>(b),
+                     idx.begin() + static_cast<std::ptrdiff_t>(mid),
+                     idx.begin() + static_cast<std::ptrdiff_t>(e), [&](uint32_t x, uint32_t y) {
+                       return solids[x].centre[axis] < solids[y].centre[axis];
+                     });
     todo.push_back({mid, e});
     todo.push_back({b, mid});
   }
@@ -123,7 +131,8 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
   std::vector<GpuVertex> all;
   for (size_t k = 0; k < order.size(); ++k) {
     const Solid& s = solids[order[k]];
-    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder || s.place != solids[order[k - 1]].place) {
+    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
+        s.place != solids[order[k - 1]].place) {
       batches_.push_back(Batch{textures[s.textureOrder], static_cast<GLint>(all.size()), 0,
                                glm::vec3(std::numeric_limits<float>::max()),
                                glm::vec3(-std::numeric_limits<float>::max())});
@@ -167,8 +176,8 @@ GLuint GpuMesh::LineVao() {
     glGenBuffers(1, &lineVbo_);
     glBindVertexArray(lineVao_);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines_.size() * sizeof(GpuVertex)), lines_.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines_.size() * sizeof(GpuVertex)),
+                 lines_.data(), GL_STATIC_DRAW);
     SetVertexLayout();
     glBindVertexArray(0);
   }

@@ -24,7 +24,8 @@ GpuTexture::GpuTexture(const rm::Image& image) {
   glGenTextures(1, &id_);
   glBindTexture(GL_TEXTURE_2D, id_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -38,8 +39,12 @@ GpuTexture::~GpuTexture() {
 void GpuTexture::SetQuality(int quality) {
   if (quality == quality_) return;
   quality_ = quality;
-  static const GLenum kMin[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
-                                GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+  static const GLenum kMin[] = {GL_NEAREST,
+                                GL_LINEAR,
+                                GL_NEAREST_MIPMAP_NEAREST,
+                                GL_LINEAR_MIPMAP_NEAREST,
+                                GL_NEAREST_MIPMAP_LINEAR,
+                                GL_LINEAR_MIPMAP_LINEAR};
   const int q = quality < 0 ? 0 : quality > 5 ? 5 : quality;
   const bool linear = q == 1 || q == 3 || q == 5;
   glBindTexture(GL_TEXTURE_2D, id_);

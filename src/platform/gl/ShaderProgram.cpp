@@ -16,7 +16,8 @@ GLuint Compile(GLenum stage, const char* source) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
     glDeleteShader(s);
-    platform::Raise(platform::kErrInvalidCall, "Renderer", std::string("Shader does not compile: ") + log);
+    platform::Raise(platform::kErrInvalidCall, "Renderer",
+                    std::string("Shader does not compile: ") + log);
   }
   return s;
 }
@@ -45,7 +46,8 @@ ShaderProgram::ShaderProgram(const char* vertexSource, const char* fragmentSourc
     glGetProgramInfoLog(id_, sizeof log, nullptr, log);
     glDeleteProgram(id_);
     id_ = 0;
-    platform::Raise(platform::kErrInvalidCall, "Renderer", std::string("Shader does not link: ") + log);
+    platform::Raise(platform::kErrInvalidCall, "Renderer",
+                    std::string("Shader does not link: ") + log);
   }
 }
 

@@ -12,7 +12,8 @@ std::shared_ptr<Device> Device::Create(int width, int height) {
 }
 
 void Device::SetSize(int width, int height) {
-  if (width <= 0 || height <= 0) platform::Raise(platform::kErrInvalidCall, "Device", "Empty device size");
+  if (width <= 0 || height <= 0)
+    platform::Raise(platform::kErrInvalidCall, "Device", "Empty device size");
   width_ = width;
   height_ = height;
 }

@@ -21,7 +21,8 @@ const T& Item(const std::vector<T>& items, int index, const char* what) {
 }
 
 template <class T>
-void AddOnce(std::vector<std::shared_ptr<T>>& items, const std::shared_ptr<T>& item, const char* what) {
+void AddOnce(std::vector<std::shared_ptr<T>>& items, const std::shared_ptr<T>& item,
+             const char* what) {
   if (!item) platform::Raise(platform::kErrObjectNotSet, "Frame", std::string("No ") + what);
   if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
 }
@@ -88,14 +89,22 @@ void Frame::DeleteChild(const std::shared_ptr<Frame>& child) {
   keep->parent_.reset();
 }
 
-const std::shared_ptr<Frame>& Frame::GetChild(int index) const { return Item(children_, index, "Child"); }
+const std::shared_ptr<Frame>& Frame::GetChild(int index) const {
+  return Item(children_, index, "Child");
+}
 
-void Frame::AddVisual(const std::shared_ptr<Visual>& visual) { AddOnce(visuals_, visual, "visual"); }
+void Frame::AddVisual(const std::shared_ptr<Visual>& visual) {
+  AddOnce(visuals_, visual, "visual");
+}
 void Frame::DeleteVisual(const std::shared_ptr<Visual>& visual) { Remove(visuals_, visual); }
-const std::shared_ptr<Visual>& Frame::GetVisual(int index) const { return Item(visuals_, index, "Visual"); }
+const std::shared_ptr<Visual>& Frame::GetVisual(int index) const {
+  return Item(visuals_, index, "Visual");
+}
 void Frame::AddLight(const std::shared_ptr<Light>& light) { AddOnce(lights_, light, "light"); }
 void Frame::DeleteLight(const std::shared_ptr<Light>& light) { Remove(lights_, light); }
-const std::shared_ptr<Light>& Frame::GetLight(int index) const { return Item(lights_, index, "Light"); }
+const std::shared_ptr<Light>& Frame::GetLight(int index) const {
+  return Item(lights_, index, "Light");
+}
 
 glm::mat4 Frame::ParentWorld() const {
   auto p = parent_.lock();
@@ -140,7 +149,8 @@ void Frame::SetOrientation(const Frame* reference, Vector dir, Vector up) {
   const glm::vec3 side = glm::cross(u, d);
   const float sl = glm::length(side);
   if (ul == 0 || glm::length(d) == 0 || sl <= 1e-6f * ul * glm::length(d))
-    platform::Raise(platform::kErrInvalidCall, "Frame", "Direction and up must be non-zero and not parallel");
+    platform::Raise(platform::kErrInvalidCall, "Frame",
+                    "Direction and up must be non-zero and not parallel");
   const glm::vec3 y = u / ul;
   const glm::vec3 x = side / sl;
   const glm::vec3 z = glm::cross(x, y);
@@ -168,27 +178,45 @@ void Frame::AddRotation(Combine combine, float ax, float ay, float az, float ang
     return;
   }
   switch (combine) {
-    case Combine::Replace: local_ = r; break;
-    case Combine::Before: local_ = local_ * r; break;
-    case Combine::After: local_ = r * local_; break;
+    case Combine::Replace:
+      local_ = r;
+      break;
+    case Combine::Before:
+      local_ = local_ * r;
+      break;
+    case Combine::After:
+      local_ = r * local_;
+      break;
   }
 }
 
 void Frame::AddScale(Combine combine, float sx, float sy, float sz) {
   const glm::mat4 s = glm::scale(glm::mat4(1.0f), glm::vec3(sx, sy, sz));
   switch (combine) {
-    case Combine::Replace: local_ = s; break;
-    case Combine::Before: local_ = local_ * s; break;
-    case Combine::After: local_ = s * local_; break;
+    case Combine::Replace:
+      local_ = s;
+      break;
+    case Combine::Before:
+      local_ = local_ * s;
+      break;
+    case Combine::After:
+      local_ = s * local_;
+      break;
   }
 }
 
 void Frame::AddTranslation(Combine combine, float x, float y, float z) {
   const glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z));
   switch (combine) {
-    case Combine::Replace: local_ = t; break;
-    case Combine::Before: local_ = local_ * t; break;
-    case Combine::After: local_ = t * local_; break;
+    case Combine::Replace:
+      local_ = t;
+      break;
+    case Combine::Before:
+      local_ = local_ * t;
+      break;
+    case Combine::After:
+      local_ = t * local_;
+      break;
   }
 }
 

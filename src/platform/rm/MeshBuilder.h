@@ -24,7 +24,7 @@ enum Quality : int {
   kFillWireframe = 64,
   kFillSolid = 128,
   kFillMask = 448,
-  kQualityGouraud = kFillSolid + kLightOn + kShadeGouraud,  // 137
+  kQualityGouraud = kFillSolid + kLightOn + kShadeGouraud,      // 137
   kQualityWireframe = kFillWireframe + kLightOff + kShadeFlat,  // 64
 };
 
@@ -36,7 +36,9 @@ class MeshBuilder : public Visual {
   // Opens a texture named inside a mesh file; may return null to leave the face untextured.
   using TextureLoader = std::function<std::shared_ptr<Texture>(const std::string& fileName)>;
 
-  static std::shared_ptr<MeshBuilder> Create() { return std::shared_ptr<MeshBuilder>(new MeshBuilder()); }
+  static std::shared_ptr<MeshBuilder> Create() {
+    return std::shared_ptr<MeshBuilder>(new MeshBuilder());
+  }
 
   // A face belongs to at most one mesh at a time in practice; adding the same face twice
   // adds it once.
@@ -81,7 +83,8 @@ class MeshBuilder : public Visual {
   void Touch() { stamp_ = NextStamp(); }
   // A deque: the world takes faces away from the front, which a vector makes quadratic.
   std::deque<std::shared_ptr<Face>> faces_;
-  std::unordered_set<const Face*> members_;  // the faces in faces_, so adding stays O(1) for big maps
+  std::unordered_set<const Face*>
+      members_;  // the faces in faces_, so adding stays O(1) for big maps
   int quality_ = kQualityGouraud;
   bool perspective_ = false;
   bool optimized_ = false;

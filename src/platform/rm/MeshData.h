@@ -16,10 +16,10 @@ struct MaterialData {
 };
 
 struct MeshData {
-  uint32_t Material = 0;         // index into Model::Materials; past its end means none
-  std::vector<float> Positions;  // x, y, z per vertex
-  std::vector<float> Normals;    // empty, or x, y, z per vertex
-  std::vector<float> TexCoords;  // empty, or u, v per vertex
+  uint32_t Material = 0;              // index into Model::Materials; past its end means none
+  std::vector<float> Positions;       // x, y, z per vertex
+  std::vector<float> Normals;         // empty, or x, y, z per vertex
+  std::vector<float> TexCoords;       // empty, or u, v per vertex
   std::vector<uint32_t> FaceSizes;    // vertices of each face, in order
   std::vector<uint32_t> FaceIndices;  // all faces' vertex indices one after another (not checked
                                       // against the vertices: the user skips those past the end)

@@ -40,16 +40,20 @@ rm::meshdata::MaterialData ReadMaterial(const aiMaterial* m) {
   rm::meshdata::MaterialData out;
   aiColor4D diffuse(1, 1, 1, 1);
   if (m->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
-    out.Diffuse[0] = diffuse.r, out.Diffuse[1] = diffuse.g, out.Diffuse[2] = diffuse.b, out.Diffuse[3] = diffuse.a;
+    out.Diffuse[0] = diffuse.r, out.Diffuse[1] = diffuse.g, out.Diffuse[2] = diffuse.b,
+    out.Diffuse[3] = diffuse.a;
   }
   float power = 0;
   if (m->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) out.Power = power;
   aiColor3D c(0, 0, 0);
-  if (m->Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS) out.Specular[0] = c.r, out.Specular[1] = c.g, out.Specular[2] = c.b;
+  if (m->Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS)
+    out.Specular[0] = c.r, out.Specular[1] = c.g, out.Specular[2] = c.b;
   c = aiColor3D(0, 0, 0);
-  if (m->Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS) out.Emissive[0] = c.r, out.Emissive[1] = c.g, out.Emissive[2] = c.b;
+  if (m->Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS)
+    out.Emissive[0] = c.r, out.Emissive[1] = c.g, out.Emissive[2] = c.b;
   aiString name;
-  if (m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS) out.TextureName.assign(name.C_Str(), name.length);
+  if (m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS)
+    out.TextureName.assign(name.C_Str(), name.length);
   return out;
 }
 
@@ -57,23 +61,30 @@ std::string Read(const std::string& text) {
   Assimp::Importer importer;
   // The importer turns .x into right-handed data (z negated, winding flipped, v mirrored);
   // converting to left-handed gives the file's own values back.
-  const aiScene* scene = importer.ReadFileFromMemory(
-      text.data(), text.size(),
-      aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure, "x");
+  const aiScene* scene =
+      importer.ReadFileFromMemory(text.data(), text.size(),
+                                  aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices |
+                                      aiProcess_ValidateDataStructure,
+                                  "x");
   if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode) {
     return std::string("NO") + importer.GetErrorString();
   }
   rm::meshdata::Model model;
-  for (unsigned i = 0; i < scene->mNumMaterials; ++i) model.Materials.push_back(ReadMaterial(scene->mMaterials[i]));
+  for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+    model.Materials.push_back(ReadMaterial(scene->mMaterials[i]));
   for (unsigned mi = 0; mi < scene->mNumMeshes; ++mi) {
     const aiMesh* m = scene->mMeshes[mi];
     rm::meshdata::MeshData out;
     out.Material = m->mMaterialIndex;
     for (unsigned v = 0; v < m->mNumVertices; ++v) {
-      out.Positions.insert(out.Positions.end(), {m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z});
-      if (m->mNormals) out.Normals.insert(out.Normals.end(), {m->mNormals[v].x, m->mNormals[v].y, m->mNormals[v].z});
+      out.Positions.insert(out.Positions.end(),
+                           {m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z});
+      if (m->mNormals)
+        out.Normals.insert(out.Normals.end(),
+                           {m->mNormals[v].x, m->mNormals[v].y, m->mNormals[v].z});
       if (m->mTextureCoords[0]) {
-        out.TexCoords.insert(out.TexCoords.end(), {m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y});
+        out.TexCoords.insert(out.TexCoords.end(),
+                             {m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y});
       }
     }
     for (unsigned fi = 0; fi < m->mNumFaces; ++fi) {

@@ -8,7 +8,8 @@ namespace {
 void Check(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.argb.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-    platform::Raise(platform::kErrInvalidCall, "Texture", "The picture has no pixels or the wrong size");
+    platform::Raise(platform::kErrInvalidCall, "Texture",
+                    "The picture has no pixels or the wrong size");
 }
 }  // namespace
 

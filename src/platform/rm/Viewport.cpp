@@ -8,8 +8,10 @@ namespace rm {
 std::shared_ptr<Viewport> Viewport::Create(const std::shared_ptr<Device>& device,
                                            const std::shared_ptr<Frame>& camera, int x, int y,
                                            int width, int height) {
-  if (!device || !camera) platform::Raise(platform::kErrInvalidCall, "Viewport", "No device or camera");
-  if (width <= 0 || height <= 0) platform::Raise(platform::kErrInvalidCall, "Viewport", "Empty viewport");
+  if (!device || !camera)
+    platform::Raise(platform::kErrInvalidCall, "Viewport", "No device or camera");
+  if (width <= 0 || height <= 0)
+    platform::Raise(platform::kErrInvalidCall, "Viewport", "Empty viewport");
   std::shared_ptr<Viewport> v(new Viewport());
   v->device_ = device;
   v->camera_ = camera;
@@ -26,17 +28,20 @@ void Viewport::SetCamera(const std::shared_ptr<Frame>& camera) {
 }
 
 void Viewport::SetFront(float front) {
-  if (!(front > 0 && front < back_)) platform::Raise(platform::kErrInvalidCall, "Viewport", "Front must be between 0 and back");
+  if (!(front > 0 && front < back_))
+    platform::Raise(platform::kErrInvalidCall, "Viewport", "Front must be between 0 and back");
   front_ = front;
 }
 
 void Viewport::SetBack(float back) {
-  if (!(back > front_)) platform::Raise(platform::kErrInvalidCall, "Viewport", "Back must be beyond front");
+  if (!(back > front_))
+    platform::Raise(platform::kErrInvalidCall, "Viewport", "Back must be beyond front");
   back_ = back;
 }
 
 void Viewport::SetField(float field) {
-  if (!(field > 0)) platform::Raise(platform::kErrInvalidCall, "Viewport", "Field must be positive");
+  if (!(field > 0))
+    platform::Raise(platform::kErrInvalidCall, "Viewport", "Field must be positive");
   field_ = field;
 }
 

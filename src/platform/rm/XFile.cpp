@@ -35,7 +35,8 @@ struct MaterialOf {
   std::shared_ptr<Texture> texture;
 };
 
-MaterialOf MakeMaterial(const meshdata::MaterialData& m, const MeshBuilder::TextureLoader& loadTexture) {
+MaterialOf MakeMaterial(const meshdata::MaterialData& m,
+                        const MeshBuilder::TextureLoader& loadTexture) {
   MaterialOf out;
   out.color = CreateColorRGBA(m.Diffuse[0], m.Diffuse[1], m.Diffuse[2], m.Diffuse[3]);
   auto material = Material::Create();
@@ -70,7 +71,8 @@ struct Fd {
 std::string RunMeshReader(int in, const std::string& shown) {
   const std::string reader = MeshReaderPath();
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) platform::Raise(platform::kErrInvalidCall, "Cannot start the mesh reader");
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    platform::Raise(platform::kErrInvalidCall, "Cannot start the mesh reader");
   Fd readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
 
   posix_spawn_file_actions_t actions;
@@ -87,7 +89,8 @@ std::string RunMeshReader(int in, const std::string& shown) {
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const std::string memory = std::to_string(kMeshReaderMemory), seconds = std::to_string(kMeshReaderCpuSeconds);
+  const std::string memory = std::to_string(kMeshReaderMemory),
+                    seconds = std::to_string(kMeshReaderCpuSeconds);
   char* argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(memory.c_str()),
                   const_cast<char*>(seconds.c_str()), nullptr};
   pid_t pid = -1;
@@ -99,10 +102,12 @@ std::string RunMeshReader(int in, const std::string& shown) {
   writeEnd.fd = -1;
 
   std::string answer, why;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMeshReaderWallSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kMeshReaderWallSeconds);
   char buf[1 << 16];
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       why = "reading it took longer than " + std::to_string(kMeshReaderWallSeconds) + " s";
       break;
@@ -125,9 +130,11 @@ std::string RunMeshReader(int in, const std::string& shown) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (why.empty() && WIFSIGNALED(status)) why = "the reader stopped on signal " + std::to_string(WTERMSIG(status));
+  if (why.empty() && WIFSIGNALED(status))
+    why = "the reader stopped on signal " + std::to_string(WTERMSIG(status));
   if (why.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) why = "the reader failed";
-  if (!why.empty()) platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
+  if (!why.empty())
+    platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
   return answer;
 }
 
@@ -148,14 +155,16 @@ std::string QuoteFree(const std::string& s) {
 
 }  // namespace
 
-void XFile::Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::TextureLoader& loadTexture) {
+void XFile::Load(MeshBuilder& mesh, const std::string& path,
+                 const MeshBuilder::TextureLoader& loadTexture) {
   const std::string real = platform::ResolvePath(path);
   const std::string shown = platform::ShownPath(path);
   uint64_t size = 0;
   Fd in{platform::OpenRegularFile(real, shown, size)};
   if (size > platform::kMeshFileLimit) {
-    platform::Raise(platform::kErrPathAccess, "File too large: " + shown + " has " + std::to_string(size) +
-                                                  " bytes, at most " + std::to_string(platform::kMeshFileLimit) +
+    platform::Raise(platform::kErrPathAccess, "File too large: " + shown + " has " +
+                                                  std::to_string(size) + " bytes, at most " +
+                                                  std::to_string(platform::kMeshFileLimit) +
                                                   " are read");
   }
   LoadAnswer(mesh, RunMeshReader(in.fd, shown), shown, loadTexture);
@@ -170,7 +179,8 @@ void XFile::LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::st
   } else {
     meshdata::Decode(answer.substr(2), model, why);
   }
-  if (!why.empty()) platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
+  if (!why.empty())
+    platform::Raise(platform::kErrInvalidCall, "Not a mesh file: " + shown + " (" + why + ")");
 
   std::vector<MaterialOf> materials;
   materials.reserve(model.Materials.size());
@@ -192,7 +202,8 @@ void XFile::LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::st
           face->AddVertex(p[0], p[1], p[2]);
         }
         if (!m.TexCoords.empty()) {
-          face->SetTextureCoordinates(face->GetVertexCount() - 1, m.TexCoords[idx * 2], m.TexCoords[idx * 2 + 1]);
+          face->SetTextureCoordinates(face->GetVertexCount() - 1, m.TexCoords[idx * 2],
+                                      m.TexCoords[idx * 2 + 1]);
         }
       }
       if (mat) {
@@ -229,7 +240,14 @@ void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
     const auto& m = face->GetMaterial();
     Vector specular = m ? m->GetSpecular() : Vector{};
     Vector emis = m ? m->GetEmissive() : Vector{};
-    Key key{face->GetColor(), m ? m->GetPower() : 0.0f, specular.x, specular.y, specular.z, emis.x, emis.y, emis.z,
+    Key key{face->GetColor(),
+            m ? m->GetPower() : 0.0f,
+            specular.x,
+            specular.y,
+            specular.z,
+            emis.x,
+            emis.y,
+            emis.z,
             face->GetTexture() ? QuoteFree(face->GetTexture()->GetName()) : std::string()};
     auto it = materialIndex.find(key);
     if (it == materialIndex.end()) {
@@ -264,23 +282,28 @@ void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
   });
   writeFaces();
   out << " MeshNormals {\n";
-  writeList(normals.size(),
-            [&](size_t i) { return Num(normals[i].x) + ";" + Num(normals[i].y) + ";" + Num(normals[i].z) + ";"; });
+  writeList(normals.size(), [&](size_t i) {
+    return Num(normals[i].x) + ";" + Num(normals[i].y) + ";" + Num(normals[i].z) + ";";
+  });
   writeFaces();
   out << " }\n MeshTextureCoords {\n";
-  writeList(uvs.size(), [&](size_t i) { return Num(uvs[i].first) + ";" + Num(uvs[i].second) + ";"; });
-  out << " }\n MeshMaterialList {\n  " << materialList.size() << ";\n  " << faceMaterial.size() << ";\n";
+  writeList(uvs.size(),
+            [&](size_t i) { return Num(uvs[i].first) + ";" + Num(uvs[i].second) + ";"; });
+  out << " }\n MeshMaterialList {\n  " << materialList.size() << ";\n  " << faceMaterial.size()
+      << ";\n";
   for (size_t i = 0; i < faceMaterial.size(); ++i) {
     out << "  " << faceMaterial[i] << (i + 1 < faceMaterial.size() ? ",\n" : ";\n");
   }
   if (faceMaterial.empty()) out << "  ;\n";
   for (const Key& k : materialList) {
     Color c = std::get<0>(k);
-    out << "  Material {\n   " << Num(ColorRed(c)) << ";" << Num(ColorGreen(c)) << ";" << Num(ColorBlue(c)) << ";"
-        << Num(ColorAlpha(c)) << ";;\n   " << Num(std::get<1>(k)) << ";\n   " << Num(std::get<2>(k)) << ";"
-        << Num(std::get<3>(k)) << ";" << Num(std::get<4>(k)) << ";;\n   " << Num(std::get<5>(k)) << ";"
-        << Num(std::get<6>(k)) << ";" << Num(std::get<7>(k)) << ";;\n";
-    if (!std::get<8>(k).empty()) out << "   TextureFilename {\n    \"" << std::get<8>(k) << "\";\n   }\n";
+    out << "  Material {\n   " << Num(ColorRed(c)) << ";" << Num(ColorGreen(c)) << ";"
+        << Num(ColorBlue(c)) << ";" << Num(ColorAlpha(c)) << ";;\n   " << Num(std::get<1>(k))
+        << ";\n   " << Num(std::get<2>(k)) << ";" << Num(std::get<3>(k)) << ";"
+        << Num(std::get<4>(k)) << ";;\n   " << Num(std::get<5>(k)) << ";" << Num(std::get<6>(k))
+        << ";" << Num(std::get<7>(k)) << ";;\n";
+    if (!std::get<8>(k).empty())
+      out << "   TextureFilename {\n    \"" << std::get<8>(k) << "\";\n   }\n";
     out << "  }\n";
   }
   out << " }\n}\n";

@@ -26,7 +26,8 @@ class XFile {
   // crashes the parser or runs away with memory or time costs only that process. Raises 53 for a
   // missing file, 75 for one that is not a regular file or is too long, 5 for one that is not a
   // mesh (the reader refused it, crashed, or ran past its limits); every error names the file.
-  static void Load(MeshBuilder& mesh, const std::string& path, const MeshBuilder::TextureLoader& loadTexture);
+  static void Load(MeshBuilder& mesh, const std::string& path,
+                   const MeshBuilder::TextureLoader& loadTexture);
   // The second half of Load: the mesh reader's answer (any bytes) turned into faces of `mesh`;
   // an answer that is a refusal or damaged raises 5 "Not a mesh file: <shown> (...)".
   static void LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::string& shown,
