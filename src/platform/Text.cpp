@@ -39,4 +39,11 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
   return text;
 }
 
+std::string Shortened(std::string_view text) {
+  constexpr size_t kMost = 40;
+  if (text.size() <= kMost) return std::string(text);
+  return std::string(text.substr(0, kMost)) + "... (" + std::to_string(text.size()) +
+         " characters)";
+}
+
 }  // namespace platform

@@ -19,4 +19,8 @@ std::string Lower(std::string_view text);
 // Every `what` becomes `with`, left to right, never rescanning what was put in.
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with);
 
+// A text from outside as a message quotes it: cut after 40 bytes, with its length said, so that a
+// huge one cannot flood the terminal.
+std::string Shortened(std::string_view text);
+
 }  // namespace platform

@@ -15,6 +15,8 @@
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
+#include "platform/Text.h"
+#include "store/SettingsColumns.h"
 
 namespace modWorld {
 
@@ -46,39 +48,6 @@ namespace {
 const char* const kSelectRecord = "SELECT * FROM Settings WHERE ID=1;";
 // Path/file access error: the database could not be written.
 constexpr int kErrResetFailed = platform::kErrPathAccess;
-
-struct BackupColumn {
-  const char* name;
-  bool quoted;
-};
-
-// The columns of backup.ini, in the order the file has always had them.
-constexpr BackupColumn kBackupColumns[] = {
-    {"MouseSensitivity", false},
-    {"ScreenWidth", false},
-    {"ScreenHeight", false},
-    {"RenderDevice", true},
-    {"ViewDistance", false},
-    {"FogDistance", false},
-    {"FogColor", false},
-    {"WireFrame", false},
-    {"SoundEnabled", false},
-    {"Score1st", true},
-    {"Score2nd", true},
-    {"Score1", false},
-    {"Score2", false},
-    {"Score3", false},
-    {"GainMode", false},
-    {"MuseTime", true},
-    {"WonTime", false},
-    {"SakeTime", true},
-    {"TooTime", false},
-    {"DownTime", true},
-    {"LocX", false},
-    {"LocY", false},
-    {"LocZ", false},
-    {"BoxSize", false},
-};
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -112,22 +81,24 @@ class BackupReader {
  public:
   explicit BackupReader(const std::string& text) : s_(text) {}
 
-  // The columns (their canonical names) and values, or false with the reason in `why`.
-  bool Read(std::vector<const char*>& columns, std::vector<store::Variant>& values,
+  // The columns and values, or false with the reason in `why`.
+  bool Read(std::vector<const store::SettingsColumn*>& columns, std::vector<store::Variant>& values,
             std::string& why) {
     if (!Word("UPDATE") || !Word("Settings") || !Word("SET"))
       return Fail(why, "it does not hold an UPDATE of the Settings record");
     for (;;) {
       std::string name = Name();
-      const char* column = BackupColumnNamed(name);
+      const store::SettingsColumn* column = store::FindSettingsColumn(name);
       if (name.empty()) return Fail(why, "a column name is missing");
-      if (!column) return Fail(why, "\"" + Shortened(name) + "\" is not a column it may set");
+      if (!column || column->type == store::ColumnType::Key)
+        return Fail(why, "\"" + platform::Shortened(name) + "\" is not a column it may set");
+      std::string named = column->name;
       if (std::find(columns.begin(), columns.end(), column) != columns.end())
-        return Fail(why, std::string(column) + " is set twice");
-      if (!Char('=')) return Fail(why, "\"=\" is missing after " + std::string(column));
+        return Fail(why, named + " is set twice");
+      if (!Char('=')) return Fail(why, "\"=\" is missing after " + named);
       store::Variant value;
       if (!Value(value))
-        return Fail(why, "the value of " + std::string(column) + " is empty or not a plain value");
+        return Fail(why, "the value of " + named + " is empty or not a plain value");
       columns.push_back(column);
       values.push_back(std::move(value));
       if (Char(',')) continue;
@@ -146,18 +117,7 @@ class BackupReader {
     why = reason;
     return false;
   }
-  // A word of the file as it is quoted in a message: a huge one would flood the terminal.
-  static std::string Shortened(const std::string& word) {
-    constexpr size_t kMaxQuoted = 40;
-    if (word.size() <= kMaxQuoted) return word;
-    return word.substr(0, kMaxQuoted) + "... (" + std::to_string(word.size()) + " characters)";
-  }
   static bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-  static const char* BackupColumnNamed(const std::string& name) {
-    for (const BackupColumn& c : kBackupColumns)
-      if (strcasecmp(c.name, name.c_str()) == 0) return c.name;
-    return nullptr;
-  }
 
   void Blanks() {
     while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
@@ -223,6 +183,23 @@ class BackupReader {
   size_t at_ = 0;
 };
 
+// Each value checked against its column's type and range, and replaced by the form it is stored
+// in. A value the game could not read back (a text in a number column, a number out of range) would
+// end the next start in an error, so the whole file is refused, every such value named in `why`.
+bool AcceptValues(const std::vector<const store::SettingsColumn*>& columns,
+                  std::vector<store::Variant>& values, std::string& why) {
+  why.clear();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    std::string reason;
+    store::Variant stored;
+    if (store::AcceptValue(*columns[i], values[i], stored, reason))
+      values[i] = std::move(stored);
+    else
+      why += (why.empty() ? "" : "; ") + reason;
+  }
+  return why.empty();
+}
+
 // Whether the record with ID 1 exists; when the query itself fails, `failure` says why.
 bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
   std::shared_ptr<store::Recordset> rs;
@@ -270,12 +247,13 @@ void LoadSettings(store::clsDBConnection& db) {
 std::string BackupStatement(const store::Recordset& rs) {
   std::string sql = "UPDATE Settings SET ";
   bool first = true;
-  for (const BackupColumn& c : kBackupColumns) {
+  for (const store::SettingsColumn& c : store::kSettingsColumns) {
+    if (c.type == store::ColumnType::Key) continue;  // the file rewrites the record, not its key
     if (!first) sql += ", ";
     first = false;
     sql += c.name;
     sql += "=";
-    sql += SqlLiteral(rs.Fields(c.name), c.quoted);
+    sql += SqlLiteral(rs.Fields(c.name), store::IsQuoted(c));
   }
   return sql + " WHERE ID=1;";
 }
@@ -302,10 +280,12 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   if (sql.rfind("\xEF\xBB\xBF", 0) == 0) sql.erase(0, 3);
 
   std::string failure;
-  std::vector<const char*> columns;
+  std::vector<const store::SettingsColumn*> columns;
   std::vector<store::Variant> values;
   std::string why;
   if (!BackupReader(sql).Read(columns, values, why)) {
+    failure = why;
+  } else if (!AcceptValues(columns, values, why)) {
     failure = why;
   } else if (std::string readFailure; !HasSettingsRecord(db, readFailure)) {
     // The update would change nothing, and deleting the file would lose the settings it holds.
@@ -316,7 +296,7 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
     store::FailureWatch watch(db);
     std::string update = "UPDATE Settings SET ";
     for (size_t i = 0; i < columns.size(); ++i)
-      update += (i ? "=?, " : "") + std::string(columns[i]);
+      update += (i ? "=?, " : "") + std::string(columns[i]->name);
     db.dbQuery(update + "=? WHERE ID=1;", values);
     failure = watch.Reason();
   }

@@ -45,8 +45,9 @@ void LoadSettings(store::clsDBConnection& db);
 void BackupSettings(store::clsDBConnection& db, const std::string& folder);
 
 // Runs the statement of `folder` + "backup.ini" (error 53 when it is missing) and deletes the file.
-// Only a single "UPDATE Settings SET ..." statement is run. When the database rejects it the file
-// is kept, the failure goes to standard error, and the result is false.
+// Only a single "UPDATE Settings SET ..." statement is run, and only with values the game can read
+// back as their columns' types (store/SettingsColumns.h). When a value does not fit or the database
+// rejects the update, the file is kept, the reason goes to standard error, and the result is false.
 bool RestoreSettings(store::clsDBConnection& db, const std::string& folder);
 
 // Replaces the record with ID 1 by one of defaults (creates it when missing).

@@ -57,6 +57,21 @@ run -setuprestore
 grep -q "backup.ini" <<<"$out" || fail "a rejected restore must say so: $out"
 rm -f backup.ini
 
+# Values the game could not read back (words in number columns): refused whole, each one named,
+# the file kept and the record as it was.
+wrong="UPDATE Settings SET Score1='abc', ScreenWidth='wide' WHERE ID=1;"
+printf '%s' "$wrong" > backup.ini
+run setuprestore
+[ "$rc" -ne 0 ] || fail "a restore of values of the wrong type must exit non-zero"
+[ "$(cat backup.ini 2>/dev/null)" = "$wrong" ] || fail "a refused restore must keep backup.ini as it was"
+for column in Score1 ScreenWidth; do
+  grep -qF "$column must be a whole number" <<<"$out" || fail "the refusal must name $column: $out"
+done
+rm -f backup.ini
+run setupbackup
+[ "$(cat backup.ini)" = "$changed" ] || fail "a refused restore changed the record: $(cat backup.ini)"
+rm -f backup.ini
+
 # Reset, plain and spelled with a slash, upper case and a blank: back to the defaults each time.
 for form in "setupreset" "/SETUP RESET"; do
   printf '%s' "$changed" > backup.ini

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <vector>
 
 #include "TestDatabase.h"
 #include "platform/Clock.h"
@@ -125,13 +127,13 @@ TEST_F(SettingsTest, BackupThenRestoreBringsBackNullsAndQuotes) {
   t_.Exec(
       "UPDATE Settings SET Score1st='1st it''s 5(s)', SakeTime=NULL, LocX=-0.1, "
       "Score2=77, WireFrame=True, "
-      "DownTime='x''); DELETE FROM Settings; --' WHERE ID=1;");
+      "RenderDevice='x''); DELETE FROM Settings; --' WHERE ID=1;");
   std::string before = t_.Dump();
   modWorld::BackupSettings(db_, t_.Folder());
 
   t_.Exec(
       "UPDATE Settings SET Score1st='changed', SakeTime='2026-01-01 00:00:00', LocX=9, "
-      "Score2=1, WireFrame=False, DownTime='' WHERE ID=1;");
+      "Score2=1, WireFrame=False, RenderDevice='' WHERE ID=1;");
   ASSERT_NE(t_.Dump(), before);
   EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Dump(), before);
@@ -197,6 +199,137 @@ TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
                "typeof(Score1)='integer' AND ScreenHeight=768 AND BoxSize=150000"),
       1)
       << t_.Dump();
+}
+
+// A value the game could not read back as its column's type would end the next start in an error:
+// the whole file is refused, each such value named, and nothing of it is applied.
+TEST_F(SettingsTest, ARestoreValueOfTheWrongTypeIsRefused) {
+  struct Case {
+    const char* what;
+    std::string assignments;
+    std::vector<const char*> named;
+  } cases[] = {
+      {"words in the flat game's score and the width",
+       "Score1='abc', ScreenWidth='wide'",
+       {"Score1", "ScreenWidth"}},
+      {"a 16-bit column one past its top", "GainMode=32768", {"GainMode"}},
+      {"a 16-bit column one below its bottom", "GainMode=-32769", {"GainMode"}},
+      {"a 32-bit column one past its top", "MouseSensitivity=2147483648", {"MouseSensitivity"}},
+      {"a 32-bit column one below its bottom", "BoxSize=-2147483649", {"BoxSize"}},
+      {"a fraction that rounds past the top", "WonTime=2147483647.5", {"WonTime"}},
+      {"a single past its largest", "ViewDistance=3.5e38", {"ViewDistance"}},
+      {"a number in a text that is out of range", "LocX='1e309'", {"LocX"}},
+      {"a word in a number column", "FogColor='far'", {"FogColor"}},
+      {"an empty text in a number column", "TooTime=''", {"TooTime"}},
+      {"a word in a yes/no column", "WireFrame='yes'", {"WireFrame"}},
+      {"an empty text in a yes/no column", "SoundEnabled=''", {"SoundEnabled"}},
+      {"a text one byte too long",
+       "RenderDevice='" + std::string(256, 'x') + "'",
+       {"RenderDevice"}},
+      {"a clock start that is no date", "MuseTime='soon'", {"MuseTime"}},
+      {"a number for a date", "SakeTime=5", {"SakeTime"}},
+      {"a day that does not exist", "DownTime='2026-02-30 10:00:00'", {"DownTime"}},
+      {"one bad value among good ones", "ScreenWidth=800, Score2='x', LocY=1", {"Score2"}},
+  };
+  std::string before = t_.Dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "UPDATE Settings SET " + c.assignments + " WHERE ID=1;";
+    platform::WriteWholeFile(t_.Folder() + "backup.ini", text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
+    for (const char* column : c.named)
+      EXPECT_NE(err.find(std::string(column) + " must be"), std::string::npos) << err;
+    EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini"), text);
+    EXPECT_EQ(t_.Dump(), before);
+  }
+  // The record is still one the game starts with.
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::ScreenWidth, 1024);
+}
+
+// Values that fit their column in another form are taken, and stored as the column's type.
+TEST_F(SettingsTest, ARestoreValueInAnotherFormIsStoredAsItsColumnsType) {
+  struct Case {
+    const char* assignment;
+    const char* stored;  // a condition on the record
+  } cases[] = {
+      {"Score1='12'", "Score1=12 AND typeof(Score1)='integer'"},
+      {"LocZ=' -2.5e3'", "LocZ=-2500 AND typeof(LocZ)='real'"},
+      {"WonTime=2147483646.5", "WonTime=2147483646.5"},  // read as 2147483646, halves to even
+      {"GainMode=-32768", "GainMode=-32768"},
+      {"WireFrame='true'", "WireFrame=1"},
+      {"SoundEnabled=0", "SoundEnabled=0"},
+      {"RenderDevice=5", "RenderDevice='5' AND typeof(RenderDevice)='text'"},
+      {"SakeTime='2026-01-31'", "SakeTime='2026-01-31'"},
+      {"MuseTime=''", "MuseTime=''"},
+      {"LocX=NULL", "LocX IS NULL"},  // the schema lets every column be empty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    platform::WriteWholeFile(t_.Folder() + "backup.ini",
+                             std::string("UPDATE Settings SET ") + c.assignment + " WHERE ID=1;");
+    EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+    EXPECT_EQ(t_.Count(c.stored), 1) << t_.Dump();
+    EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+  }
+}
+
+// Whatever setupbackup writes of a record the game can load, setuprestore takes back exactly:
+// every column at an edge of its type.
+TEST_F(SettingsTest, ABackupOfExtremeValuesRestoresExactly) {
+  std::string device = "x'); DELETE FROM Settings; --";
+  while (device.size() < 255) device += device.size() % 2 ? '\'' : '\xE9';
+  db_.dbQuery(
+      "UPDATE Settings SET MouseSensitivity=?, ScreenWidth=?, ScreenHeight=?, RenderDevice=?, "
+      "ViewDistance=?, FogDistance=?, FogColor=?, WireFrame=?, SoundEnabled=?, Score1st=?, "
+      "Score2nd=?, Score1=?, Score2=?, Score3=?, GainMode=?, MuseTime=?, WonTime=?, SakeTime=?, "
+      "TooTime=?, DownTime=?, LocX=?, LocY=?, LocZ=?, BoxSize=? WHERE ID=1;",
+      {int32_t{-2147483647 - 1},
+       int32_t{2147483647},
+       0,
+       device,
+       static_cast<double>(std::numeric_limits<float>::max()),
+       static_cast<double>(std::numeric_limits<float>::denorm_min()),
+       -static_cast<double>(std::numeric_limits<float>::max()),
+       true,
+       false,
+       "",
+       "2nd 5(s) 0(s)",
+       int32_t{2147483647},
+       int32_t{-2147483647 - 1},
+       -1,
+       int16_t{-32768},
+       "9999-12-31 23:59:59",
+       2147483646.5,
+       "2025-06-01",
+       int16_t{32767},
+       "",
+       std::numeric_limits<double>::max(),
+       -std::numeric_limits<double>::denorm_min(),
+       0.1,
+       2000000});
+  const std::string before = t_.Dump();
+  ASSERT_NE(before.find("RenderDevice=3:x'); DELETE"), std::string::npos) << before;
+  modWorld::BackupSettings(db_, t_.Folder());
+
+  modWorld::ResetSettings(db_);
+  ASSERT_NE(t_.Dump(), before);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(t_.Dump(), before);
+  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
+
+  modWorld::LoadSettings(db_);
+  EXPECT_EQ(modWorld::MouseSensitivity, -2147483647 - 1);
+  EXPECT_EQ(modWorld::ViewDistance, std::numeric_limits<float>::max());
+  EXPECT_EQ(modWorld::RoundState, -32768);
+  EXPECT_EQ(modWorld::WonTime, 2147483646);
+  EXPECT_EQ(modWorld::RenderDevice, device);
+  EXPECT_EQ(modWorld::LocX, std::numeric_limits<double>::max());
 }
 
 TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,9 +54,17 @@ class TestDatabase {
       for (int c = 0; c < sqlite3_column_count(st); ++c) {
         out += sqlite3_column_name(st, c);
         out += "=";
-        out += std::to_string(sqlite3_column_type(st, c)) + ":";
-        const unsigned char* t = sqlite3_column_text(st, c);
-        out += t ? reinterpret_cast<const char*>(t) : "<null>";
+        int type = sqlite3_column_type(st, c);
+        out += std::to_string(type) + ":";
+        if (type == SQLITE_FLOAT) {
+          // Every digit: SQLite's own text of a double drops the last ones.
+          char buf[64];
+          auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c));
+          out.append(buf, r.ptr);
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, c);
+          out += t ? reinterpret_cast<const char*>(t) : "<null>";
+        }
         out += "\n";
       }
     }
