@@ -43,13 +43,24 @@ double Since(Clock::time_point t) {
 
 // A grid of quads, each its own face as the map format has it; textures cycle through a plain
 // one, a colour-keyed one and a missing one (the default bitmap). The .obj holds the same quads.
-void Generate(int faces, const std::string& map, const std::string& obj) {
+// A map text is read up to 64 MiB, so a big map goes on in continuation files (map, map1, ...),
+// each a map brush block of its own. Returns the map's files.
+std::vector<std::string> Generate(int faces, const std::string& map, const std::string& obj) {
   const char* textures[] = {"wall", "{fence", "missing"};
+  const std::streamoff kFileBytes = 48 << 20;
+  std::vector<std::string> files{map};
   std::ofstream m(map, std::ios::binary), o(obj, std::ios::binary);
   m << "world\r\n{\r\nfd 5000\r\n}\r\nmapbrush\r\n{\r\nface\r\n{\r\n";
   char line[160];
   const int side = 1000;
   for (int i = 0; i < faces; ++i) {
+    if (m.tellp() > kFileBytes) {
+      m << "}\r\n}\r\n";
+      m.close();
+      files.push_back(map + std::to_string(files.size()));
+      m.open(files.back(), std::ios::binary);
+      m << "mapbrush\r\n{\r\nface\r\n{\r\n";
+    }
     const int x = (i % side) * 10, z = (i / side) * 10;
     const int px[4] = {x, x, x + 10, x + 10}, pz[4] = {z, z + 10, z + 10, z};
     const int u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
@@ -66,6 +77,7 @@ void Generate(int faces, const std::string& map, const std::string& obj) {
     o << line;
   }
   m << "}\r\n}\r\n";
+  return files;
 }
 
 // Read, parse, build the world and upload the map mesh as the first frame would.
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     const std::string map = (dir / ("map" + std::to_string(n) + ".px")).string();
     const std::string obj = (dir / ("map" + std::to_string(n) + ".obj")).string();
-    Generate(n, map, obj);
+    const std::vector<std::string> mapFiles = Generate(n, map, obj);
     std::vector<Result> ours, theirs;
     // The two sides take turns, so a change in the machine's load reaches both.
     for (int i = 0; i < runs; ++i) {
@@ -177,7 +189,7 @@ int main(int argc, char** argv) {
       if (RunSide({self, "map", map}, a)) ours.push_back(a);
       if (RunSide({assimp, obj}, b)) theirs.push_back(b);
     }
-    std::filesystem::remove(map);
+    for (const auto& f : mapFiles) std::filesystem::remove(f);
     std::filesystem::remove(obj);
     if (ours.empty() || theirs.empty()) {
       std::printf("%9d | a side failed\n", n);

@@ -30,7 +30,7 @@ std::shared_ptr<gBrush> gBrush::CreateBrush() {
 }
 
 std::shared_ptr<gFace> gBrush::CreateFace() {
-  auto f = std::make_shared<gFace>(world_);
+  auto f = world_ ? world_->NewFace() : std::make_shared<gFace>(world_);
   f->myParent = this;
   f->MapFace = MapBrush;
   Faces.push_back(f);

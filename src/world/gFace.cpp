@@ -10,39 +10,85 @@
 
 namespace world {
 
-gFace::gFace(gMap* world) : Texture(std::make_shared<gTexture>()), world_(world) {}
+gFace::gFace(gMap* world)
+    : Texture(std::make_shared<gTexture>()), world_(world), own_(std::make_unique<FaceGeometry>()) {
+  geometry_ = own_.get();
+}
+
+gFace::gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture)
+    : Texture(std::move(texture)), world_(world), geometry_(geometry) {}
 
 gFace::~gFace() = default;
 
 void gFace::AddVertex(float X, float Y, float z, float u, float v) {
-  VertexRecord r;
-  r.x = X;
-  r.y = Y;
-  r.z = z;
-  vertices_.push_back(r);
-  texCoords_.emplace_back(u, v);
+  auto& points = geometry_->points;
+  const auto end = static_cast<uint32_t>(points.size());
+  if (count_ == 0) {
+    first_ = end;
+  } else if (first_ + count_ != end) {
+    // Another face has grown since: this one moves to the end, where it can grow again.
+    for (uint32_t i = 0; i < count_; ++i) {
+      points.push_back(points[first_ + i]);
+      auto e = geometry_->extra.find(first_ + i);
+      if (e != geometry_->extra.end()) {
+        const auto values = e->second;
+        geometry_->extra.erase(e);
+        geometry_->extra[end + i] = values;
+      }
+    }
+    first_ = end;
+  }
+  points.push_back({X, Y, z, u, v});
+  ++count_;
+}
+
+const FaceGeometry::Point& gFace::At(int32_t Index) const {
+  if (Index < 0 || Index >= VertexCount()) platform::Raise(platform::kErrSubscript);
+  return geometry_->points[first_ + static_cast<uint32_t>(Index)];
 }
 
 VertexRecord gFace::Vertex(int32_t Index) const {
-  if (Index < 0 || Index >= VertexCount()) platform::Raise(platform::kErrSubscript);
-  return vertices_[static_cast<size_t>(Index)];
+  const auto& p = At(Index);
+  VertexRecord r;
+  r.x = p.x;
+  r.y = p.y;
+  r.z = p.z;
+  auto e = geometry_->extra.find(first_ + static_cast<uint32_t>(Index));
+  if (e != geometry_->extra.end()) {
+    r.nx = e->second[0];
+    r.ny = e->second[1];
+    r.nz = e->second[2];
+    r.tu = e->second[3];
+    r.tv = e->second[4];
+  }
+  return r;
 }
 
 void gFace::SetVertex(int32_t Index, const VertexRecord& record) {
-  if (Index < 0 || Index >= VertexCount()) platform::Raise(platform::kErrSubscript);
-  vertices_[static_cast<size_t>(Index)] = record;
+  auto& p = const_cast<FaceGeometry::Point&>(At(Index));
+  p.x = record.x;
+  p.y = record.y;
+  p.z = record.z;
+  // The record's texture fields are its own; the face's (u, v) pair stays.
+  geometry_->extra[first_ + static_cast<uint32_t>(Index)] = {record.nx, record.ny, record.nz,
+                                                             record.tu, record.tv};
 }
 
 void gFace::TexCoord(int32_t Index, float& u, float& v) const {
-  if (Index < 0 || Index >= VertexCount()) platform::Raise(platform::kErrSubscript);
-  u = texCoords_[static_cast<size_t>(Index)].first;
-  v = texCoords_[static_cast<size_t>(Index)].second;
+  const auto& p = At(Index);
+  u = p.u;
+  v = p.v;
 }
 
 void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
   if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  Texture->Direct3DTexture = std::dynamic_pointer_cast<rm::Texture>(
-      modVisualCache::GetVisual(world_->Context(), *Texture));
+  LoadObject(std::dynamic_pointer_cast<rm::Texture>(
+      modVisualCache::GetVisual(world_->Context(), *Texture)));
+}
+
+void gFace::LoadObject(const std::shared_ptr<rm::Texture>& cached) {
+  if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
+  Texture->Direct3DTexture = cached;
   InitializeDraw();
   Visible = true;
 }
@@ -51,10 +97,10 @@ void gFace::InitializeDraw() {
   if (drawn_) return;
   if (!Texture || (MapFace ? !world_ : !myParent)) platform::Raise(platform::kErrObjectNotSet);
   drawFace_ = rm::Face::Create();
-  for (size_t i = 0; i < vertices_.size(); ++i) {
-    drawFace_->AddVertex(vertices_[i].x, vertices_[i].y, vertices_[i].z);
-    drawFace_->SetTextureCoordinates(static_cast<int>(i), texCoords_[i].first,
-                                     texCoords_[i].second);
+  drawFace_->Reserve(static_cast<int>(count_));
+  for (uint32_t i = 0; i < count_; ++i) {
+    const auto& p = geometry_->points[first_ + i];
+    drawFace_->AddVertex(p.x, p.y, p.z, p.u, p.v);
   }
   drawFace_->SetTexture(Texture->Direct3DTexture);
   drawFace_->SetMaterial(Texture->Direct3DMaterial);
@@ -80,8 +126,9 @@ void gFace::TerminateDraw() {
 void gFace::UnloadObject(const std::shared_ptr<rm::Frame>&) {
   TerminateDraw();
   Texture.reset();
-  vertices_.clear();
-  texCoords_.clear();
+  for (uint32_t i = 0; i < count_ && !geometry_->extra.empty(); ++i)
+    geometry_->extra.erase(first_ + i);
+  count_ = 0;
   myParent = nullptr;
 }
 

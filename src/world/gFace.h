@@ -1,7 +1,9 @@
 // One textured polygon of the map, drawn into the world's map mesh or into its brush's mesh.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "world/Vector.h"
@@ -9,6 +11,7 @@
 namespace rm {
 class Face;
 class Frame;
+class Texture;
 }  // namespace rm
 
 namespace world {
@@ -23,18 +26,35 @@ struct VertexRecord {
   float x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0, tu = 0, tv = 0;
 };
 
+// The vertices of many faces one after another; a face is a range of them. A big map keeps its
+// millions of vertices in one array instead of two small vectors per face.
+struct FaceGeometry {
+  struct Point {
+    float x, y, z, u, v;
+  };
+  std::vector<Point> points;
+  // nx, ny, nz, tu, tv of the records written whole through gFace::SetVertex (rare); every
+  // other record reads them as 0.
+  std::unordered_map<uint32_t, std::array<float, 5>> extra;
+};
+
 class gFace {
  public:
   // `world` is the map whose mesh a map face draws into; the creator sets myParent and MapFace.
+  // A face made here keeps its vertices to itself; the world's own faces share its geometry.
   explicit gFace(gMap* world);
+  // A face of the world's own: its vertices go to `geometry`, its texture object is `texture`.
+  gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture);
   ~gFace();
+  gFace(gFace&&) noexcept = default;  // for the world's blocks, which reserve and never move
+  gFace& operator=(gFace&&) noexcept = default;
 
   gBrush* myParent = nullptr;  // the owning brush; not owned
   std::shared_ptr<gTexture> Texture;
   bool MapFace = true;
   bool Visible = false;
 
-  int32_t VertexCount() const { return static_cast<int32_t>(vertices_.size()); }
+  int32_t VertexCount() const { return static_cast<int32_t>(count_); }
   void AddVertex(float X, float Y, float z, float u, float v);
   // 0-based; raise 9 outside the vertices.
   VertexRecord Vertex(int32_t Index) const;
@@ -43,6 +63,8 @@ class gFace {
 
   // Resolves the texture through the visual cache, draws the face and marks it Visible.
   void LoadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
+  // LoadObject with the platform texture already found in the cache for this face's texture.
+  void LoadObject(const std::shared_ptr<rm::Texture>& cached);
   // Builds the platform face and adds it to the right mesh; a drawn face is left alone.
   void InitializeDraw();
   // Removes the platform face from its mesh; an undrawn face is left alone.
@@ -58,11 +80,13 @@ class gFace {
   bool Drawn() const { return drawn_; }
 
  private:
+  const FaceGeometry::Point& At(int32_t Index) const;
   gMap* world_;
-  std::vector<VertexRecord> vertices_;
-  std::vector<std::pair<float, float>> texCoords_;
-  std::shared_ptr<rm::Face> drawFace_;
+  FaceGeometry* geometry_;
+  std::unique_ptr<FaceGeometry> own_;
+  uint32_t first_ = 0, count_ = 0;
   bool drawn_ = false;
+  std::shared_ptr<rm::Face> drawFace_;
 };
 
 }  // namespace world

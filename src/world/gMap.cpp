@@ -1,9 +1,12 @@
 // The world container: creation, the ordered load and unload, face sync and mesh saving.
 #include "world/gMap.h"
 
+#include <unordered_map>
+
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
 #include "world/DataNames.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
@@ -13,8 +16,42 @@
 #include "world/gLight.h"
 #include "world/gMesh.h"
 #include "world/gMotion.h"
+#include "world/gTexture.h"
 
 namespace world {
+
+namespace {
+// Objects made in blocks of many that never move, so a handle may point into a block.
+template <class T>
+class Blocks {
+ public:
+  template <class... Args>
+  T& Make(Args&&... args) {
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(kBlock);
+    }
+    return blocks_.back().emplace_back(std::forward<Args>(args)...);
+  }
+
+ private:
+  static constexpr size_t kBlock = 4096;
+  std::vector<std::vector<T>> blocks_;
+};
+}  // namespace
+
+// The faces of this world and their vertices. A face handle shares the ownership of the whole
+// store, so a face kept after its world is gone stays readable.
+struct gMap::FaceStore {
+  FaceGeometry geometry;
+  Blocks<gFace> faces;
+};
+
+// Texture objects apart from the faces that point at them: the faces' store holds handles to
+// this one, never the other way round.
+struct gMap::TextureStore {
+  Blocks<gTexture> textures;
+};
 
 gMap::gMap(const WorldContext& context) : context_(std::make_unique<WorldContext>(context)) {
   SessionLinks* links = context.Links;
@@ -67,8 +104,16 @@ std::shared_ptr<gMesh> gMap::CreateMesh() {
   return meshes_.back();
 }
 
+std::shared_ptr<gFace> gMap::NewFace() {
+  if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
+  if (!textureStore_) textureStore_ = std::make_shared<TextureStore>();
+  std::shared_ptr<gTexture> texture(textureStore_, &textureStore_->textures.Make());
+  return std::shared_ptr<gFace>(
+      faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
+}
+
 std::shared_ptr<gFace> gMap::CreateFace() {
-  auto f = std::make_shared<gFace>(this);
+  auto f = NewFace();
   f->MapFace = true;
   faces_.push_back(f);
   return f;
@@ -87,7 +132,19 @@ std::shared_ptr<gBrush> gMap::Brush(int32_t Index) const {
 }
 
 void gMap::LoadObject() {
-  for (const auto& f : faces_) f->LoadObject(FR_Map);
+  // Faces whose texture objects share one path share its cache entry: the cache is asked once
+  // per path, not once per face (entries are only ever added, so the answer stays the same).
+  std::unordered_map<const std::string*, std::shared_ptr<rm::Texture>> found;
+  for (const auto& f : faces_) {
+    const std::string* path = f->Texture ? &f->Texture->FileName() : nullptr;
+    auto it = path ? found.find(path) : found.end();
+    if (it != found.end()) {
+      f->LoadObject(it->second);
+    } else {
+      f->LoadObject(FR_Map);
+      if (path) found.emplace(path, f->Texture->Direct3DTexture);
+    }
+  }
   for (const auto& b : brushes_) b->LoadObject(FR_Map);
   for (const auto& l : lights_) l->LoadObject(FR_Map);
   for (const auto& m : meshes_) m->LoadObject(*context_, FR_Map);
@@ -113,6 +170,9 @@ void gMap::UnloadObject() {
   UnloadInOrder(brushes_, FR_Map);
   UnloadInOrder(lights_, FR_Map);
   UnloadInOrder(meshes_, FR_Map);
+  // The emptied faces' blocks go with the last handle to them.
+  faceStore_.reset();
+  textureStore_.reset();
 }
 
 void gMap::Tick() {

@@ -38,6 +38,9 @@ class gMap {
   std::shared_ptr<gMesh> CreateMesh();
   // A loose face with MapFace true.
   std::shared_ptr<gFace> CreateFace();
+  // A face of this world that no collection holds yet (gBrush::CreateFace takes it): its vertices
+  // go to the world's shared geometry, and it and its texture object come from blocks of many.
+  std::shared_ptr<gFace> NewFace();
 
   void AddPoly(const std::shared_ptr<rm::Face>& FE_Poly);
   void DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly);
@@ -82,6 +85,10 @@ class gMap {
   std::vector<std::shared_ptr<gLight>> lights_;
   std::vector<std::shared_ptr<gMesh>> meshes_;
   std::vector<std::shared_ptr<gFace>> faces_;
+  struct FaceStore;
+  struct TextureStore;
+  std::shared_ptr<FaceStore> faceStore_;
+  std::shared_ptr<TextureStore> textureStore_;
   std::unique_ptr<WorldContext> context_;
   std::unique_ptr<SessionLinks> ownLinks_;
   SessionLinks* links_;

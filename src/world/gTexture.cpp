@@ -10,7 +10,7 @@ namespace world {
 
 namespace {
 struct Found {
-  std::string fileName;
+  std::shared_ptr<const std::string> fileName;
   int32_t width = 0, height = 0;
 };
 int scopes = 0;
@@ -33,6 +33,23 @@ bool gTexture::ValidSize(int32_t pixels) {
   return false;
 }
 
+const std::string& gTexture::FileName() const {
+  static const std::string none;
+  return fileName_ ? *fileName_ : none;
+}
+
+void gTexture::SetFileNameAs(const WorldContext& context, const std::string& name,
+                             const gTexture& same) {
+  transparent_ = same.transparent_;
+  fileName_ = same.fileName_;
+  width_ = same.width_;
+  height_ = same.height_;
+  sizeValid_ = same.sizeValid_;
+  if (!sizeValid_) {
+    context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
+  }
+}
+
 void gTexture::SetFileName(const WorldContext& context, const std::string& name) {
   transparent_ = !name.empty() && name[0] == '{';
   const std::string wanted = context.DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
@@ -43,17 +60,19 @@ void gTexture::SetFileName(const WorldContext& context, const std::string& name)
     w = known->second.width;
     h = known->second.height;
   } else {
-    fileName_ = wanted;
-    if (!DataNames::StaysUnderData(name) || !platform::PathExists(fileName_)) {
-      fileName_ = context.DataPath + "\\textures\\Worlds\\basic2.bmp";
+    std::string path = wanted;
+    if (!DataNames::StaysUnderData(name) || !platform::PathExists(path)) {
+      path = context.DataPath + "\\textures\\Worlds\\basic2.bmp";
     }
-    modTextureCache::ReadBitmapSize(fileName_, w, h);
+    modTextureCache::ReadBitmapSize(path, w, h);
+    fileName_ = std::make_shared<const std::string>(std::move(path));
     if (scopes > 0) Memo().emplace(wanted, Found{fileName_, w, h});
   }
   // Sizes beyond 16 bits are kept truncated; they are invalid either way and warned about.
   width_ = static_cast<int16_t>(w);
   height_ = static_cast<int16_t>(h);
-  if (!(ValidSize(w) && ValidSize(h))) {
+  sizeValid_ = ValidSize(w) && ValidSize(h);
+  if (!sizeValid_) {
     context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
   }
 }

@@ -25,7 +25,10 @@ class gTexture {
   // the default is missing); a size other than 16..1024 powers of two adds "Warning!! Invalid
   // Texture Size: <name>" to the console.
   void SetFileName(const WorldContext& context, const std::string& name);
-  const std::string& FileName() const { return fileName_; }
+  // SetFileName(context, name) for a `name` that `same` was already set to: the same fields
+  // without touching the disk, and the same warning.
+  void SetFileNameAs(const WorldContext& context, const std::string& name, const gTexture& same);
+  const std::string& FileName() const;
 
   bool Transparent() const { return transparent_; }  // name began with "{"; nothing reads it
   int16_t Width() const { return width_; }
@@ -52,8 +55,10 @@ class gTexture {
   };
 
  private:
-  std::string fileName_;
+  // Shared by every texture object that settled on the same path.
+  std::shared_ptr<const std::string> fileName_;
   bool transparent_ = false;
+  bool sizeValid_ = false;  // of the untruncated size
   int16_t width_ = 0;
   int16_t height_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/DataFile.h"
 #include "platform/Files.h"
@@ -25,44 +27,84 @@ namespace modMeshFile {
 
 namespace {
 
-enum class Kind { None, Camera, Light, MapBrush, Brush, MapMesh, Mesh, World };
+// A keyword compare that ignores ASCII case, as the map's keywords do.
+bool Key(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
 
-bool Is(const std::string& lowered, const char* longForm, const char* shortForm) {
-  return lowered == longForm || lowered == shortForm;
+bool Is(std::string_view word, std::string_view longForm, std::string_view shortForm) {
+  return Key(word, longForm) || Key(word, shortForm);
 }
 
 // The keyword of a trimmed, non-empty line: everything before its first space.
 std::string_view FirstToken(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-// The lines of a text as trimmed views into it. A line ends at LF; one CR right before the LF
-// belongs to the break, so CR LF maps (the Windows editors' form) and LF maps (every editor here)
-// read alike. A CR anywhere else is an ordinary character.
-std::vector<std::string_view> LineViews(const std::string& text) {
-  std::vector<std::string_view> lines;
-  std::string_view rest(text);
-  while (true) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    lines.push_back(platform::TrimView(line));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+// Walks the lines of a text as trimmed views into it, one at a time. A line ends at LF; one CR
+// right before the LF belongs to the break, so CR LF maps (the Windows editors' form) and LF maps
+// (every editor here) read alike. A CR anywhere else is an ordinary character.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  // The next line, or false after the last one (a text always has at least one line).
+  bool Next(std::string_view& line) {
+    if (done_) return false;
+    ++index_;
+    const void* lf = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
+    const char* stop = lf ? static_cast<const char*>(lf) : end_;
+    std::string_view raw(at_, static_cast<size_t>(stop - at_));
+    if (lf) {
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      at_ = stop + 1;
+    } else {
+      done_ = true;
+    }
+    line = platform::TrimView(raw);
+    return true;
   }
-  return lines;
-}
+  // 0-based index of the line Next gave last.
+  size_t Index() const { return index_; }
+  // Where the line after the current one starts.
+  const char* Rest() const { return at_; }
 
-// The tokens of a line as views into it (the line must outlive them); reuses `out`.
-void Tokens(std::string_view line, std::vector<std::string_view>& out) {
-  out.clear();
-  std::string_view rest(line);
-  while (true) {
-    size_t end = rest.find(' ');
-    out.push_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+ private:
+  const char* at_;
+  const char* end_;
+  size_t index_ = static_cast<size_t>(-1);
+  bool done_ = false;
+};
+
+// The arguments of a line: the pieces between single spaces after the keyword.
+class Args {
+ public:
+  explicit Args(std::string_view line) : rest_(line) { Skip(); }
+  // The next argument, or false when the line has no more.
+  bool Next(std::string_view& arg) {
+    if (done_) return false;
+    arg = Cut();
+    return true;
   }
-}
+
+ private:
+  std::string_view Cut() {
+    size_t end = rest_.find(' ');
+    std::string_view piece = rest_.substr(0, end);
+    if (end == std::string_view::npos) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(end + 1);
+    }
+    return piece;
+  }
+  void Skip() { Cut(); }
+  std::string_view rest_;
+  bool done_ = false;
+};
 
 // Where a line came from, so that an error can name it.
 struct Context {
@@ -75,13 +117,14 @@ struct Context {
                               std::to_string(at.lineIndex + 1));
 }
 
-std::string_view Arg(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
-  if (i >= tokens.size()) RaiseAt(platform::kErrSubscript, at);
-  return tokens[i];
+std::string_view Arg(Args& args, const Context& at) {
+  std::string_view a;
+  if (!args.Next(a)) RaiseAt(platform::kErrSubscript, at);
+  return a;
 }
 
-float Num(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
-  std::string_view t = Arg(tokens, i, at);
+float Num(Args& args, const Context& at) {
+  std::string_view t = Arg(args, at);
   try {
     return ParseNumber(t);
   } catch (const platform::RuntimeError& e) {
@@ -89,8 +132,8 @@ float Num(const std::vector<std::string_view>& tokens, size_t i, const Context& 
   }
 }
 
-float WholeNum(const std::vector<std::string_view>& tokens, size_t i, const Context& at) {
-  std::string_view t = Arg(tokens, i, at);
+float WholeNum(Args& args, const Context& at) {
+  std::string_view t = Arg(args, at);
   try {
     return ParseWholeNumber(t);
   } catch (const platform::RuntimeError& e) {
@@ -98,168 +141,241 @@ float WholeNum(const std::vector<std::string_view>& tokens, size_t i, const Cont
   }
 }
 
+enum class Kind { None, Camera, Light, MapBrush, Brush, MapMesh, Mesh, World };
+
+Kind HeaderKind(std::string_view word, Kind current) {
+  if (Is(word, "camera", "c")) return Kind::Camera;
+  if (Is(word, "light", "l")) return Kind::Light;
+  if (Is(word, "mapbrush", "m")) return Kind::MapBrush;
+  if (Is(word, "brush", "b")) return Kind::Brush;
+  if (Is(word, "mapmesh", "mx")) return Kind::MapMesh;
+  if (Is(word, "mesh", "x")) return Kind::Mesh;
+  if (Is(word, "world", "w")) return Kind::World;
+  return current;
+}
+
+// Where the text stops counting: a block still open at the end of the text is never read, so the
+// text ends for the reader at the line that opened it.
+size_t ReadableLength(std::string_view text) {
+  Lines lines(text);
+  std::string_view line;
+  int depth = 0;
+  const char* lineStart = text.data();
+  const char* lastOpen = nullptr;
+  while (lines.Next(line)) {
+    if (!line.empty() && (line[0] == '{' || line[0] == '}')) {
+      const std::string_view first = FirstToken(line);
+      if (first == "{") {
+        if (depth == 0) lastOpen = lineStart;
+        ++depth;
+      } else if (first == "}") {
+        --depth;
+      }
+    }
+    lineStart = lines.Rest();
+  }
+  return depth > 0 ? static_cast<size_t>(lastOpen - text.data()) : text.size();
+}
+
+// One pass over the text: a block is read line by line as it comes, its objects made when it
+// opens (a block that never closes was cut off before the pass).
 struct Reader {
+  Reader(world::gMap& m, MapView& v, const std::string& name) : map(m), view(v), fileName(name) {}
   world::gMap& map;
   MapView& view;
-  const std::vector<std::string_view>& lines;
   const std::string& fileName;
 
+  // The texture objects already set to each name in this text, to copy from.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<world::gTexture>, NameHash, std::equal_to<>>
+      textures;
+
+  Kind block = Kind::None;
+  // Brush blocks: the brush (none in a map brush block), the sub-block depth and its kind.
+  std::shared_ptr<world::gBrush> brush;
+  int subDepth = 0;
+  enum class Sub { None, Face, Brush } sub = Sub::None;
+  bool inFace = false;
+  world::gFace* face = nullptr;
+
   Context At(size_t i) const { return Context{fileName, i}; }
-  std::vector<std::string_view> tokens;  // the current line's, reused from line to line
 
-  void ReadFaceBlock(world::gBrush* brush, size_t first, size_t last) {
-    std::shared_ptr<world::gFace> face;
-    for (size_t i = first; i <= last && i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      Tokens(lines[i], tokens);
-      std::string key = platform::Lower(tokens[0]);
-      if (Is(key, "texture", "t")) {
-        const std::string name(Arg(tokens, 1, At(i)));
-        if (name == "{invisible") {
-          face.reset();
-          continue;
-        }
-        face = brush ? brush->CreateFace() : map.CreateFace();
-        face->Texture->SetFileName(map.Context(), name);
-      } else if (Is(key, "vertex", "v")) {
-        if (!face) continue;
-        Context at = At(i);
-        float x = Num(tokens, 1, at), y = Num(tokens, 2, at), z = Num(tokens, 3, at);
-        float u = Num(tokens, 4, at), v = Num(tokens, 5, at);
-        face->AddVertex(x, y, z, u, v);
-      }
-    }
-  }
-
-  void ReadBrushBlock(bool isMap, size_t first, size_t last) {
-    std::shared_ptr<world::gBrush> brush;
-    if (!isMap) {
-      brush = map.CreateBrush();
-      brush->MapBrush = false;
-    }
-    int subDepth = 0;
-    enum class Sub { None, Face, Brush } sub = Sub::None;
-    size_t subStart = 0;
-    for (size_t i = first; i <= last && i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      std::string_view first = FirstToken(lines[i]);
-      if (first == "{") {
-        if (subDepth == 0) subStart = i + 1;
-        ++subDepth;
-      } else if (first == "}") {
-        if (subDepth == 1 && sub == Sub::Face && i > 0) ReadFaceBlock(brush.get(), subStart, i - 1);
-        --subDepth;
-      } else if (subDepth == 0) {
-        std::string key = platform::Lower(first);
-        if (Is(key, "face", "f")) {
-          sub = Sub::Face;
-        } else if (Is(key, "brush", "b")) {
-          if (!isMap) sub = Sub::Brush;
-        } else if (Is(key, "origin", "o")) {
-          if (!isMap) {
-            Tokens(lines[i], tokens);
-            Context at = At(i);
-            brush->X = Num(tokens, 1, at);
-            brush->Y = Num(tokens, 2, at);
-            brush->z = Num(tokens, 3, at);
-          }
-        }
-      }
-    }
-  }
-
-  void ReadLightBlock(size_t first, size_t last) {
-    auto light = map.CreateLight();
-    for (size_t i = first; i <= last && i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      Tokens(lines[i], tokens);
-      std::string key = platform::Lower(tokens[0]);
-      Context at = At(i);
-      if (Is(key, "origin", "o")) {
-        light->X = Num(tokens, 1, at);
-        light->Y = Num(tokens, 2, at);
-        light->z = Num(tokens, 3, at);
-      } else if (Is(key, "color", "c")) {
-        light->Red = Num(tokens, 1, at);
-        light->Green = Num(tokens, 2, at);
-        light->Blue = Num(tokens, 3, at);
-      } else if (Is(key, "range", "r")) {
-        light->Range = Num(tokens, 1, at);
-      } else if (Is(key, "type", "t")) {
-        light->LightType = std::string(Arg(tokens, 1, at));
-      }
-    }
-  }
-
-  void ReadMeshBlock(bool isMap, size_t first, size_t last) {
-    auto mesh = map.CreateMesh();
-    mesh->MapMesh = isMap;
-    for (size_t i = first; i <= last && i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      Tokens(lines[i], tokens);
-      std::string key = platform::Lower(tokens[0]);
-      Context at = At(i);
-      if (Is(key, "origin", "o")) {
-        mesh->X = Num(tokens, 1, at);
-        mesh->Y = Num(tokens, 2, at);
-        mesh->z = Num(tokens, 3, at);
-      } else if (Is(key, "filename", "f")) {
-        mesh->FileName = map.Context().DataPath +
-                         (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
-                         std::string(Arg(tokens, 1, at)) + ".x";
-      } else if (Is(key, "scale", "s")) {
-        mesh->ScaleX = Num(tokens, 1, at);
-        mesh->ScaleY = Num(tokens, 2, at);
-        mesh->ScaleZ = Num(tokens, 3, at);
-      } else if (Is(key, "rotate", "r")) {
-        mesh->RotateX = Num(tokens, 1, at);
-        mesh->RotateY = Num(tokens, 2, at);
-        mesh->RotateZ = Num(tokens, 3, at);
-      }
-    }
-  }
-
-  void ReadWorldBlock(size_t first, size_t last) {
-    for (size_t i = first; i <= last && i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      Tokens(lines[i], tokens);
-      std::string key = platform::Lower(tokens[0]);
-      Context at = At(i);
-      if (Is(key, "fogcolor", "fc")) {
-        float r = WholeNum(tokens, 1, at), g = WholeNum(tokens, 2, at), b = WholeNum(tokens, 3, at);
-        // Kept as the signed packed value: with full alpha it fits a single exactly.
-        view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
-      } else if (Is(key, "fogdistance", "fd")) {
-        view.FogDistance = WholeNum(tokens, 1, at);
-      } else if (Is(key, "viewdistance", "vd")) {
-        view.ViewDistance = WholeNum(tokens, 1, at);
-      }
-    }
-    if (const auto& scene = map.Context().FR_Scene) {
-      scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(view.FogColor)));
-      scene->SetSceneFogParams(1.0f, view.FogDistance, 0.0f);
-    }
-  }
-
-  void ReadBlock(Kind kind, size_t first, size_t last) {
+  void Open(Kind kind) {
+    block = kind;
+    brush.reset();
+    subDepth = 0;
+    sub = Sub::None;
+    inFace = false;
+    face = nullptr;
     switch (kind) {
       case Kind::Light:
-        ReadLightBlock(first, last);
-        break;
-      case Kind::MapBrush:
-        ReadBrushBlock(true, first, last);
+        map.CreateLight();
         break;
       case Kind::Brush:
-        ReadBrushBlock(false, first, last);
+        brush = map.CreateBrush();
+        brush->MapBrush = false;
         break;
       case Kind::MapMesh:
-        ReadMeshBlock(true, first, last);
+      case Kind::Mesh:
+        map.CreateMesh()->MapMesh = kind == Kind::MapMesh;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Close() {
+    if (block == Kind::World) {
+      if (const auto& scene = map.Context().FR_Scene) {
+        scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(view.FogColor)));
+        scene->SetSceneFogParams(1.0f, view.FogDistance, 0.0f);
+      }
+    }
+    brush.reset();
+    face = nullptr;
+    block = Kind::None;
+  }
+
+  void FaceLine(std::string_view line, std::string_view key, size_t i) {
+    if (Is(key, "texture", "t")) {
+      Args args(line);
+      const std::string_view name = Arg(args, At(i));
+      if (name == "{invisible") {
+        face = nullptr;
+        return;
+      }
+      auto made = brush ? brush->CreateFace() : map.CreateFace();
+      face = made.get();
+      auto it = textures.find(name);
+      if (it != textures.end()) {
+        face->Texture->SetFileNameAs(map.Context(), it->first, *it->second);
+      } else {
+        const std::string named(name);
+        face->Texture->SetFileName(map.Context(), named);
+        textures.emplace(named, face->Texture);
+      }
+    } else if (Is(key, "vertex", "v")) {
+      if (!face) return;
+      Args args(line);
+      const Context at = At(i);
+      const float x = Num(args, at), y = Num(args, at), z = Num(args, at);
+      const float u = Num(args, at), v = Num(args, at);
+      face->AddVertex(x, y, z, u, v);
+    }
+  }
+
+  void BrushLine(bool isMap, std::string_view line, std::string_view first, size_t i) {
+    if (first == "{") {
+      if (subDepth == 0) {
+        inFace = sub == Sub::Face;
+        face = nullptr;
+      }
+      ++subDepth;
+      return;
+    }
+    if (first == "}") {
+      if (subDepth == 1) inFace = false;
+      --subDepth;
+      return;
+    }
+    if (subDepth > 0) {
+      if (inFace) FaceLine(line, first, i);
+      return;
+    }
+    if (Is(first, "face", "f")) {
+      sub = Sub::Face;
+    } else if (Is(first, "brush", "b")) {
+      if (!isMap) sub = Sub::Brush;
+    } else if (Is(first, "origin", "o")) {
+      if (!isMap) {
+        Args args(line);
+        const Context at = At(i);
+        brush->X = Num(args, at);
+        brush->Y = Num(args, at);
+        brush->z = Num(args, at);
+      }
+    }
+  }
+
+  void LightLine(std::string_view line, std::string_view key, size_t i) {
+    world::gLight& light = *map.Lights().back();
+    Args args(line);
+    const Context at = At(i);
+    if (Is(key, "origin", "o")) {
+      light.X = Num(args, at);
+      light.Y = Num(args, at);
+      light.z = Num(args, at);
+    } else if (Is(key, "color", "c")) {
+      light.Red = Num(args, at);
+      light.Green = Num(args, at);
+      light.Blue = Num(args, at);
+    } else if (Is(key, "range", "r")) {
+      light.Range = Num(args, at);
+    } else if (Is(key, "type", "t")) {
+      light.LightType = std::string(Arg(args, at));
+    }
+  }
+
+  void MeshLine(bool isMap, std::string_view line, std::string_view key, size_t i) {
+    world::gMesh& mesh = *map.Meshes().back();
+    Args args(line);
+    const Context at = At(i);
+    if (Is(key, "origin", "o")) {
+      mesh.X = Num(args, at);
+      mesh.Y = Num(args, at);
+      mesh.z = Num(args, at);
+    } else if (Is(key, "filename", "f")) {
+      mesh.FileName = map.Context().DataPath +
+                      (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
+                      std::string(Arg(args, at)) + ".x";
+    } else if (Is(key, "scale", "s")) {
+      mesh.ScaleX = Num(args, at);
+      mesh.ScaleY = Num(args, at);
+      mesh.ScaleZ = Num(args, at);
+    } else if (Is(key, "rotate", "r")) {
+      mesh.RotateX = Num(args, at);
+      mesh.RotateY = Num(args, at);
+      mesh.RotateZ = Num(args, at);
+    }
+  }
+
+  void WorldLine(std::string_view line, std::string_view key, size_t i) {
+    Args args(line);
+    const Context at = At(i);
+    if (Is(key, "fogcolor", "fc")) {
+      float r = WholeNum(args, at), g = WholeNum(args, at), b = WholeNum(args, at);
+      // Kept as the signed packed value: with full alpha it fits a single exactly.
+      view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
+    } else if (Is(key, "fogdistance", "fd")) {
+      view.FogDistance = WholeNum(args, at);
+    } else if (Is(key, "viewdistance", "vd")) {
+      view.ViewDistance = WholeNum(args, at);
+    }
+  }
+
+  // A line inside the open block, braces of nested blocks included.
+  void Line(std::string_view line, std::string_view first, size_t i) {
+    switch (block) {
+      case Kind::Light:
+        LightLine(line, first, i);
+        break;
+      case Kind::MapBrush:
+        BrushLine(true, line, first, i);
+        break;
+      case Kind::Brush:
+        BrushLine(false, line, first, i);
+        break;
+      case Kind::MapMesh:
+        MeshLine(true, line, first, i);
         break;
       case Kind::Mesh:
-        ReadMeshBlock(false, first, last);
+        MeshLine(false, line, first, i);
         break;
       case Kind::World:
-        ReadWorldBlock(first, last);
+        WorldLine(line, first, i);
         break;
       case Kind::None:
       case Kind::Camera:
@@ -268,44 +384,56 @@ struct Reader {
   }
 };
 
-Kind HeaderKind(const std::string& lowered, Kind current) {
-  if (Is(lowered, "camera", "c")) return Kind::Camera;
-  if (Is(lowered, "light", "l")) return Kind::Light;
-  if (Is(lowered, "mapbrush", "m")) return Kind::MapBrush;
-  if (Is(lowered, "brush", "b")) return Kind::Brush;
-  if (Is(lowered, "mapmesh", "mx")) return Kind::MapMesh;
-  if (Is(lowered, "mesh", "x")) return Kind::Mesh;
-  if (Is(lowered, "world", "w")) return Kind::World;
-  return current;
-}
-
 }  // namespace
 
 // The parser's own splitting, copied out: what these return is what the blocks read.
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::string_view line : LineViews(text)) lines.emplace_back(line);
-  return lines;
+  std::vector<std::string> out;
+  Lines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) out.emplace_back(line);
+  return out;
 }
 
 std::vector<std::string> SplitTokens(const std::string& line) {
-  std::vector<std::string_view> views;
-  Tokens(line, views);
-  return {views.begin(), views.end()};
+  std::vector<std::string> out{std::string(FirstToken(line))};
+  Args args(line);
+  std::string_view a;
+  while (args.Next(a)) out.emplace_back(a);
+  return out;
 }
 
 namespace {
+// 10^0 .. 10^22: every one exact as a double.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The token's value at full precision; both kinds of number start here.
 double ParseDecimal(std::string_view t) {
   size_t i = 0;
+  const bool negative = i < t.size() && t[i] == '-';
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  size_t digits = 0, fraction = 0;
+  uint64_t mantissa = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(t[i] - '0');
+    ++i, ++digits;
+  }
   if (i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(t[i] - '0');
+      ++i, ++digits, ++fraction;
+    }
   }
   if (digits == 0 || i != t.size()) platform::Raise(platform::kErrTypeMismatch);
+  if (digits <= 15) {
+    // Both the digits and the power of ten are exact doubles, so one division rounds once:
+    // the correctly rounded value, as from_chars gives it.
+    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+    return negative ? -v : v;
+  }
   double v = 0;
   // A leading "+" is ours to skip: from_chars takes only "-".
   std::string_view digits_text = t[0] == '+' ? t.substr(1) : t;
@@ -329,23 +457,31 @@ float ParseWholeNumber(std::string_view t) {
 
 MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
                      MapView view) {
-  std::vector<std::string_view> lines = LineViews(text);
-  Reader reader{map, view, lines, fileName, {}};
+  const std::string_view readable(text.data(), ReadableLength(text));
+  Reader reader(map, view, fileName);
+  Lines lines(readable);
+  std::string_view line;
   int depth = 0;
   Kind kind = Kind::None;
-  size_t blockStart = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    std::string_view first = FirstToken(lines[i]);
+  while (lines.Next(line)) {
+    if (line.empty()) continue;
+    const std::string_view first = FirstToken(line);
+    const size_t i = lines.Index();
     if (first == "{") {
-      if (depth == 0) blockStart = i + 1;
-      ++depth;
+      if (depth++ == 0) {
+        reader.Open(kind);
+        continue;
+      }
     } else if (first == "}") {
-      --depth;
-      if (depth == 0 && i > 0) reader.ReadBlock(kind, blockStart, i - 1);
+      if (--depth == 0) {
+        reader.Close();
+        continue;
+      }
     } else if (depth == 0) {
-      kind = HeaderKind(platform::Lower(first), kind);
+      kind = HeaderKind(first, kind);
+      continue;
     }
+    if (depth > 0) reader.Line(line, first, i);
   }
   return view;
 }
@@ -366,12 +502,12 @@ MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress
   while (!text.empty()) {
     view = ParseMapText(map, text, name, view);
     std::string next = base + std::to_string(n);
+    // The read text goes before the next is read: one file's text in memory at a time.
+    std::string().swap(text);
     if (platform::PathExists(next)) {
       text = platform::ReadWholeFile(next, platform::kMapFileLimit);
       name = platform::ShownPath(next);
       ++n;
-    } else {
-      text.clear();
     }
   }
   return view;

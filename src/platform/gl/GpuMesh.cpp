@@ -30,6 +30,25 @@ GpuVertex MakeVertex(const rm::Face& face, int i, const rm::Vector& faceNormal) 
   return v;
 }
 
+// Every polygon's edges as line pairs; the edges carry the face normal, so that the edges of
+// faces turned away can be culled.
+std::vector<GpuVertex> EdgeLines(const rm::MeshBuilder& mesh) {
+  std::vector<GpuVertex> lines;
+  for (const auto& face : mesh.Faces()) {
+    const int n = face->GetVertexCount();
+    const rm::Vector normal = face->GetNormal();
+    for (int i = 0; i < n && n >= 2; ++i) {
+      for (int k : {i, (i + 1) % n}) {
+        GpuVertex v = MakeVertex(*face, k, normal);
+        v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
+        lines.push_back(v);
+      }
+      if (n == 2) break;
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 void SetVertexLayout(GLsizei stride) {
@@ -50,7 +69,7 @@ void SetVertexLayout(GLsizei stride) {
                         reinterpret_cast<void*>(offsetof(GpuVertex, emissive)));
 }
 
-GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
+GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
   struct Solid {
     const rm::Face* face;
     size_t textureOrder;
@@ -60,19 +79,12 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
   std::vector<Solid> solids;
   std::map<const rm::Texture*, size_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
+  size_t solidVertices = 0;
   for (const auto& face : mesh.Faces()) {
     const int n = face->GetVertexCount();
-    const rm::Vector normal = face->GetNormal();
-    for (int i = 0; i < n && n >= 2; ++i) {
-      // Edges carry the face normal, so that the edges of faces turned away can be culled.
-      for (int k : {i, (i + 1) % n}) {
-        GpuVertex v = MakeVertex(*face, k, normal);
-        v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
-        lines_.push_back(v);
-      }
-      if (n == 2) break;
-    }
+    lineCount_ += n == 2 ? 2 : n > 2 ? 2 * n : 0;
     if (n < 3) continue;
+    const rm::Vector normal = face->GetNormal();
     if ((face->GetColor() >> 24) < 255) {
       for (int i = 1; i + 1 < n; ++i)
         transparent_.push_back(Triangle{{MakeVertex(*face, 0, normal), MakeVertex(*face, i, normal),
@@ -88,6 +100,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
       c += glm::vec3(p.x, p.y, p.z);
     }
     solids.push_back({face.get(), it->second, 0, c / static_cast<float>(n)});
+    solidVertices += 3 * static_cast<size_t>(n - 2);
   }
 
   // Places: the faces' centres split at the median of the longest side until a part is small.
@@ -129,6 +142,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()) {
     return a.textureOrder != b.textureOrder ? a.textureOrder < b.textureOrder : a.place < b.place;
   });
   std::vector<GpuVertex> all;
+  all.reserve(solidVertices);
   for (size_t k = 0; k < order.size(); ++k) {
     const Solid& s = solids[order[k]];
     if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
@@ -172,12 +186,14 @@ GpuMesh::~GpuMesh() {
 
 GLuint GpuMesh::LineVao() {
   if (!lineVao_) {
+    const std::vector<GpuVertex> lines = EdgeLines(*mesh_);
+    lineCount_ = static_cast<GLsizei>(lines.size());
     glGenVertexArrays(1, &lineVao_);
     glGenBuffers(1, &lineVbo_);
     glBindVertexArray(lineVao_);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines_.size() * sizeof(GpuVertex)),
-                 lines_.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * sizeof(GpuVertex)),
+                 lines.data(), GL_STATIC_DRAW);
     SetVertexLayout();
     glBindVertexArray(0);
   }

@@ -55,9 +55,10 @@ class GpuMesh {
   // faces keep their order in the mesh.
   const std::vector<Batch>& Batches() const { return batches_; }
   const std::vector<Triangle>& Transparent() const { return transparent_; }
-  // Edges of every polygon as line pairs, built on first use.
+  // Edges of every polygon as line pairs, built on first use (the wire frame is rare, and its
+  // copy would be larger than the triangles'); the mesh must still be as it was built from.
   GLuint LineVao();
-  GLsizei LineVertexCount() const { return static_cast<GLsizei>(lines_.size()); }
+  GLsizei LineVertexCount() const { return lineCount_; }
 
  private:
   uint64_t stamp_;
@@ -65,7 +66,8 @@ class GpuMesh {
   GLsizei vertexCount_ = 0;
   std::vector<Batch> batches_;
   std::vector<Triangle> transparent_;
-  std::vector<GpuVertex> lines_;
+  const rm::MeshBuilder* mesh_;
+  GLsizei lineCount_ = 0;
   GLuint lineVao_ = 0, lineVbo_ = 0;
 };
 

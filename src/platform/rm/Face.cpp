@@ -22,6 +22,11 @@ void Face::AddVertex(float x, float y, float z) {
   Touch();
 }
 
+void Face::AddVertex(float x, float y, float z, float u, float v) {
+  vertices_.push_back(Vertex{{x, y, z}, {}, false, u, v});
+  Touch();
+}
+
 void Face::AddVertexAndNormal(float x, float y, float z, float nx, float ny, float nz) {
   vertices_.push_back(Vertex{{x, y, z}, {nx, ny, nz}, true, 0, 0});
   Touch();

@@ -17,6 +17,10 @@ class Face {
   // Faces are single-sided: the front is the side from which the vertices run clockwise
   // (x right, y up, looking along +z). A polygon is drawn as a fan from vertex 0.
   void AddVertex(float x, float y, float z);
+  // AddVertex and SetTextureCoordinates of the new vertex in one step.
+  void AddVertex(float x, float y, float z, float u, float v);
+  // Room for `count` vertices, so that a face built vertex by vertex allocates once.
+  void Reserve(int count) { vertices_.reserve(static_cast<size_t>(count)); }
   // A vertex with its own normal for lighting; vertices without one take the face normal.
   void AddVertexAndNormal(float x, float y, float z, float nx, float ny, float nz);
   int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
