@@ -106,6 +106,13 @@ const StructureCase kStructureCases[] = {
     {"OnlyOneCrBelongsToTheBreak", {"light\r", "{", "}"}, {0, 0, 0, 0, 0}},
     {"ExtraCloseBraceHidesLaterBlocks", {"}", "light", "{", "}"}, {0, 0, 0, 0, 0}},
     {"MissingCloseBraceLeavesLastBlockUnread", {"light", "{", "}", "{", "type 1"}, {1, 0, 0, 0, 0}},
+    // Never read, so its bad number is no error and its face is never made.
+    {"UnclosedBlockWithABadNumberIsNotRead",
+     {"l", "{", "}", "m", "{", "face", "{", "t wall", "v 1 x 2 3 4", "}"},
+     {1, 0, 0, 0, 0}},
+    {"UnclosedBlockAfterNestedClosedOnes",
+     Join({{"m", "{"}, kFace, {"}", "b", "{"}, kFace, {"{", "}"}}),
+     {0, 0, 1, 0, 0}},
     {"BraceNotFirstTokenIsNoBrace", {"light", "x {", "}"}, {0, 0, 0, 0, 0}},
     {"TextAfterBraceIgnored", {"light", "{ comment", "} more", "{", "}"}, {2, 0, 0, 0, 0}},
     {"IndentedWithSpacesStillReads", {"   light  ", "  {", "}   "}, {1, 0, 0, 0, 0}},
@@ -173,6 +180,25 @@ TEST_F(MapReader, InvisibleTextureSkipsItsVerticesUntilTheNextTexture) {
   EXPECT_FLOAT_EQ(u, 0.5f);
   EXPECT_FLOAT_EQ(tv, 0.25f);
   EXPECT_NE(face.Texture->FileName().find("wall.bmp"), std::string::npos);
+}
+
+TEST_F(MapReader, FacesOfOneTextureShareItsPathButEachGetsItsOwnWarning) {
+  gMap map(ctx);
+  // "odd" is a 24 x 20 bitmap in the fixture: every face's texture object warns about it.
+  Parse(map,
+        {"m", "{", "face", "{", "t odd", "v 0 0 0 0 0", "t wall", "t odd", "t missing", "}", "}"});
+  ASSERT_EQ(map.Faces().size(), 4u);
+  const auto& first = *map.Faces()[0]->Texture;
+  const auto& again = *map.Faces()[2]->Texture;
+  EXPECT_NE(&first, &again) << "each face keeps a texture object of its own";
+  EXPECT_NE(first.FileName().find("odd.bmp"), std::string::npos);
+  EXPECT_EQ(again.FileName(), first.FileName());
+  EXPECT_EQ(again.Width(), 24);
+  EXPECT_EQ(again.Height(), 20);
+  EXPECT_NE(map.Faces()[1]->Texture->FileName().find("wall.bmp"), std::string::npos);
+  EXPECT_NE(map.Faces()[3]->Texture->FileName().find("basic2.bmp"), std::string::npos);
+  EXPECT_EQ(console, (std::vector<std::string>{"Warning!! Invalid Texture Size: odd",
+                                               "Warning!! Invalid Texture Size: odd"}));
 }
 
 TEST_F(MapReader, MeshLinesFillTheMeshWithPathsUnderTheirFolders) {
@@ -280,6 +306,31 @@ TEST(MapNumbers, OnlyPlainDecimalsAreNumbers) {
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("7."), 7.0f);
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber("+0.125"), 0.125f);
   EXPECT_FLOAT_EQ(modMeshFile::ParseNumber(".5"), 0.5f);
+}
+
+// Short numbers take a quick path, long ones the general one: both round exactly like the
+// platform's correctly rounded reading (strtod) and then to a single, and keep the sign of zero.
+TEST(MapNumbers, ValuesMatchACorrectlyRoundedRead) {
+  const char* tokens[] = {"0.1",
+                          "-0",
+                          "-0.0",
+                          "0.30000000000000004",
+                          "16777217",
+                          "-16777219",
+                          "999999999999999",
+                          "99999999999999.95",
+                          "1234567890123456",
+                          "0.000000000000000000000001",
+                          "3.000000000000000000000000000001",
+                          "340282346638528859811704183484516925440",
+                          "+0.7000000000000001",
+                          "1.00000005960464477539"};
+  for (const char* t : tokens) {
+    const float expected = static_cast<float>(std::strtod(t, nullptr));
+    const float got = modMeshFile::ParseNumber(t);
+    EXPECT_EQ(got, expected) << t;
+    EXPECT_EQ(std::signbit(got), std::signbit(expected)) << t;
+  }
 }
 
 TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtLfOrCrLf) {

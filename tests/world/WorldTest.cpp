@@ -534,4 +534,52 @@ INSTANTIATE_TEST_SUITE_P(World, LightTypes, ::testing::ValuesIn(kLights), [](con
   return "T" + n + std::to_string(info.index);
 });
 
+// The world's faces keep their vertices one after another in a shared array; a face that grows
+// after another one has must keep its own vertices, in order, and its records written whole.
+TEST_F(World, FacesGrowingInTurnsKeepTheirOwnVertices) {
+  gMap map(ctx);
+  auto a = map.CreateFace();
+  auto b = map.CreateBrush()->CreateFace();
+  a->AddVertex(1, 2, 3, 0.5f, 0.25f);
+  world::VertexRecord whole{9, 8, 7, 6, 5, 4, 3, 2};
+  a->SetVertex(0, whole);
+  b->AddVertex(10, 20, 30, 1, 1);
+  a->AddVertex(4, 5, 6, 0.75f, 1);
+  b->AddVertex(40, 50, 60, 0, 0);
+  a->AddVertex(7, 8, 9, 0, 0.5f);
+  ASSERT_EQ(a->VertexCount(), 3);
+  ASSERT_EQ(b->VertexCount(), 2);
+  auto all = [](const world::gFace& f) {
+    std::vector<float> out;
+    for (int32_t i = 0; i < f.VertexCount(); ++i) {
+      const world::VertexRecord r = f.Vertex(i);
+      float u = 0, v = 0;
+      f.TexCoord(i, u, v);
+      out.insert(out.end(), {r.x, r.y, r.z, r.nx, r.ny, r.nz, r.tu, r.tv, u, v});
+    }
+    return out;
+  };
+  EXPECT_EQ(all(*a), (std::vector<float>{9, 8, 7, 6, 5, 4, 3, 2, 0.5f,  0.25f,  //
+                                         4, 5, 6, 0, 0, 0, 0, 0, 0.75f, 1,      //
+                                         7, 8, 9, 0, 0, 0, 0, 0, 0,     0.5f}));
+  EXPECT_EQ(all(*b), (std::vector<float>{10, 20, 30, 0, 0, 0, 0, 0, 1, 1,  //
+                                         40, 50, 60, 0, 0, 0, 0, 0, 0, 0}));
+  map.UnloadObject();
+  EXPECT_EQ(a->VertexCount(), 0) << "an unloaded face is cleared";
+  EXPECT_THROW(a->Vertex(0), platform::RuntimeError);
+}
+
+TEST_F(World, AFaceKeptAfterItsWorldIsGoneStillReads) {
+  std::shared_ptr<world::gFace> kept;
+  {
+    gMap map(ctx);
+    kept = map.CreateFace();
+    FillFace(*kept, 4);
+    for (int i = 0; i < 10000; ++i) map.CreateFace()->AddVertex(1, 1, 1, 1, 1);
+  }
+  ASSERT_EQ(kept->VertexCount(), 3);
+  EXPECT_EQ(kept->Vertex(2).z, 4);
+  EXPECT_NE(kept->Texture->FileName().find("wall.bmp"), std::string::npos);
+}
+
 }  // namespace
