@@ -19,7 +19,6 @@
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
-#include "store/Settings.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"

@@ -196,11 +196,7 @@ struct ScreenWorld {
   bool soundEnabled = false;
   std::unique_ptr<sound::gSound> sound;
   // The values the menu would save; nothing is saved here (no database).
-  int16_t roundState = 0;
-  bool wireFrame = false;
-  int32_t boxSize = 150000, wonTime = 0, tooTime = 0;
-  std::string sakeTime, museTime;
-  double locX = 0, locY = 0, locZ = 0;
+  store::SettingsRecord settings;
   std::unique_ptr<world::gMap> map;
   int16_t screenX = 0, screenY = 0;
   std::unique_ptr<overlay::gConsole> console;
@@ -235,9 +231,7 @@ struct ScreenWorld {
     hud->FadeMessage(
         "Penalty clock started, run from the streets far enough to start the pitch black clock.");
     map = std::make_unique<world::gMap>(world::WorldContext{});
-    const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize,
-                                            wonTime,    tooTime,      sakeTime,  museTime,
-                                            locX,       locY,         locZ};
+    settings.BoxSize = 150000;
     menu =
         std::make_unique<overlay::gMenu>(screen, settings, nullptr, *map, *hud, screenX, screenY);
     menu->LoadObject(QM_BENCH_SCREEN_DATA, *sound);

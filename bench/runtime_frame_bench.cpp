@@ -63,13 +63,14 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   bool soundEnabled = false;
   sound::gSound sound(soundEnabled);
   soundEnabled = false;
-  int32_t mouseSensitivity = 3, wonTime = 0, tooTime = 0, boxSize = 2000000, width = 640,
-          height = 480;
+  int32_t mouseSensitivity = 3;
   float viewDistance = 6000;
-  int16_t roundState = runtime::gControls::RoundPenalty;
-  std::string score1st, score2nd, sakeTime = platform::NowText(), museTime;
-  runtime::RoundRecord record{roundState, score1st, score2nd, sakeTime, museTime,
-                              wonTime,    tooTime,  boxSize,  width,    height};
+  store::SettingsRecord record;
+  record.BoxSize = 2000000;
+  record.ScreenWidth = 640;
+  record.ScreenHeight = 480;
+  record.RoundState = runtime::gControls::RoundPenalty;
+  record.SakeTime = platform::NowText();
 
   auto root = rm::Frame::Create();
   auto brush = std::make_shared<world::gBrush>(nullptr);

@@ -40,15 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.FR_Scene = rm::Frame::Create();
   world::gMap map(context);
   map.LoadObject();  // the camera brush gets its frame, so a warp moves it
-  int16_t roundState = size > 0 ? data[0] % 4 : 0;
-  bool soundEnabled = true, wireFrame = false;
-  int32_t boxSize = size > 0 && (data[0] & 4) ? 2000000 : 150000;
-  int32_t wonTime = 0, tooTime = 0;
-  std::string sakeTime, museTime;
-  double locX = 0, locY = 0, locZ = 0;
-  const overlay::OverlaySettings settings{roundState, soundEnabled, wireFrame, boxSize,
-                                          wonTime,    tooTime,      sakeTime,  museTime,
-                                          locX,       locY,         locZ};
+  store::SettingsRecord settings;
+  settings.RoundState = size > 0 ? data[0] % 4 : 0;
+  settings.SoundEnabled = true;
+  settings.BoxSize = size > 0 && (data[0] & 4) ? 2000000 : 150000;
   std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
   overlay::OverlayScreen screen{640, 480, 12, 0, nullptr};
   overlay::gConsole console(screen);
@@ -61,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     commands.Process(text.substr(start, end - start));
-    CheckWarp(console, map, boxSize);
+    CheckWarp(console, map, settings.BoxSize);
     Require(console.Messages().size() <= overlay::gConsole::kMaxMessages);
     start = end + 1;
   }
@@ -80,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<size_t>(console.CursorPos()) <= console.InputLine().size());
     Require(console.History().size() <= overlay::gConsole::kMaxHistory);
     Require(console.Messages().size() <= overlay::gConsole::kMaxMessages);
-    CheckWarp(console, map, boxSize);
+    CheckWarp(console, map, settings.BoxSize);
   }
   map.UnloadObject();
   platform::ClearQuit();

@@ -14,13 +14,13 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
+#include "runtime/Game3D.h"
+#include "store/Program.h"
 #include "store/ProgramLock.h"
 #include "store/Settings.h"
 #include "store/StoreReport.h"
 
 namespace modWorld {
-
-std::string CmdLine;
 
 namespace {
 
@@ -36,33 +36,34 @@ void SubmitScoreSwitch(store::clsDBConnection& db) {
 // Runs the chosen path; errors go up to Main. The result is the exit status. A game and the
 // switches that write the record take the folder's lock into `lock` first (held until Main
 // ends), so a second one is refused instead of undoing the first one's writes.
-int Dispatch(const std::string& raw, std::optional<store::ProgramLock>& lock) {
+int Dispatch(store::Program& program, const std::string& raw,
+             std::optional<store::ProgramLock>& lock, std::unique_ptr<runtime::Game3D>& game) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
   if (which != Switch::SubmitScore && which != Switch::SetupBackup)
     lock.emplace(store::ProgramLock::Require(platform::AppPath() + "Quillmere.mdb"));
   if (which != Switch::None) {
-    DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
+    program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
     switch (which) {
       case Switch::SubmitScore:
-        SubmitScoreSwitch(*DB);
+        SubmitScoreSwitch(*program.DB);
         break;
       case Switch::SetupRestore:
-        return RestoreSettings(*DB, platform::AppPath()) ? 0 : 1;
+        return RestoreSettings(*program.DB, platform::AppPath()) ? 0 : 1;
       case Switch::SetupBackup:
-        BackupSettings(*DB, platform::AppPath());
+        BackupSettings(*program.DB, platform::AppPath());
         break;
       case Switch::SetupReset:
-        ResetSettings(*DB);
+        ResetSettings(*program.DB);
         break;
       case Switch::None:
         break;
     }
     return 0;
   }
-  if (Is3DCmdLine(raw)) return Run3D(raw);
-  DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
+  if (Is3DCmdLine(raw)) return Run3D(program, game);
+  program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   auto published = app::PublishApplication();
-  flat::RunFlatGame(*DB);
+  flat::RunFlatGame(*program.DB);
   return 0;
 }
 
@@ -83,36 +84,44 @@ std::string ErrorReportText(int32_t number, const std::string& source,
          "\r\nDescription: " + description + "\r\nCmdLine: " + cmdLine;
 }
 
-void ReportError(int32_t number, const std::string& source, const std::string& description) {
+void ReportError(const std::string& cmdLine, int32_t number, const std::string& source,
+                 const std::string& description) {
   // Logged as well, so the report outlives its box.
-  platform::MsgBox(ErrorReportText(number, source, description, CmdLine), "Orvanta Error",
+  platform::MsgBox(ErrorReportText(number, source, description, cmdLine), "Orvanta Error",
                    platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Critical, true);
 }
 
-int Main(const std::string& rawCmdLine) {
-  CmdLine = rawCmdLine;
+int Main(store::Program& program, const std::string& rawCmdLine) {
+  program.CmdLine = rawCmdLine;
+  const std::string& cmdLine = program.CmdLine;
   int status = 0;
   std::optional<store::ProgramLock> lock;
+  // The 3D game's objects outlive its run: the ending sequence below still needs them.
+  std::unique_ptr<runtime::Game3D> game;
   try {
-    status = Dispatch(rawCmdLine, lock);
+    status = Dispatch(program, rawCmdLine, lock, game);
   } catch (const platform::RuntimeError& e) {
-    ReportError(e.number, e.source, e.description);
+    ReportError(cmdLine, e.number, e.source, e.description);
     status = 1;
   } catch (const std::bad_alloc&) {
-    ReportError(7, platform::AppExeName(), platform::StandardDescription(7));
+    ReportError(cmdLine, 7, platform::AppExeName(), platform::StandardDescription(7));
     status = 1;
   } catch (const std::exception& e) {
-    ReportError(platform::kErrInvalidCall, platform::AppExeName(), e.what());
+    ReportError(cmdLine, platform::kErrInvalidCall, platform::AppExeName(), e.what());
     status = 1;
   } catch (...) {
-    ReportError(platform::kErrInvalidCall, platform::AppExeName(),
+    ReportError(cmdLine, platform::kErrInvalidCall, platform::AppExeName(),
                 platform::StandardDescription(platform::kErrInvalidCall));
     status = 1;
   }
   // The ending sequence: nothing here reports, a failing step is skipped.
-  if (Is3DCmdLine(rawCmdLine)) End3D();
+  if (Is3DCmdLine(rawCmdLine)) End3D(game.get());
   try {
-    DB.reset();
+    game.reset();
+  } catch (...) {
+  }
+  try {
+    program.DB.reset();
   } catch (...) {
   }
   try {

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "platform/EventPump.h"
 #include "platform/Random.h"
+#include "store/Program.h"
 
 int main(int argc, char** argv) {
   std::string raw;
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   // One generator for the whole run, seeded once here.
   platform::SeedRandom(std::random_device{}() ^ static_cast<uint32_t>(std::time(nullptr)));
   platform::InstallQuitSignals();
-  return modWorld::Main(raw);
+  store::Program program;
+  return modWorld::Main(program, raw);
 }

@@ -45,7 +45,7 @@ std::optional<bool> SwitchValue(const std::string& args) {
 
 }  // namespace
 
-gCommands::gCommands(gConsole& console, OverlaySettings settings, world::gMap& map,
+gCommands::gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
                      std::shared_ptr<rm::Device>& device,
                      std::function<void(const std::string&)> fadeMessage)
     : console_(console),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "overlay/OverlaySettings.h"
 #include "overlay/gConsole.h"
+#include "store/SettingsRecord.h"
 
 namespace rm {
 class Device;
@@ -45,7 +45,7 @@ class gCommands : public CommandLine {
   // `map` gives the camera brush; `device` is the display's rendering device (may be empty: the
   // setting alone changes); `fadeMessage` shows a HUD message (the HUD is made after the
   // commands, so the session hands a call that reaches it). All must outlive this object.
-  gCommands(gConsole& console, OverlaySettings settings, world::gMap& map,
+  gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
             std::shared_ptr<rm::Device>& device,
             std::function<void(const std::string&)> fadeMessage);
 
@@ -72,7 +72,7 @@ class gCommands : public CommandLine {
   void Help();
 
   gConsole& console_;
-  OverlaySettings settings_;
+  store::SettingsRecord& settings_;
   world::gMap& map_;
   std::shared_ptr<rm::Device>& device_;
   std::function<void(const std::string&)> fadeMessage_;

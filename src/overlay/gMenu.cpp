@@ -33,8 +33,9 @@ void Check(int32_t rc, const char* what) {
 }
 }  // namespace
 
-gMenu::gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db,
-             world::gMap& map, gHud& hud, int16_t& screenX, int16_t& screenY)
+gMenu::gMenu(const OverlayScreen& screen, store::SettingsRecord& settings,
+             store::clsDBConnection* db, world::gMap& map, gHud& hud, int16_t& screenX,
+             int16_t& screenY)
     : screen_(screen),
       settings_(settings),
       db_(db),

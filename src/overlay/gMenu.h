@@ -6,8 +6,8 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
-#include "overlay/OverlaySettings.h"
 #include "platform/Surface.h"
+#include "store/SettingsRecord.h"
 
 namespace sound {
 class gSound;
@@ -42,7 +42,7 @@ class gMenu {
   // `settings`: RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize; `db`: the
   // connection (null: nothing stored or read back); `map`: its camera brush and Loaded;
   // `screenX`, `screenY`: the pointer. All must outlive the menu.
-  gMenu(const OverlayScreen& screen, OverlaySettings settings, store::clsDBConnection* db,
+  gMenu(const OverlayScreen& screen, store::SettingsRecord& settings, store::clsDBConnection* db,
         world::gMap& map, gHud& hud, int16_t& screenX, int16_t& screenY);
   ~gMenu();
   gMenu(const gMenu&) = delete;
@@ -84,7 +84,7 @@ class gMenu {
                                                int w, int h);
 
   const OverlayScreen& screen_;
-  OverlaySettings settings_;
+  store::SettingsRecord& settings_;
   store::clsDBConnection* db_;
   world::gMap& map_;
   gHud& hud_;

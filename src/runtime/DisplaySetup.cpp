@@ -10,7 +10,7 @@
 #include "platform/rm/Viewport.h"
 #include "runtime/RuntimeGlobals.h"
 #include "runtime/frmMain.h"
-#include "store/Settings.h"
+#include "store/SettingsRecord.h"
 
 namespace modWorld {
 
@@ -25,25 +25,26 @@ constexpr int kFogModeLinear = 0;
 
 bool IsKnownRenderDevice(const std::string& identifier) { return identifier == "OpenGL"; }
 
-void InitDisplay() {
-  if (!IsKnownRenderDevice(RenderDevice)) {
-    platform::Raise(platform::kErrInvalidCall, "Unknown render device \"" + RenderDevice + "\"");
+void InitDisplay(const store::SettingsRecord& settings) {
+  if (!IsKnownRenderDevice(settings.RenderDevice)) {
+    platform::Raise(platform::kErrInvalidCall,
+                    "Unknown render device \"" + settings.RenderDevice + "\"");
   }
   platform::Display& display = frmMain().Window();
   bool windowed = platform::ConfigValue("Windowed", "0") == "1";
-  display.SetDisplayMode(ScreenWidth, ScreenHeight, !windowed);
+  display.SetDisplayMode(settings.ScreenWidth, settings.ScreenHeight, !windowed);
   DDraw = &display;
   DS_Back = &display.Back();
   DS_Back->SetForeColor(kWhite);
   DS_Back->SetFont(&frmMain().Font());
 
-  RMDevice = rm::Device::Create(ScreenWidth, ScreenHeight);
+  RMDevice = rm::Device::Create(settings.ScreenWidth, settings.ScreenHeight);
   RMDevice->SetBackend(std::make_shared<gl::GlRenderer>());
   RMDevice->SetBufferCount(1);
   RMDevice->SetRenderMode(kRenderModeBlendedSorted);
   RMDevice->SetTextureQuality(kTextureQualityTrilinear);
   RMDevice->SetDither(true);
-  RMDevice->SetQuality(WireFrame ? rm::kQualityWireframe : rm::kQualityGouraud);
+  RMDevice->SetQuality(settings.WireFrame ? rm::kQualityWireframe : rm::kQualityGouraud);
 
   FR_Cache = rm::Frame::Create();
   FR_Scene = rm::Frame::Create();
@@ -51,8 +52,8 @@ void InitDisplay() {
   FR_Scene->SetSceneFogEnable(true);
   FR_Scene->SetSceneFogMethod(kFogMethodVertex);
   FR_Scene->SetSceneFogMode(kFogModeLinear);
-  FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(FogColor)));
-  FR_Scene->SetSceneFogParams(1.0f, FogDistance, 0.0f);
+  FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(settings.FogColor)));
+  FR_Scene->SetSceneFogParams(1.0f, settings.FogDistance, 0.0f);
 }
 
 void RestoreDisplay() {

@@ -2,17 +2,19 @@
 #pragma once
 #include <string>
 
+#include "store/SettingsRecord.h"
+
 namespace modWorld {
 
 // The rendering devices this build offers ("OpenGL", the database's default).
 bool IsKnownRenderDevice(const std::string& identifier);
 
-// Needs frmMain shown and the settings loaded. Makes the ScreenWidth x ScreenHeight frame (full
+// Needs frmMain shown and `settings` loaded. Makes the ScreenWidth x ScreenHeight frame (full
 // screen, or a window of that size when Quillmere.ini says Windowed=1), its back buffer with white
 // text in the host font, the device (quality 64 with WireFrame, else 137), FR_Cache, then FR_Scene
 // with a black background and linear vertex fog from 1.0 to FogDistance in FogColor.
 // Raises for an unknown RenderDevice or a display mode the driver refuses; traps nothing.
-void InitDisplay();
+void InitDisplay(const store::SettingsRecord& settings);
 
 // Releases FR_Scene then FR_Cache and leaves full screen.
 void RestoreDisplay();

@@ -11,7 +11,6 @@ namespace modWorld {
 
 std::shared_ptr<rm::Frame> FR_Scene;
 std::shared_ptr<rm::Frame> FR_Cache;
-std::string DataPath;
 int16_t LineHeight = 0;
 int16_t LineGap = 0;
 platform::Display* DDraw = nullptr;

@@ -22,9 +22,6 @@ extern std::shared_ptr<rm::Frame> FR_Scene;
 // A root that is never rendered: the visual cache hangs loaded textures and meshes on it.
 extern std::shared_ptr<rm::Frame> FR_Cache;
 
-// AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
-extern std::string DataPath;
-
 // Adds a line to the console; until the console exists, lines go to standard error.
 void ConsoleAddLine(const std::string& line);
 // The console installs itself here; an empty function restores standard error.

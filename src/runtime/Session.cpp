@@ -18,8 +18,7 @@
 #include "runtime/frmMain.h"
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
-#include "store/Settings.h"
-#include "store/StoreReport.h"
+#include "store/Program.h"
 #include "world/Vector.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
@@ -29,50 +28,45 @@
 namespace runtime {
 
 namespace {
-world::Vector SavedPlace() {
-  return {static_cast<float>(modWorld::LocX), static_cast<float>(modWorld::LocY),
-          static_cast<float>(modWorld::LocZ)};
+world::Vector SavedPlace(const store::SettingsRecord& settings) {
+  return {static_cast<float>(settings.LocX), static_cast<float>(settings.LocY),
+          static_cast<float>(settings.LocZ)};
 }
 }  // namespace
 
-Session::Session() {
+Session::Session(store::Program& program, std::function<void()> renderFrame)
+    : program_(program), renderFrame_(std::move(renderFrame)) {
   using namespace modWorld;
-  screen_.Width = ScreenWidth;
-  screen_.Height = ScreenHeight;
+  store::SettingsRecord& settings = program_.Settings;
+  screen_.Width = settings.ScreenWidth;
+  screen_.Height = settings.ScreenHeight;
   screen_.LineHeight = LineHeight;
   screen_.LineGap = LineGap;
   screen_.Font = &modWorld::frmMain().Font();
 
-  gCamera = std::make_unique<runtime::gCamera>(MouseSensitivity, ViewDistance, RMDevice, RMViewport,
-                                               *this);
+  gCamera = std::make_unique<runtime::gCamera>(settings.MouseSensitivity, settings.ViewDistance,
+                                               RMDevice, RMViewport, *this);
   world::WorldContext context;
   context.FR_Scene = FR_Scene;
   context.FR_Cache = FR_Cache;
-  context.DataPath = DataPath;
+  context.DataPath = program_.DataPath;
   context.Links = this;
   context.ConsoleLine = [](const std::string& line) { modWorld::ConsoleAddLine(line); };
   gMap = std::make_unique<world::gMap>(context);
   gConsole = std::make_unique<overlay::gConsole>(screen_);
   SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
   input_ = std::make_unique<SystemInput>(DDraw ? DDraw->WindowId() : 0);
-  gControls = std::make_unique<runtime::gControls>(
-      *input_, *gCamera, *this, *this,
-      RoundRecord{RoundState, Score1st, Score2nd, SakeTime, MuseTime, WonTime, TooTime, BoxSize,
-                  ScreenWidth, ScreenHeight},
-      DB.get());
-  const overlay::OverlaySettings overlaySettings{RoundState, SoundEnabled, WireFrame, BoxSize,
-                                                 WonTime,    TooTime,      SakeTime,  MuseTime,
-                                                 LocX,       LocY,         LocZ};
+  gControls = std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
+                                                   program_.DB.get());
   // The HUD comes after the commands: their messages reach it through the session.
-  gCommands =
-      std::make_unique<overlay::gCommands>(*gConsole, overlaySettings, *gMap, RMDevice,
-                                           [this](const std::string& text) { FadeMessage(text); });
+  gCommands = std::make_unique<overlay::gCommands>(
+      *gConsole, settings, *gMap, RMDevice, [this](const std::string& text) { FadeMessage(text); });
   gConsole->SetCommandLine(gCommands.get());
   gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg,
                                          [this] { return gControls->TheScore(); });
-  gMenu = std::make_unique<overlay::gMenu>(screen_, overlaySettings, DB.get(), *gMap, *gHud,
+  gMenu = std::make_unique<overlay::gMenu>(screen_, settings, program_.DB.get(), *gMap, *gHud,
                                            gControls->ScreenX, gControls->ScreenY);
-  gSound = std::make_unique<sound::gSound>(SoundEnabled);
+  gSound = std::make_unique<sound::gSound>(settings.SoundEnabled);
 }
 
 Session::~Session() {
@@ -86,19 +80,19 @@ Session::~Session() {
 }
 
 void Session::Load(const std::string& mapFile) {
-  gConsole->LoadObject(modWorld::DataPath, *gSound);
-  gMenu->LoadObject(modWorld::DataPath, *gSound);
+  gConsole->LoadObject(program_.DataPath, *gSound);
+  gMenu->LoadObject(program_.DataPath, *gSound);
   if (platform::PathExists(mapFile, false)) {
-    using namespace modWorld;
+    store::SettingsRecord& settings = program_.Settings;
     // The map's world block decides the fog and the view distance from here on.
-    modMeshFile::MapView view =
-        modMeshFile::LoadMapFile(*gMap, mapFile, false, {FogColor, FogDistance, ViewDistance});
-    FogColor = view.FogColor;
-    FogDistance = view.FogDistance;
-    ViewDistance = view.ViewDistance;
+    modMeshFile::MapView view = modMeshFile::LoadMapFile(
+        *gMap, mapFile, false, {settings.FogColor, settings.FogDistance, settings.ViewDistance});
+    settings.FogColor = view.FogColor;
+    settings.FogDistance = view.FogDistance;
+    settings.ViewDistance = view.ViewDistance;
     gMap->LoadObject();
     StartMovement();
-    gMap->CameraBrush()->SetPosition(SavedPlace(), false);
+    gMap->CameraBrush()->SetPosition(SavedPlace(settings), false);
   } else {
     gConsole->AddMessage("Map not found!");
     if (!modWorld::FR_Scene || !modWorld::RMDevice)
@@ -115,7 +109,8 @@ void Session::StoreEnd() {
   // A load that failed half-way may have left the camera brush at the origin: the place stored
   // must be the saved one, not that.
   world::gBrush* brush = Brush();
-  if (!loaded_ && brush && brush->Direct3DFrame()) brush->SetPosition(SavedPlace(), false);
+  if (!loaded_ && brush && brush->Direct3DFrame())
+    brush->SetPosition(SavedPlace(program_.Settings), false);
   gMenu->EtchStone();
 }
 
@@ -165,7 +160,7 @@ void Session::CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) {
 }
 
 std::shared_ptr<world::PlayerBody> Session::NewPlayer() {
-  auto player = std::make_shared<gPlayer>(*gSound, modWorld::DataPath);
+  auto player = std::make_shared<gPlayer>(*gSound, program_.DataPath);
   player_ = player;
   return player;
 }
@@ -174,7 +169,9 @@ bool Session::ConsoleVisible() { return gConsole && gConsole->Visible(); }
 
 void Session::ToggleConsole() { gConsole->ToggleConsole(); }
 
-void Session::RenderFrame() { modWorld::RenderFrame(); }
+void Session::RenderFrame() {
+  if (renderFrame_) renderFrame_();
+}
 
 world::gBrush* Session::Brush() { return gMap ? gMap->CameraBrush().get() : nullptr; }
 
@@ -204,85 +201,3 @@ void Session::FadeMessage(const std::string& text) {
 }
 
 }  // namespace runtime
-
-namespace modWorld {
-
-namespace {
-
-std::unique_ptr<runtime::Session> gSession;
-
-// The longest wait between two pumps while the display is away.
-constexpr int kLostDisplayWaitMs = 20;
-
-}  // namespace
-
-std::string MapFilePath() { return DataPath + "\\Objects\\Worlds\\city.px"; }
-
-runtime::Session* CurrentSession() { return gSession.get(); }
-
-bool SessionRunning() { return gSession != nullptr; }
-
-void LoadWorld() {
-  // Leftovers of a session whose end failed half-way go first (the sound device is single).
-  gSession.reset();
-  gSession = std::make_unique<runtime::Session>();
-  gSession->Load(MapFilePath());
-}
-
-void StoreSessionEnd() {
-  if (gSession) gSession->StoreEnd();
-  if (!DB) return;
-  store::FailureWatch watch(*DB);
-  std::string now = platform::NowText();
-  DB->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
-  if (watch.Failed())
-    store::ReportNotStored(*DB, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
-}
-
-void UnloadWorld() {
-  if (!gSession) return;
-  // The session is released however its end goes, in the reverse order of creation.
-  struct Release {
-    ~Release() { gSession.reset(); }
-  } release;
-  StoreSessionEnd();
-  gSession->Unload();
-}
-
-void RunMainLoop() {
-  while (!platform::QuitRequested()) {
-    platform::PumpMessages();
-    RenderFrame();
-  }
-}
-
-void RenderFrame() {
-  try {
-    if (!DDraw) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
-    if (DDraw->TestCooperativeLevel() != 0) {
-      UnloadWorld();
-      while (DDraw->TestCooperativeLevel() != 0) {
-        // Pumping, with a short sleep when nothing happens, until the window is back.
-        platform::WaitAndPump(kLostDisplayWaitMs);
-        // Quitting while away: the session has ended already; the ending sequence finds none.
-        if (platform::QuitRequested()) return;
-      }
-      DDraw->RestoreAllSurfaces();
-      LoadWorld();
-    }
-    if (gSession) gSession->ReadInput();
-    if (!RMViewport || !FR_Scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
-    DDraw->BeginScene();
-    RMViewport->Clear(rm::Viewport::kClearAll, FR_Scene.get());
-    RMViewport->Render(*FR_Scene);
-    if (gSession && DS_Back) gSession->DrawOverlays(*DS_Back);
-    DDraw->Flip();
-    platform::MarkFrameShown("3d");
-  } catch (const std::exception&) {
-    // A failing frame costs only itself: what its overlays drew before the error is not shown
-    // by the next frame either.
-    if (DS_Back) DS_Back->Fill(0);
-  }
-}
-
-}  // namespace modWorld

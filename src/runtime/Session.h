@@ -1,5 +1,6 @@
 // The 3D session: its eight objects, loading and unloading the world, and the main loop.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ class Frame;
 namespace sound {
 class gSound;
 }
+namespace store {
+struct Program;
+}
 namespace world {
 class gMap;
 }
@@ -39,8 +43,10 @@ class gPlayer;
 class Session : public world::SessionLinks, public CameraBody, public Overlays {
  public:
   // Creates the objects in order: camera, world, console, controls, commands, HUD, menu, sound.
-  // Errors go to the caller (the objects made so far are released with the session).
-  Session();
+  // They read and change `program`'s settings and store through its connection; `renderFrame`
+  // renders one frame of the game (the world asks for one while it loads). Errors go to the
+  // caller (the objects made so far are released with the session).
+  Session(store::Program& program, std::function<void()> renderFrame);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -93,6 +99,8 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   void FadeMessage(const std::string& text) override;
 
  private:
+  store::Program& program_;
+  std::function<void()> renderFrame_;
   overlay::OverlayScreen screen_;
   std::unique_ptr<InputDevices> input_;
   std::weak_ptr<gPlayer> player_;
@@ -114,37 +122,3 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
 };
 
 }  // namespace runtime
-
-namespace modWorld {
-
-// The running session, or null.
-runtime::Session* CurrentSession();
-
-// Creates the session and loads DataPath\Objects\Worlds\city.px into it (see Session::Load).
-// Errors go to the caller; the half-made session stays for UnloadWorld.
-void LoadWorld();
-
-// Stores what the end of a session stores (the round state and position, DownTime = now) without
-// touching the display, so it also serves when the display has gone away. A failure of the
-// DownTime store is reported, not raised.
-void StoreSessionEnd();
-
-// StoreSessionEnd, then unloads the world and releases the session. Safe without a session.
-void UnloadWorld();
-
-// Pumps messages and renders frames until platform::QuitRequested() (the console's quit, the
-// menu's Exit, the close button, SIGINT, SIGTERM, SIGHUP).
-void RunMainLoop();
-
-// One frame, errors silent: recovers a lost display (end the session, pump until the display is
-// back, repair, new session), reads the input, renders the scene through the viewport, draws the
-// overlays and flips.
-void RenderFrame();
-
-// Whether a session is running (LoadWorld done, UnloadWorld not yet).
-bool SessionRunning();
-
-// The map file of the session.
-std::string MapFilePath();
-
-}  // namespace modWorld

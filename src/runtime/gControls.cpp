@@ -26,7 +26,7 @@ void SystemInput::ReadKeyboard(KeyState& state) { keyboardAndMouse_.GetDeviceSta
 platform::MouseState SystemInput::ReadMouse() { return keyboardAndMouse_.GetDeviceStateMouse(); }
 
 gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-                     RoundRecord settings, store::clsDBConnection* db)
+                     store::SettingsRecord& settings, store::clsDBConnection* db)
     : input_(input),
       camera_(camera),
       body_(body),

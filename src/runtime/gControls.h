@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Input.h"
+#include "store/SettingsRecord.h"
 
 namespace store {
 class clsDBConnection;
@@ -40,21 +41,6 @@ class SystemInput : public InputDevices {
 
  private:
   platform::Input keyboardAndMouse_;
-};
-
-// The shared values the controls read and write, each a column of the settings record: the
-// round state, its clocks and times, the score texts, the warp's bound and the screen's size.
-struct RoundRecord {
-  int16_t& RoundState;
-  std::string& Score1st;
-  std::string& Score2nd;
-  std::string& SakeTime;  // start of the penalty clock, a date-time text
-  std::string& MuseTime;  // start of the pitch black clock
-  int32_t& WonTime;       // seconds of the last penalty clock
-  int32_t& TooTime;       // seconds of the last pitch black clock
-  int32_t& BoxSize;
-  int32_t& ScreenWidth;
-  int32_t& ScreenHeight;
 };
 
 // The overlays the controls route to. They are made after the controls in a session, so they are
@@ -116,10 +102,11 @@ class gControls {
     kSpace = 57,
   };
 
-  // `db`: where the score texts are stored at once (null: not stored). Everything handed, and
-  // every value `settings` refers to, must outlive the controls.
+  // `settings`: the round state, its clocks and times, the score texts, the warp's bound and the
+  // screen's size are read and written there. `db`: where the score texts are stored at once
+  // (null: not stored). Everything handed must outlive the controls.
   gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-            RoundRecord settings, store::clsDBConnection* db);
+            store::SettingsRecord& settings, store::clsDBConnection* db);
 
   // The menu's pointer in screen pixels; the menu centres it when it opens.
   int16_t ScreenX = 0;
@@ -161,7 +148,7 @@ class gControls {
   gCamera& camera_;
   CameraBody& body_;
   Overlays& overlays_;
-  RoundRecord settings_;
+  store::SettingsRecord& settings_;
   store::clsDBConnection* db_;
   KeyState KeyState_{};
   platform::MouseState MouseState_{};

@@ -1,4 +1,4 @@
-// Loading the Settings record into the runtime globals, and its backup, restore and reset.
+// Loading the Settings record, and its backup, restore and reset.
 #include "store/Settings.h"
 
 #include <strings.h>
@@ -19,29 +19,6 @@
 #include "store/SettingsColumns.h"
 
 namespace modWorld {
-
-std::unique_ptr<store::clsDBConnection> DB;
-
-int32_t MouseSensitivity = 0;
-int32_t ScreenWidth = 0;
-int32_t ScreenHeight = 0;
-std::string RenderDevice;
-float ViewDistance = 0;
-float FogDistance = 0;
-float FogColor = 0;
-bool WireFrame = false;
-bool SoundEnabled = false;
-std::string Score1st;
-std::string Score2nd;
-int16_t RoundState = 0;
-std::string MuseTime;
-std::string SakeTime;
-int32_t WonTime = 0;
-int32_t TooTime = 0;
-double LocX = 0;
-double LocY = 0;
-double LocZ = 0;
-int32_t BoxSize = 0;
 
 namespace {
 
@@ -213,34 +190,36 @@ bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
 
 }  // namespace
 
-void LoadSettings(store::clsDBConnection& db) {
+void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   const store::Recordset& r = *rs;
-  MouseSensitivity = r.Fields("MouseSensitivity").ToLong();
-  ScreenWidth = r.Fields("ScreenWidth").ToLong();
-  ScreenHeight = r.Fields("ScreenHeight").ToLong();
-  RenderDevice = r.Fields("RenderDevice").ToText();
-  ViewDistance = r.Fields("ViewDistance").ToSingle();
-  FogDistance = r.Fields("FogDistance").ToSingle();
-  FogColor = r.Fields("FogColor").ToSingle();
-  WireFrame = r.Fields("WireFrame").ToBool();
-  SoundEnabled = r.Fields("SoundEnabled").ToBool();
-  Score1st = r.Fields("Score1st").ToText();
-  Score2nd = r.Fields("Score2nd").ToText();
-  BoxSize = r.Fields("BoxSize").ToLong();
-  RoundState = r.Fields("GainMode").ToInt();
-  SakeTime = r.Fields("SakeTime").ToText();
-  MuseTime = r.Fields("MuseTime").ToText();
-  WonTime = r.Fields("WonTime").ToLong();
-  TooTime = r.Fields("TooTime").ToLong();
-  LocX = r.Fields("LocX").ToDouble();
-  LocY = r.Fields("LocY").ToDouble();
-  LocZ = r.Fields("LocZ").ToDouble();
+  record.MouseSensitivity = r.Fields("MouseSensitivity").ToLong();
+  record.ScreenWidth = r.Fields("ScreenWidth").ToLong();
+  record.ScreenHeight = r.Fields("ScreenHeight").ToLong();
+  record.RenderDevice = r.Fields("RenderDevice").ToText();
+  record.ViewDistance = r.Fields("ViewDistance").ToSingle();
+  record.FogDistance = r.Fields("FogDistance").ToSingle();
+  record.FogColor = r.Fields("FogColor").ToSingle();
+  record.WireFrame = r.Fields("WireFrame").ToBool();
+  record.SoundEnabled = r.Fields("SoundEnabled").ToBool();
+  record.Score1st = r.Fields("Score1st").ToText();
+  record.Score2nd = r.Fields("Score2nd").ToText();
+  record.BoxSize = r.Fields("BoxSize").ToLong();
+  record.RoundState = r.Fields("GainMode").ToInt();
+  record.SakeTime = r.Fields("SakeTime").ToText();
+  record.MuseTime = r.Fields("MuseTime").ToText();
+  record.WonTime = r.Fields("WonTime").ToLong();
+  record.TooTime = r.Fields("TooTime").ToLong();
+  record.LocX = r.Fields("LocX").ToDouble();
+  record.LocY = r.Fields("LocY").ToDouble();
+  record.LocZ = r.Fields("LocZ").ToDouble();
 
   std::string down = r.Fields("DownTime").ToText();
-  if (!SakeTime.empty() && !down.empty()) SakeTime = ShiftedByDowntime(SakeTime, down);
-  if (!MuseTime.empty() && !down.empty()) MuseTime = ShiftedByDowntime(MuseTime, down);
+  if (!record.SakeTime.empty() && !down.empty())
+    record.SakeTime = ShiftedByDowntime(record.SakeTime, down);
+  if (!record.MuseTime.empty() && !down.empty())
+    record.MuseTime = ShiftedByDowntime(record.MuseTime, down);
   store::clsDBConnection::rsClose(rs, true);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/Main.h"
+#include "store/Program.h"
 
 TEST(Main, ErrorReportTextKeepsTheCommandLineAsTyped) {
   EXPECT_EQ(modWorld::ErrorReportText(53, "quillmere", "File not found", " Setup%20Restore "),
@@ -24,7 +25,8 @@ TEST(Main, Declined3DWarningEndsQuietly) {
   int devnull = open("/dev/null", O_RDONLY);
   dup2(devnull, STDIN_FILENO);
   testing::internal::CaptureStderr();
-  int status = modWorld::Main(" /3D ");
+  store::Program program;
+  int status = modWorld::Main(program, " /3D ");
   std::string err = testing::internal::GetCapturedStderr();
   dup2(saved, STDIN_FILENO);
   close(saved);
@@ -32,5 +34,5 @@ TEST(Main, Declined3DWarningEndsQuietly) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(err.find("WARNING: The 3D version of Quillmere"), std::string::npos) << err;
   EXPECT_EQ(err.find("Orvanta Error"), std::string::npos) << err;
-  EXPECT_EQ(modWorld::CmdLine, " /3D ");
+  EXPECT_EQ(program.CmdLine, " /3D ");
 }

@@ -59,7 +59,7 @@ class CommandsTest : public ::testing::Test {
   testfix::TestWorld world;
   std::shared_ptr<rm::Device> device;
   std::vector<std::string> faded;
-  gCommands commands{console, settings.Links(), world.map, device,
+  gCommands commands{console, settings, world.map, device,
                      [this](const std::string& m) { faded.push_back(m); }};
 };
 

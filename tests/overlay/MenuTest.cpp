@@ -33,8 +33,7 @@ class MenuTest : public ::testing::Test {
   void MakeMenu(int width, int height) {
     screen = testfix::Screen(width, height);
     hud = std::make_unique<overlay::gHud>(screen, fadeTimer, [] { return std::string(); });
-    menu =
-        std::make_unique<gMenu>(screen, settings.Links(), &db, world.map, *hud, screenX, screenY);
+    menu = std::make_unique<gMenu>(screen, settings, &db, world.map, *hud, screenX, screenY);
     menu->LoadObject(data.DataPath(), *sound);
   }
   void ClickAt(int x, int y) {

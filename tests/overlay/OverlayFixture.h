@@ -10,9 +10,9 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
-#include "overlay/OverlaySettings.h"
 #include "platform/Font.h"
 #include "platform/Surface.h"
+#include "store/SettingsRecord.h"
 
 namespace rm {
 class Frame;
@@ -43,20 +43,11 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height);
 // Every pixel of two surfaces equal; the first difference is reported.
 ::testing::AssertionResult SamePixels(const platform::Surface& a, const platform::Surface& b);
 
-// The runtime values the commands and the menu work on, with the game's defaults.
-struct SettingsValues {
-  int16_t RoundState = 0;
-  bool SoundEnabled = true;
-  bool WireFrame = false;
-  int32_t BoxSize = 150000;
-  int32_t WonTime = 0;
-  int32_t TooTime = 0;
-  std::string SakeTime;
-  std::string MuseTime;
-  double LocX = 0, LocY = 0, LocZ = 0;
-  overlay::OverlaySettings Links() {
-    return {RoundState, SoundEnabled, WireFrame, BoxSize, WonTime, TooTime,
-            SakeTime,   MuseTime,     LocX,      LocY,    LocZ};
+// The record the commands and the menu work on, with the game's defaults.
+struct SettingsValues : store::SettingsRecord {
+  SettingsValues() {
+    SoundEnabled = true;
+    BoxSize = 150000;
   }
 };
 

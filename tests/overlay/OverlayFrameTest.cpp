@@ -30,7 +30,7 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   int16_t x = 500, y = 350;  // over Easy, below the console
   overlay::gConsole console(screen);
   overlay::gHud hud(screen, fade, [] { return std::string("1st 1(s) - 2nd 2(s) 3(s)"); });
-  overlay::gMenu menu(screen, settings.Links(), nullptr, world.map, hud, x, y);
+  overlay::gMenu menu(screen, settings, nullptr, world.map, hud, x, y);
   console.LoadObject(data.DataPath(), sound);
   menu.LoadObject(data.DataPath(), sound);
   console.AddMessage("a console line");

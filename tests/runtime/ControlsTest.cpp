@@ -64,17 +64,6 @@ class RecordingOverlays : public runtime::Overlays {
   }
 };
 
-// The record's values the controls use.
-struct Values {
-  int16_t RoundState = 0;
-  std::string Score1st, Score2nd, SakeTime, MuseTime;
-  int32_t WonTime = 0, TooTime = 0, BoxSize = 0, ScreenWidth = 0, ScreenHeight = 0;
-  runtime::RoundRecord Record() {
-    return {RoundState, Score1st, Score2nd, SakeTime,    MuseTime,
-            WonTime,    TooTime,  BoxSize,  ScreenWidth, ScreenHeight};
-  }
-};
-
 class Controls : public testfix::CraftFixture {
  protected:
   void SetUp() override {
@@ -88,8 +77,7 @@ class Controls : public testfix::CraftFixture {
     settings.BoxSize = 2000000;
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
-    controls =
-        std::make_unique<gControls>(input, *camera, *this, overlays, settings.Record(), db.get());
+    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings, db.get());
   }
   void TearDown() override {
     controls.reset();
@@ -122,7 +110,7 @@ class Controls : public testfix::CraftFixture {
   TestDatabase database;
   std::unique_ptr<store::clsDBConnection> db;
   platform::FakeClock clock{1'750'000'000};
-  Values settings;
+  store::SettingsRecord settings;
   ScriptedInput input;
   RecordingOverlays overlays;
   std::unique_ptr<gControls> controls;

@@ -16,9 +16,9 @@ using testfix::RuntimeFixture;
 using DisplaySetup = RuntimeFixture;
 
 TEST_F(DisplaySetup, DefaultsGiveA1024By768BackBufferWithWhiteTextInTheHostFont) {
-  ASSERT_EQ(modWorld::ScreenWidth, 1024);
-  ASSERT_EQ(modWorld::ScreenHeight, 768);
-  modWorld::InitDisplay();
+  ASSERT_EQ(program.Settings.ScreenWidth, 1024);
+  ASSERT_EQ(program.Settings.ScreenHeight, 768);
+  modWorld::InitDisplay(program.Settings);
   ASSERT_NE(modWorld::DS_Back, nullptr);
   EXPECT_EQ(modWorld::DS_Back->Width(), 1024);
   EXPECT_EQ(modWorld::DS_Back->Height(), 768);
@@ -47,12 +47,12 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
                         Case{true, 255.4f, 5000.0f, 800, 600, 64, 0x0000FFu},
                         Case{false, 16711680.0f, 1.5f, 320, 240, 137, 0xFF0000u}}) {
     SCOPED_TRACE(c.quality);
-    modWorld::WireFrame = c.wire;
-    modWorld::FogColor = c.fogColor;
-    modWorld::FogDistance = c.fogDistance;
-    modWorld::ScreenWidth = c.w;
-    modWorld::ScreenHeight = c.h;
-    modWorld::InitDisplay();
+    program.Settings.WireFrame = c.wire;
+    program.Settings.FogColor = c.fogColor;
+    program.Settings.FogDistance = c.fogDistance;
+    program.Settings.ScreenWidth = c.w;
+    program.Settings.ScreenHeight = c.h;
+    modWorld::InitDisplay(program.Settings);
     EXPECT_EQ(modWorld::RMDevice->GetQuality(), c.quality);
     EXPECT_EQ(modWorld::DS_Back->Width(), c.w);
     EXPECT_EQ(modWorld::DS_Back->Height(), c.h);
@@ -77,9 +77,9 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
 }
 
 TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
-  modWorld::RenderDevice = "IID_IDirect3DHALDevice";
+  program.Settings.RenderDevice = "IID_IDirect3DHALDevice";
   try {
-    modWorld::InitDisplay();
+    modWorld::InitDisplay(program.Settings);
     FAIL() << "an unknown device must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("IID_IDirect3DHALDevice"), std::string::npos);
@@ -90,7 +90,7 @@ TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
 
 TEST_F(DisplaySetup, RestoreDisplayReleasesTheRootsAndLeavesFullScreen) {
   unsetenv("QUILLMERE_WINDOWED");
-  modWorld::InitDisplay();
+  modWorld::InitDisplay(program.Settings);
   setenv("QUILLMERE_WINDOWED", "1", 1);
   std::weak_ptr<rm::Frame> scene = modWorld::FR_Scene, cache = modWorld::FR_Cache;
   modWorld::RestoreDisplay();

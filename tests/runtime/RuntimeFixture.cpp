@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "overlay/gMenu.h"
 #include "platform/Config.h"
 #include "platform/EventPump.h"
 #include "runtime/DisplaySetup.h"
@@ -44,25 +45,27 @@ void RuntimeFixture::SetUp() {
   platform::SetClock(&clock);
   modWorld::SetConsoleSink([this](const std::string& line) { console.push_back(line); });
   platform::ClearQuit();
-  modWorld::DataPath = dir.string() + "/Data";
-  modWorld::DB = std::make_unique<store::clsDBConnection>(dbFile.string());
-  modWorld::LoadSettings(*modWorld::DB);
+  program.DataPath = dir.string() + "/Data";
+  program.DB = std::make_unique<store::clsDBConnection>(dbFile.string());
+  modWorld::LoadSettings(*program.DB, program.Settings);
   modWorld::frmMain().Show();
 }
 
 void RuntimeFixture::TearDown() {
   try {
-    modWorld::UnloadWorld();
+    game.UnloadWorld();
   } catch (...) {
   }
   modWorld::RestoreDisplay();
   modWorld::ReleaseDisplayObjects();
-  modWorld::DB.reset();
+  program.DB.reset();
   modWorld::SetConsoleSink({});
   platform::SetClock(nullptr);
   platform::ClearQuit();
   fs::remove_all(dir);
 }
+
+void RuntimeFixture::Play() { Current().gMenu->Visible = false; }
 
 std::string RuntimeFixture::Column(const std::string& column) const {
   sqlite3* db = nullptr;

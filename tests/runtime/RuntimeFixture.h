@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "runtime/Game3D.h"
+#include "store/Program.h"
+
+namespace runtime {
+class Session;
+}
 
 namespace testfix {
 
@@ -20,10 +26,17 @@ class RuntimeFixture : public ::testing::Test {
   std::string Column(const std::string& column) const;
   void WriteMap(const std::string& text) const;
 
+  // The running session.
+  runtime::Session& Current() { return *game.CurrentSession(); }
+  // The menu is shown when a session starts; its Play button hides it.
+  void Play();
+
   std::filesystem::path dir;
   std::filesystem::path dbFile;
   platform::FakeClock clock{1'750'000'000};
   std::vector<std::string> console;
+  store::Program program;
+  runtime::Game3D game{program};
 };
 
 }  // namespace testfix

@@ -35,25 +35,21 @@ using Session = testfix::RuntimeFixture;
 
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
-runtime::Session& Current() { return *modWorld::CurrentSession(); }
-// The menu is shown when a session starts; its Play button hides it.
-void Play() { Current().gMenu->Visible = false; }
-
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
-  modWorld::InitDisplay();
-  modWorld::SoundEnabled = false;  // the device decides, not the record
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  program.Settings.SoundEnabled = false;  // the device decides, not the record
+  game.LoadWorld();
   Play();
-  EXPECT_TRUE(modWorld::SessionRunning());
+  EXPECT_TRUE(game.SessionRunning());
   EXPECT_EQ(Current().gConsole->Messages(), std::deque<std::string>{"Map not found!"});
   ASSERT_TRUE(Current().gMap);
   EXPECT_FALSE(Current().gMap->Loaded());
   ASSERT_TRUE(Current().gSound);
-  EXPECT_TRUE(modWorld::SoundEnabled);
+  EXPECT_TRUE(program.Settings.SoundEnabled);
   ASSERT_TRUE(modWorld::RMViewport);  // the empty scene, seen from a bare frame
 
   modWorld::DS_Back->DrawText(40, 40, "HUD");
-  modWorld::RenderFrame();
+  game.RenderFrame();
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
   int white = 0, other = 0;
   for (uint32_t p : frame) {
@@ -67,37 +63,37 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
 }
 
 TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   EXPECT_EQ(Column("DownTime"), "");
   clock.Advance(125);
-  modWorld::UnloadWorld();
+  game.UnloadWorld();
   EXPECT_EQ(Column("DownTime"), platform::FormatDateTime(clock.Now()));
-  EXPECT_FALSE(modWorld::SessionRunning());
-  EXPECT_EQ(modWorld::CurrentSession(), nullptr);
+  EXPECT_FALSE(game.SessionRunning());
+  EXPECT_EQ(game.CurrentSession(), nullptr);
   EXPECT_FALSE(modWorld::RMViewport);
   EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the empty view is gone too
-  EXPECT_NO_THROW(modWorld::UnloadWorld());           // again, without a session
+  EXPECT_NO_THROW(game.UnloadWorld());                // again, without a session
 }
 
 TEST_F(Session, DownTimeIsABoundValueNotSql) {
   // A clock text can never carry SQL, but the statement must not be built from it either way:
   // the record is changed only in DownTime.
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   std::string before = Column("Score1st");
-  modWorld::UnloadWorld();
+  game.UnloadWorld();
   EXPECT_EQ(Column("Score1st"), before);
   EXPECT_EQ(Column("DownTime").size(), 19u);
 }
 
 TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   WriteMap("world\r\n{\r\nfogdistance 4000\r\n}\r\n");
-  modWorld::LocX = 120.0;
-  modWorld::LocY = 0.0;
-  modWorld::LocZ = -3500.5;
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  program.Settings.LocX = 120.0;
+  program.Settings.LocY = 0.0;
+  program.Settings.LocZ = -3500.5;
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   EXPECT_TRUE(Current().gConsole->Messages().empty());
   ASSERT_TRUE(Current().gMap);
   EXPECT_TRUE(Current().gMap->Loaded());
@@ -106,21 +102,21 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120.0f);
   EXPECT_FLOAT_EQ(at.z, -3500.5f);
-  EXPECT_FLOAT_EQ(modWorld::FogDistance, 4000.0f);
-  modWorld::RenderFrame();
-  modWorld::UnloadWorld();
+  EXPECT_FLOAT_EQ(program.Settings.FogDistance, 4000.0f);
+  game.RenderFrame();
+  game.UnloadWorld();
   EXPECT_FALSE(modWorld::frmMain().nRealTime.Enabled());
 }
 
 TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {
   WriteMap("world\r\n{\r\nfogdistance lots\r\n}\r\n");
-  modWorld::InitDisplay();
-  EXPECT_THROW(modWorld::LoadWorld(), platform::RuntimeError);
+  modWorld::InitDisplay(program.Settings);
+  EXPECT_THROW(game.LoadWorld(), platform::RuntimeError);
 }
 
 TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
   platform::Timer killer(
@@ -128,15 +124,15 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
         if (++ticks == 3) std::raise(SIGTERM);
       },
       1, true);
-  modWorld::RunMainLoop();
+  game.RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_GE(ticks, 3);
-  EXPECT_TRUE(modWorld::SessionRunning());  // ending the session is the ending sequence's job
+  EXPECT_TRUE(game.SessionRunning());  // ending the session is the ending sequence's job
 }
 
 TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   // SDL turns the close button of the program's only window into SDL_QUIT.
   SDL_Event close{};
   close.type = SDL_QUIT;
@@ -150,32 +146,32 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
         platform::RequestQuit();
       },
       1, true);
-  modWorld::RunMainLoop();
+  game.RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_FALSE(forced) << "the close button did not end the loop";
 }
 
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   // Already set: not one frame (a frame would flip and clear the back buffer).
   platform::RequestQuit();
   modWorld::DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
-  modWorld::RunMainLoop();
+  game.RunMainLoop();
   EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
 
   // Set from inside the loop (as the console's quit does): the loop ends after that frame.
   platform::ClearQuit();
   platform::Timer quit([] { platform::RequestQuit(); }, 30, true);
-  modWorld::RunMainLoop();
+  game.RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0u);
 }
 
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
-  runtime::Session* first = modWorld::CurrentSession();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
+  runtime::Session* first = game.CurrentSession();
   modWorld::DDraw->Hide();
   bool sessionEndedWhileAway = false;
   std::string downTimeWhileAway;
@@ -183,45 +179,45 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   platform::Timer comeBack(
       [&] {
         if (++ticks < 3) return;
-        sessionEndedWhileAway = !modWorld::SessionRunning() && !modWorld::CurrentSession();
+        sessionEndedWhileAway = !game.SessionRunning() && !game.CurrentSession();
         downTimeWhileAway = Column("DownTime");
         modWorld::DDraw->Show();
       },
       1, true);
-  modWorld::RenderFrame();
+  game.RenderFrame();
   comeBack.SetEnabled(false);
   EXPECT_TRUE(sessionEndedWhileAway);
   EXPECT_EQ(downTimeWhileAway, platform::FormatDateTime(clock.Now()));
   EXPECT_EQ(modWorld::DDraw->TestCooperativeLevel(), 0);
-  EXPECT_TRUE(modWorld::SessionRunning());
-  ASSERT_TRUE(modWorld::CurrentSession());
-  EXPECT_NE(modWorld::CurrentSession(), first);
+  EXPECT_TRUE(game.SessionRunning());
+  ASSERT_TRUE(game.CurrentSession());
+  EXPECT_NE(game.CurrentSession(), first);
   EXPECT_TRUE(modWorld::RMViewport);
 }
 
 TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   modWorld::DDraw->Hide();
   platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
-  modWorld::RenderFrame();
+  game.RenderFrame();
   interrupt.SetEnabled(false);
   EXPECT_TRUE(platform::QuitRequested());
-  EXPECT_FALSE(modWorld::SessionRunning());
-  EXPECT_NO_THROW(modWorld::UnloadWorld());
+  EXPECT_FALSE(game.SessionRunning());
+  EXPECT_NO_THROW(game.UnloadWorld());
 }
 
 TEST_F(Session, AFailingFrameCostsOnlyItself) {
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
   auto viewport = modWorld::RMViewport;
   modWorld::RMViewport.reset();
   modWorld::DS_Back->DrawText(0, 0, "lost");  // what the failing frame's overlays had drawn
-  EXPECT_NO_THROW(modWorld::RenderFrame());
+  EXPECT_NO_THROW(game.RenderFrame());
   modWorld::RMViewport = viewport;
   // The next frame renders, and nothing the failed frame had drawn shows in it.
-  modWorld::RenderFrame();
+  game.RenderFrame();
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
   const int w = modWorld::DDraw->Width();
   for (int y = 0; y < 20; ++y)
@@ -270,15 +266,15 @@ const char* const kWallMap =
 TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
-  modWorld::ScreenWidth = 320;
-  modWorld::ScreenHeight = 240;
+  program.Settings.ScreenWidth = 320;
+  program.Settings.ScreenHeight = 240;
   // The craft past the wall, so the view (500 behind it, 20 up) stands at the origin.
-  modWorld::LocZ = 500;
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  program.Settings.LocZ = 500;
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
   EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
-  modWorld::RenderFrame();
+  game.RenderFrame();
   std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
   // The wall's middle is 20 below the view's height, 100 ahead: 48 rows below the middle.
   uint32_t wall = frame[168 * 320 + 160];
@@ -294,9 +290,9 @@ TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
 TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
-  modWorld::ScreenWidth = 320;
-  modWorld::ScreenHeight = 240;
-  modWorld::InitDisplay();
+  program.Settings.ScreenWidth = 320;
+  program.Settings.ScreenHeight = 240;
+  modWorld::InitDisplay(program.Settings);
   struct Place {
     double x, y, z;
     bool wallAhead;
@@ -305,10 +301,10 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   for (const Place& p :
        {Place{500, 0, 500, false}, Place{0, 0, 700, false}, Place{0, -20, 540, true}}) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y << ", " << p.z);
-    modWorld::LocX = p.x;
-    modWorld::LocY = p.y;
-    modWorld::LocZ = p.z;
-    modWorld::LoadWorld();
+    program.Settings.LocX = p.x;
+    program.Settings.LocY = p.y;
+    program.Settings.LocZ = p.z;
+    game.LoadWorld();
     Play();
     ASSERT_TRUE(modWorld::RMViewport);
     const auto& view = Current().gCamera->ViewFrame();
@@ -317,22 +313,22 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
     EXPECT_NEAR(at.x, p.x, 1e-3);
     EXPECT_NEAR(at.y, p.y + 20, 1e-3);
     EXPECT_NEAR(at.z, p.z - 500, 1e-3);
-    modWorld::RenderFrame();
+    game.RenderFrame();
     uint32_t centre = Rgb(modWorld::DDraw->ReadFrame()[120 * 320 + 160]);
     if (p.wallAhead) {
       EXPECT_GE((centre >> 16) & 0xFF, 240u) << std::hex << centre;  // 60 away: little fog
     } else {
       EXPECT_EQ(centre, 0u) << std::hex << centre;
     }
-    modWorld::UnloadWorld();
+    game.UnloadWorld();
   }
 }
 
 TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
   WriteMap("world\r\n{\r\nviewdistance 1234\r\n}\r\n");
-  modWorld::ViewDistance = 6000;  // the record's value
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  program.Settings.ViewDistance = 6000;  // the record's value
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   ASSERT_TRUE(modWorld::RMViewport);
   EXPECT_FLOAT_EQ(modWorld::RMViewport->GetBack(), 1234);
 }
@@ -342,10 +338,10 @@ TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
 namespace {
 
 TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
-  modWorld::ScreenWidth = 320;
-  modWorld::ScreenHeight = 240;
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  program.Settings.ScreenWidth = 320;
+  program.Settings.ScreenHeight = 240;
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
   // Rows the heads-up display leaves alone (it writes at the top and the bottom).
   auto lit = [](const std::vector<uint32_t>& f, int y0, int y1) {
@@ -355,14 +351,14 @@ TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
     return n;
   };
   modWorld::DS_Back->DrawText(10, 100, "first frame");
-  modWorld::RenderFrame();
+  game.RenderFrame();
   ASSERT_GT(lit(modWorld::DDraw->ReadFrame(), 95, 125), 0);
   modWorld::DS_Back->DrawText(10, 140, "second frame");  // lower down only
-  modWorld::RenderFrame();
+  game.RenderFrame();
   std::vector<uint32_t> second = modWorld::DDraw->ReadFrame();
   EXPECT_EQ(lit(second, 95, 125), 0);
   EXPECT_GT(lit(second, 135, 165), 0);
-  modWorld::RenderFrame();  // nothing drawn there: nothing over the scene
+  game.RenderFrame();  // nothing drawn there: nothing over the scene
   EXPECT_EQ(lit(modWorld::DDraw->ReadFrame(), 95, 165), 0);
 }
 
@@ -374,44 +370,44 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   // A ride-out whose penalty clock had run 10 s when the game ended 90 s ago.
   const std::string start = platform::FormatDateTime(clock.Now() - 100);
   const std::string down = platform::FormatDateTime(clock.Now() - 90);
-  modWorld::DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
-                        {start, down});
-  modWorld::LoadSettings(*modWorld::DB);
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
-  EXPECT_EQ(modWorld::RoundState, 2);
-  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 10(s) 0(s)");
+  program.DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
+                      {start, down});
+  modWorld::LoadSettings(*program.DB, program.Settings);
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
+  EXPECT_EQ(program.Settings.RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 10(s) 0(s)");
   clock.Advance(5);
-  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 15(s) 0(s)");
+  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 15(s) 0(s)");
 }
 
 TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay();
-  modWorld::DB->dbQuery(
+  modWorld::InitDisplay(program.Settings);
+  program.DB->dbQuery(
       "UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
-  modWorld::LoadSettings(*modWorld::DB);
+  modWorld::LoadSettings(*program.DB, program.Settings);
   for (const char* file : {"sounds/boom.wav", "Textures/Screen/console.bmp"}) {
     SCOPED_TRACE(file);
     const std::filesystem::path path = dir / "Data" / file;
     const std::filesystem::path aside = path.string() + ".aside";
     std::filesystem::rename(path, aside);
     try {
-      modWorld::LoadWorld();
+      game.LoadWorld();
       ADD_FAILURE() << "the load went through";
     } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.number, platform::kErrFileNotFound);
       EXPECT_NE(e.description.find(path.filename().string()), std::string::npos) << e.description;
     }
     // The ending sequence after the error report.
-    modWorld::UnloadWorld();
+    game.UnloadWorld();
     EXPECT_EQ(Column("LocX"), "120.0");
     EXPECT_EQ(Column("LocZ"), "-3500.0");
     EXPECT_EQ(Column("Score2nd"), "2nd 1(s) 2(s)");
     std::filesystem::rename(aside, path);
   }
   // With the files back the game starts where it was.
-  modWorld::LoadWorld();
+  game.LoadWorld();
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120);
@@ -433,15 +429,15 @@ void Key(SDL_Scancode sc, bool down) {
 
 TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::LocX = 5000;
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  program.Settings.LocX = 5000;
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
   Key(SDL_SCANCODE_2, true);
   platform::PumpMessages();
-  modWorld::RenderFrame();
-  EXPECT_EQ(modWorld::RoundState, 2);
-  EXPECT_EQ(modWorld::SakeTime, platform::FormatDateTime(clock.Now()));
+  game.RenderFrame();
+  EXPECT_EQ(program.Settings.RoundState, 2);
+  EXPECT_EQ(program.Settings.SakeTime, platform::FormatDateTime(clock.Now()));
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -449,7 +445,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   // The console key opens the console, which then takes the keys.
   Key(SDL_SCANCODE_GRAVE, true);
   platform::PumpMessages();
-  modWorld::RenderFrame();
+  game.RenderFrame();
   EXPECT_TRUE(Current().gConsole->Visible());
 }
 
@@ -459,12 +455,12 @@ namespace {
 
 TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
   // A ride-out under way, the craft driven somewhere.
-  modWorld::RoundState = 2;
-  modWorld::SakeTime = platform::FormatDateTime(clock.Now() - 20);
+  program.Settings.RoundState = 2;
+  program.Settings.SakeTime = platform::FormatDateTime(clock.Now() - 20);
   Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
   modWorld::DDraw->Hide();
   int ticks = 0;
@@ -473,31 +469,31 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
         if (++ticks == 3) modWorld::DDraw->Show();
       },
       1, true);
-  modWorld::RenderFrame();
+  game.RenderFrame();
   comeBack.SetEnabled(false);
-  ASSERT_TRUE(modWorld::SessionRunning());
+  ASSERT_TRUE(game.SessionRunning());
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "700.0");
-  EXPECT_EQ(Column("SakeTime"), modWorld::SakeTime);
+  EXPECT_EQ(Column("SakeTime"), program.Settings.SakeTime);
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 700);
   EXPECT_FLOAT_EQ(at.z, -300);
-  EXPECT_EQ(modWorld::RoundState, 2);
-  EXPECT_EQ(Current().gControls->TheScore(), modWorld::Score1st + " - 2nd 20(s) 0(s)");
+  EXPECT_EQ(program.Settings.RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 20(s) 0(s)");
 }
 
 TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
-  modWorld::RoundState = 3;
+  program.Settings.RoundState = 3;
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
   Key(SDL_SCANCODE_0, true);
   platform::PumpMessages();
-  modWorld::RenderFrame();
-  EXPECT_EQ(modWorld::RoundState, 0);
+  game.RenderFrame();
+  EXPECT_EQ(program.Settings.RoundState, 0);
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -509,18 +505,18 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
 
 TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay();
-  modWorld::LoadWorld();
+  modWorld::InitDisplay(program.Settings);
+  game.LoadWorld();
   Play();
-  modWorld::RoundState = 2;
+  program.Settings.RoundState = 2;
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
   Key(SDL_SCANCODE_ESCAPE, true);
   platform::PumpMessages();
-  modWorld::RenderFrame();
+  game.RenderFrame();
   EXPECT_TRUE(Current().gMenu->Visible);
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "-450.0");
-  EXPECT_EQ(Current().gControls->ScreenX, modWorld::ScreenWidth / 2);
+  EXPECT_EQ(Current().gControls->ScreenX, program.Settings.ScreenWidth / 2);
 }
 
 }  // namespace

@@ -31,41 +31,42 @@ class SettingsTest : public ::testing::Test {
   TestDatabase t_;
   platform::FakeClock clock_{1'750'000'000};
   store::clsDBConnection db_{t_.File()};
+  store::SettingsRecord record_;
 };
 
 }  // namespace
 
 TEST_F(SettingsTest, DefaultRecordLoadsWithoutNulls) {
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::MouseSensitivity, 3);
-  EXPECT_EQ(modWorld::ScreenWidth, 1024);
-  EXPECT_EQ(modWorld::ScreenHeight, 768);
-  EXPECT_EQ(modWorld::RenderDevice, "OpenGL");
-  EXPECT_EQ(modWorld::ViewDistance, 60000.0f);
-  EXPECT_EQ(modWorld::FogDistance, 30000.0f);
-  EXPECT_FALSE(modWorld::WireFrame);
-  EXPECT_TRUE(modWorld::SoundEnabled);
-  EXPECT_EQ(modWorld::Score1st, "1st 0(s)");
-  EXPECT_EQ(modWorld::Score2nd, "2nd 0(s) 0(s)");
-  EXPECT_EQ(modWorld::BoxSize, 150000);
-  EXPECT_EQ(modWorld::SakeTime, "");
-  EXPECT_EQ(modWorld::MuseTime, "");
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.MouseSensitivity, 3);
+  EXPECT_EQ(record_.ScreenWidth, 1024);
+  EXPECT_EQ(record_.ScreenHeight, 768);
+  EXPECT_EQ(record_.RenderDevice, "OpenGL");
+  EXPECT_EQ(record_.ViewDistance, 60000.0f);
+  EXPECT_EQ(record_.FogDistance, 30000.0f);
+  EXPECT_FALSE(record_.WireFrame);
+  EXPECT_TRUE(record_.SoundEnabled);
+  EXPECT_EQ(record_.Score1st, "1st 0(s)");
+  EXPECT_EQ(record_.Score2nd, "2nd 0(s) 0(s)");
+  EXPECT_EQ(record_.BoxSize, 150000);
+  EXPECT_EQ(record_.SakeTime, "");
+  EXPECT_EQ(record_.MuseTime, "");
 }
 
 TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
   t_.Exec(
       "UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
       "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::MouseSensitivity, 2) << "halves round to even";
-  EXPECT_EQ(modWorld::RoundState, 3);
-  EXPECT_EQ(modWorld::WonTime, 12);
-  EXPECT_EQ(modWorld::TooTime, 34);
-  EXPECT_EQ(modWorld::LocX, 1.5);
-  EXPECT_EQ(modWorld::LocY, -2.25);
-  EXPECT_EQ(modWorld::LocZ, 3000000.125);
-  EXPECT_EQ(modWorld::BoxSize, 2000000);
-  EXPECT_TRUE(modWorld::WireFrame);
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.MouseSensitivity, 2) << "halves round to even";
+  EXPECT_EQ(record_.RoundState, 3);
+  EXPECT_EQ(record_.WonTime, 12);
+  EXPECT_EQ(record_.TooTime, 34);
+  EXPECT_EQ(record_.LocX, 1.5);
+  EXPECT_EQ(record_.LocY, -2.25);
+  EXPECT_EQ(record_.LocZ, 3000000.125);
+  EXPECT_EQ(record_.BoxSize, 2000000);
+  EXPECT_TRUE(record_.WireFrame);
 }
 
 TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
@@ -75,26 +76,26 @@ TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
   std::string twoHoursAgo = platform::FormatDateTime(now - 7200);
   db_.dbQuery("UPDATE Settings SET SakeTime=?, MuseTime=?, DownTime=? WHERE ID=1;",
               {hourAgo, twoHoursAgo, tenMinutesAgo});
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::SakeTime, platform::FormatDateTime(now - 3000));
-  EXPECT_EQ(modWorld::MuseTime, platform::FormatDateTime(now - 6600));
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.SakeTime, platform::FormatDateTime(now - 3000));
+  EXPECT_EQ(record_.MuseTime, platform::FormatDateTime(now - 6600));
   // The record itself keeps its times.
   EXPECT_EQ(t_.Count("DownTime='" + tenMinutesAgo + "' AND SakeTime='" + hourAgo + "'"), 1);
 
   // An empty start stays empty; no DownTime means no shift.
   db_.dbQuery("UPDATE Settings SET SakeTime='', MuseTime=?, DownTime='' WHERE ID=1;", {hourAgo});
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::SakeTime, "");
-  EXPECT_EQ(modWorld::MuseTime, hourAgo);
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.SakeTime, "");
+  EXPECT_EQ(record_.MuseTime, hourAgo);
 }
 
 TEST_F(SettingsTest, UnreadableRecordRaises) {
   t_.Exec("UPDATE Settings SET FogDistance=NULL WHERE ID=1;");
-  ExpectError(94, [&] { modWorld::LoadSettings(db_); });
+  ExpectError(94, [&] { modWorld::LoadSettings(db_, record_); });
   t_.Exec("UPDATE Settings SET FogDistance=1, SakeTime='soon', DownTime='2026-01-01 00:00:00';");
-  ExpectError(13, [&] { modWorld::LoadSettings(db_); });
+  ExpectError(13, [&] { modWorld::LoadSettings(db_, record_); });
   t_.Exec("DELETE FROM Settings;");
-  ExpectError(3021, [&] { modWorld::LoadSettings(db_); });
+  ExpectError(3021, [&] { modWorld::LoadSettings(db_, record_); });
   ExpectError(3021, [&] { modWorld::BackupSettings(db_, t_.Folder()); });
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 }
@@ -246,8 +247,8 @@ TEST_F(SettingsTest, ARestoreValueOfTheWrongTypeIsRefused) {
     EXPECT_EQ(t_.Dump(), before);
   }
   // The record is still one the game starts with.
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::ScreenWidth, 1024);
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.ScreenWidth, 1024);
 }
 
 // Values that fit their column in another form are taken, and stored as the column's type.
@@ -323,13 +324,13 @@ TEST_F(SettingsTest, ABackupOfExtremeValuesRestoresExactly) {
   EXPECT_EQ(t_.Dump(), before);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::MouseSensitivity, -2147483647 - 1);
-  EXPECT_EQ(modWorld::ViewDistance, std::numeric_limits<float>::max());
-  EXPECT_EQ(modWorld::RoundState, -32768);
-  EXPECT_EQ(modWorld::WonTime, 2147483646);
-  EXPECT_EQ(modWorld::RenderDevice, device);
-  EXPECT_EQ(modWorld::LocX, std::numeric_limits<double>::max());
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.MouseSensitivity, -2147483647 - 1);
+  EXPECT_EQ(record_.ViewDistance, std::numeric_limits<float>::max());
+  EXPECT_EQ(record_.RoundState, -32768);
+  EXPECT_EQ(record_.WonTime, 2147483646);
+  EXPECT_EQ(record_.RenderDevice, device);
+  EXPECT_EQ(record_.LocX, std::numeric_limits<double>::max());
 }
 
 TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {
@@ -357,8 +358,8 @@ TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
   t_.Exec("DELETE FROM Settings WHERE ID=1;");
   modWorld::ResetSettings(db_);
   EXPECT_EQ(t_.Count("ID=1"), 1);
-  modWorld::LoadSettings(db_);
-  EXPECT_EQ(modWorld::ScreenWidth, 1024);
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.ScreenWidth, 1024);
 }
 
 // A reset is both statements or neither: a write that fails after the DELETE (injected by a
@@ -412,7 +413,10 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
       std::ofstream(other.File(), std::ios::binary | std::ios::trunc) << c.contents;
     store::clsDBConnection db(other.File());
     for (auto run :
-         {+[](store::clsDBConnection&d, const std::string&) { modWorld::LoadSettings(d); },
+         {+[](store::clsDBConnection&d, const std::string&) {
+            store::SettingsRecord record;
+            modWorld::LoadSettings(d, record);
+          },
           +[](store::clsDBConnection&d, const std::string&f) { modWorld::BackupSettings(d, f); }}) {
       try {
         run(db, other.Folder());

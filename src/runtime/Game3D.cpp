@@ -1,0 +1,96 @@
+// The 3D game's sessions and its main loop.
+#include "runtime/Game3D.h"
+
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/EventPump.h"
+#include "platform/FrameMark.h"
+#include "platform/RuntimeError.h"
+#include "platform/Surface.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+#include "runtime/RuntimeGlobals.h"
+#include "runtime/Session.h"
+#include "store/Program.h"
+#include "store/StoreReport.h"
+
+namespace runtime {
+
+namespace {
+// The longest wait between two pumps while the display is away.
+constexpr int kLostDisplayWaitMs = 20;
+}  // namespace
+
+Game3D::Game3D(store::Program& program) : program_(program) {}
+
+Game3D::~Game3D() = default;
+
+std::string Game3D::MapFilePath() const { return program_.DataPath + "\\Objects\\Worlds\\city.px"; }
+
+void Game3D::LoadWorld() {
+  // Leftovers of a session whose end failed half-way go first (the sound device is single).
+  session_.reset();
+  session_ = std::make_unique<Session>(program_, [this] { RenderFrame(); });
+  session_->Load(MapFilePath());
+}
+
+void Game3D::StoreSessionEnd() {
+  if (session_) session_->StoreEnd();
+  store::clsDBConnection* db = program_.DB.get();
+  if (!db) return;
+  store::FailureWatch watch(*db);
+  std::string now = platform::NowText();
+  db->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
+  if (watch.Failed())
+    store::ReportNotStored(*db, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
+}
+
+void Game3D::UnloadWorld() {
+  if (!session_) return;
+  // The session is released however its end goes, in the reverse order of creation.
+  struct Release {
+    std::unique_ptr<Session>& session;
+    ~Release() { session.reset(); }
+  } release{session_};
+  StoreSessionEnd();
+  session_->Unload();
+}
+
+void Game3D::RunMainLoop() {
+  while (!platform::QuitRequested()) {
+    platform::PumpMessages();
+    RenderFrame();
+  }
+}
+
+void Game3D::RenderFrame() {
+  using namespace modWorld;
+  try {
+    if (!DDraw) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
+    if (DDraw->TestCooperativeLevel() != 0) {
+      UnloadWorld();
+      while (DDraw->TestCooperativeLevel() != 0) {
+        // Pumping, with a short sleep when nothing happens, until the window is back.
+        platform::WaitAndPump(kLostDisplayWaitMs);
+        // Quitting while away: the session has ended already; the ending sequence finds none.
+        if (platform::QuitRequested()) return;
+      }
+      DDraw->RestoreAllSurfaces();
+      LoadWorld();
+    }
+    if (session_) session_->ReadInput();
+    if (!RMViewport || !FR_Scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
+    DDraw->BeginScene();
+    RMViewport->Clear(rm::Viewport::kClearAll, FR_Scene.get());
+    RMViewport->Render(*FR_Scene);
+    if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
+    DDraw->Flip();
+    platform::MarkFrameShown("3d");
+  } catch (const std::exception&) {
+    // A failing frame costs only itself: what its overlays drew before the error is not shown
+    // by the next frame either.
+    if (DS_Back) DS_Back->Fill(0);
+  }
+}
+
+}  // namespace runtime

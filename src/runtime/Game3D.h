@@ -1,0 +1,56 @@
+// The 3D game from its first session to its last: loading and unloading the world, the main loop.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace store {
+struct Program;
+}
+
+namespace runtime {
+
+class Session;
+
+// Owns the running session; the program it is handed must outlive it.
+class Game3D {
+ public:
+  explicit Game3D(store::Program& program);
+  ~Game3D();
+  Game3D(const Game3D&) = delete;
+  Game3D& operator=(const Game3D&) = delete;
+
+  // The running session, or null.
+  Session* CurrentSession() const { return session_.get(); }
+  // Whether a session is running (LoadWorld done, UnloadWorld not yet).
+  bool SessionRunning() const { return session_ != nullptr; }
+
+  // Creates the session and loads DataPath\Objects\Worlds\city.px into it (see Session::Load).
+  // Errors go to the caller; the half-made session stays for UnloadWorld.
+  void LoadWorld();
+
+  // Stores what the end of a session stores (the round state and position, DownTime = now)
+  // without touching the display, so it also serves when the display has gone away. A failure of
+  // the DownTime store is reported, not raised.
+  void StoreSessionEnd();
+
+  // StoreSessionEnd, then unloads the world and releases the session. Safe without a session.
+  void UnloadWorld();
+
+  // Pumps messages and renders frames until platform::QuitRequested() (the console's quit, the
+  // menu's Exit, the close button, SIGINT, SIGTERM, SIGHUP).
+  void RunMainLoop();
+
+  // One frame, errors silent: recovers a lost display (end the session, pump until the display
+  // is back, repair, new session), reads the input, renders the scene through the viewport, draws
+  // the overlays and flips.
+  void RenderFrame();
+
+  // The map file of the session.
+  std::string MapFilePath() const;
+
+ private:
+  store::Program& program_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace runtime

@@ -1,0 +1,23 @@
+// What lives as long as the program: its command line, data folder, database and settings.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "store/SettingsRecord.h"
+#include "store/clsDBConnection.h"
+
+namespace store {
+
+// Made by main and handed down to whatever needs a part of it; nothing reaches it otherwise.
+struct Program {
+  // The command line as the program was started with it (arguments joined by single spaces).
+  std::string CmdLine;
+  // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
+  std::string DataPath;
+  // The one database connection, opened by the path the command line chose.
+  std::unique_ptr<clsDBConnection> DB;
+  // The record's columns while the 3D game runs.
+  SettingsRecord Settings;
+};
+
+}  // namespace store

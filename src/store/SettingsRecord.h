@@ -1,0 +1,33 @@
+// The Settings record as the 3D game holds it while it runs: one member per column.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace store {
+
+// Filled by LoadSettings at the start of the 3D game; the flat game does not use it. RoundState
+// is the column GainMode. The session reads and changes it, and stores what it must at its end.
+struct SettingsRecord {
+  int32_t MouseSensitivity = 0;
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
+  std::string RenderDevice;
+  float ViewDistance = 0;
+  float FogDistance = 0;
+  float FogColor = 0;
+  bool WireFrame = false;
+  bool SoundEnabled = false;
+  std::string Score1st;
+  std::string Score2nd;
+  int16_t RoundState = 0;  // 0: no round under way
+  std::string MuseTime;    // start of the pitch black clock, a date-time text
+  std::string SakeTime;    // start of the penalty clock
+  int32_t WonTime = 0;     // seconds of the last penalty clock
+  int32_t TooTime = 0;     // seconds of the last pitch black clock
+  double LocX = 0;         // the camera brush's saved place
+  double LocY = 0;
+  double LocZ = 0;
+  int32_t BoxSize = 0;  // the warp field's bound on each axis
+};
+
+}  // namespace store
