@@ -194,26 +194,8 @@ void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   const store::Recordset& r = *rs;
-  record.MouseSensitivity = r.Fields("MouseSensitivity").ToLong();
-  record.ScreenWidth = r.Fields("ScreenWidth").ToLong();
-  record.ScreenHeight = r.Fields("ScreenHeight").ToLong();
-  record.RenderDevice = r.Fields("RenderDevice").ToText();
-  record.ViewDistance = r.Fields("ViewDistance").ToSingle();
-  record.FogDistance = r.Fields("FogDistance").ToSingle();
-  record.FogColor = r.Fields("FogColor").ToSingle();
-  record.WireFrame = r.Fields("WireFrame").ToBool();
-  record.SoundEnabled = r.Fields("SoundEnabled").ToBool();
-  record.Score1st = r.Fields("Score1st").ToText();
-  record.Score2nd = r.Fields("Score2nd").ToText();
-  record.BoxSize = r.Fields("BoxSize").ToLong();
-  record.RoundState = r.Fields("GainMode").ToInt();
-  record.SakeTime = r.Fields("SakeTime").ToText();
-  record.MuseTime = r.Fields("MuseTime").ToText();
-  record.WonTime = r.Fields("WonTime").ToLong();
-  record.TooTime = r.Fields("TooTime").ToLong();
-  record.LocX = r.Fields("LocX").ToDouble();
-  record.LocY = r.Fields("LocY").ToDouble();
-  record.LocZ = r.Fields("LocZ").ToDouble();
+  for (const store::SettingsColumn& c : store::kSettingsColumns)
+    store::ReadInto(record, c, r.Fields(c.name));
 
   std::string down = r.Fields("DownTime").ToText();
   if (!record.SakeTime.empty() && !down.empty())

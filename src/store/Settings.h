@@ -8,9 +8,10 @@
 
 namespace modWorld {
 
-// Fills `record` from the record with ID 1. The round clocks' starts (SakeTime, MuseTime) are
-// moved later by the time between DownTime and now (platform::GetClock()), so the clocks stand
-// still while the game is not running. A missing record or a null column raises (3021, 94).
+// Fills `record` from the record with ID 1, each column into its member as store/SettingsColumns.h
+// pairs them. The round clocks' starts (SakeTime, MuseTime) are moved later by the time between
+// DownTime and now (platform::GetClock()), so the clocks stand still while the game is not
+// running. A missing record or a null column raises (3021, 94).
 void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record);
 
 // Writes `folder` + "backup.ini": one UPDATE statement that rewrites the record as it is now.

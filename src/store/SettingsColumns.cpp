@@ -86,6 +86,21 @@ std::string DeclaredType(const SettingsColumn& column) {
   return "";
 }
 
+void ReadInto(SettingsRecord& record, const SettingsColumn& column, const Variant& value) {
+  struct Reader {
+    SettingsRecord& record;
+    const Variant& value;
+    void operator()(std::monostate) const {}
+    void operator()(int16_t SettingsRecord::*m) const { record.*m = value.ToInt(); }
+    void operator()(int32_t SettingsRecord::*m) const { record.*m = value.ToLong(); }
+    void operator()(float SettingsRecord::*m) const { record.*m = value.ToSingle(); }
+    void operator()(double SettingsRecord::*m) const { record.*m = value.ToDouble(); }
+    void operator()(bool SettingsRecord::*m) const { record.*m = value.ToBool(); }
+    void operator()(std::string SettingsRecord::*m) const { record.*m = value.ToText(); }
+  };
+  std::visit(Reader{record, value}, column.member);
+}
+
 bool IsQuoted(const SettingsColumn& column) {
   return column.type == ColumnType::Text || column.type == ColumnType::Date;
 }

@@ -69,6 +69,38 @@ TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
   EXPECT_TRUE(record_.WireFrame);
 }
 
+// Every member from its own column, none from another; the columns the 3D game does not keep (the
+// flat game's times) are not read at all, so even a null there does not stop it.
+TEST_F(SettingsTest, EveryMemberComesFromItsOwnColumn) {
+  t_.Exec(
+      "UPDATE Settings SET MouseSensitivity=1, ScreenWidth=2, ScreenHeight=3, RenderDevice='d', "
+      "ViewDistance=4.5, FogDistance=5.5, FogColor=6.5, WireFrame=True, SoundEnabled=False, "
+      "Score1st='s1', Score2nd='s2', Score1=NULL, Score2=NULL, Score3=NULL, GainMode=7, "
+      "MuseTime='2025-01-02 03:04:05', WonTime=8, SakeTime='2025-06-07 08:09:10', TooTime=9, "
+      "DownTime='', LocX=10.25, LocY=11.25, LocZ=12.25, BoxSize=13 WHERE ID=1;");
+  modWorld::LoadSettings(db_, record_);
+  EXPECT_EQ(record_.MouseSensitivity, 1);
+  EXPECT_EQ(record_.ScreenWidth, 2);
+  EXPECT_EQ(record_.ScreenHeight, 3);
+  EXPECT_EQ(record_.RenderDevice, "d");
+  EXPECT_EQ(record_.ViewDistance, 4.5f);
+  EXPECT_EQ(record_.FogDistance, 5.5f);
+  EXPECT_EQ(record_.FogColor, 6.5f);
+  EXPECT_TRUE(record_.WireFrame);
+  EXPECT_FALSE(record_.SoundEnabled);
+  EXPECT_EQ(record_.Score1st, "s1");
+  EXPECT_EQ(record_.Score2nd, "s2");
+  EXPECT_EQ(record_.RoundState, 7);
+  EXPECT_EQ(record_.MuseTime, "2025-01-02 03:04:05");
+  EXPECT_EQ(record_.WonTime, 8);
+  EXPECT_EQ(record_.SakeTime, "2025-06-07 08:09:10");
+  EXPECT_EQ(record_.TooTime, 9);
+  EXPECT_EQ(record_.LocX, 10.25);
+  EXPECT_EQ(record_.LocY, 11.25);
+  EXPECT_EQ(record_.LocZ, 12.25);
+  EXPECT_EQ(record_.BoxSize, 13);
+}
+
 TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
   std::time_t now = clock_.Now();
   std::string hourAgo = platform::FormatDateTime(now - 3600);
