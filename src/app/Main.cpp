@@ -14,7 +14,6 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
-#include "runtime/Game3D.h"
 #include "store/Program.h"
 #include "store/ProgramLock.h"
 #include "store/Settings.h"
@@ -37,7 +36,7 @@ void SubmitScoreSwitch(store::clsDBConnection& db) {
 // switches that write the record take the folder's lock into `lock` first (held until Main
 // ends), so a second one is refused instead of undoing the first one's writes.
 int Dispatch(store::Program& program, const std::string& raw,
-             std::optional<store::ProgramLock>& lock, std::unique_ptr<runtime::Game3D>& game) {
+             std::optional<store::ProgramLock>& lock, std::unique_ptr<Game3DObjects>& game3D) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
   if (which != Switch::SubmitScore && which != Switch::SetupBackup)
     lock.emplace(store::ProgramLock::Require(platform::AppPath() + "Quillmere.mdb"));
@@ -60,7 +59,7 @@ int Dispatch(store::Program& program, const std::string& raw,
     }
     return 0;
   }
-  if (Is3DCmdLine(raw)) return Run3D(program, game);
+  if (Is3DCmdLine(raw)) return Run3D(program, game3D);
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   auto published = app::PublishApplication();
   flat::RunFlatGame(*program.DB);
@@ -69,8 +68,7 @@ int Dispatch(store::Program& program, const std::string& raw,
 
 // With a display, one box at the close lists what could not be stored (each line went to
 // standard error when it happened).
-void ShowNotStored() {
-  std::string text = store::NotStoredText();
+void ShowNotStored(const std::string& text) {
   if (text.empty() || !platform::HaveDisplay()) return;
   platform::MsgBox("Not everything could be stored:\r\n" + text, "Quillmere",
                    platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Exclamation);
@@ -97,9 +95,9 @@ int Main(store::Program& program, const std::string& rawCmdLine) {
   int status = 0;
   std::optional<store::ProgramLock> lock;
   // The 3D game's objects outlive its run: the ending sequence below still needs them.
-  std::unique_ptr<runtime::Game3D> game;
+  std::unique_ptr<Game3DObjects> game3D;
   try {
-    status = Dispatch(program, rawCmdLine, lock, game);
+    status = Dispatch(program, rawCmdLine, lock, game3D);
   } catch (const platform::RuntimeError& e) {
     ReportError(cmdLine, e.number, e.source, e.description);
     status = 1;
@@ -115,17 +113,18 @@ int Main(store::Program& program, const std::string& rawCmdLine) {
     status = 1;
   }
   // The ending sequence: nothing here reports, a failing step is skipped.
-  if (Is3DCmdLine(rawCmdLine)) End3D(game.get());
+  if (Is3DCmdLine(rawCmdLine)) End3D(game3D.get());
   try {
-    game.reset();
+    game3D.reset();
   } catch (...) {
   }
+  std::string notStored = program.DB ? store::NotStoredText(*program.DB) : std::string();
   try {
     program.DB.reset();
   } catch (...) {
   }
   try {
-    ShowNotStored();
+    ShowNotStored(notStored);
   } catch (...) {
   }
   return status;

@@ -2,58 +2,57 @@
 #include "app/Run3D.h"
 
 #include "app/Application.h"
+#include "display/DisplaySetup.h"
 #include "platform/EventPump.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
-#include "runtime/DisplaySetup.h"
-#include "runtime/Game3D.h"
-#include "runtime/RuntimeGlobals.h"
-#include "runtime/frmMain.h"
 #include "store/Program.h"
 #include "store/Settings.h"
 
 namespace modWorld {
 
-int Run3D(store::Program& program, std::unique_ptr<runtime::Game3D>& game) {
+int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   auto answer = platform::MsgBox(
       "WARNING: The 3D version of Quillmere specificly requires Windows XP and DirectX 7 to run "
       "properly, continue?",
       "Quillmere", platform::MsgBoxButtons::YesNo, platform::MsgBoxIcon::Critical);
   if (answer != platform::MsgBoxResult::Yes) return 0;
+  objects = std::make_unique<Game3DObjects>(program);
+  display::DisplayObjects& display = objects->Display;
+  runtime::Game3D& game = objects->Game;
   // The platform objects come with the host window and the display; there is no root to create.
-  frmMain().Show();
+  display.frmMain.Show();
   program.DataPath = platform::AppPath() + "Data";
-  LineHeight = platform::CInt(frmMain().TextHeight("A"));
-  LineGap = 0;
+  display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
+  display.LineGap = 0;
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   LoadSettings(*program.DB, program.Settings);
-  InitDisplay(program.Settings);
-  game = std::make_unique<runtime::Game3D>(program);
-  game->LoadWorld();
+  display::InitDisplay(display, program.Settings);
+  game.LoadWorld();
   // Published once the loop can answer: a reader that finds the name is answered at the next frame.
   auto published = app::PublishApplication();
   // Without its display the game ends as after a quit: the session's end is stored.
-  runtime::Game3D* running = game.get();
-  platform::SetDisplayLostHandler([running] { running->StoreSessionEnd(); });
-  running->RunMainLoop();
+  platform::SetDisplayLostHandler([&game] { game.StoreSessionEnd(); });
+  game.RunMainLoop();
   return 0;
 }
 
-void End3D(runtime::Game3D* game) {
+void End3D(Game3DObjects* objects) {
   platform::SetDisplayLostHandler(nullptr);
+  if (!objects) return;
   // Each step may fail on its own; the rest still runs.
   try {
-    if (game) game->UnloadWorld();
+    objects->Game.UnloadWorld();
   } catch (...) {
   }
   try {
-    RestoreDisplay();
+    display::RestoreDisplay(objects->Display);
   } catch (...) {
   }
   try {
-    ReleaseDisplayObjects();
+    display::ReleaseDisplayObjects(objects->Display);
   } catch (...) {
   }
 }

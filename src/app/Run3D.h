@@ -2,21 +2,29 @@
 #pragma once
 #include <memory>
 
-namespace runtime {
-class Game3D;
-}
+#include "display/DisplayObjects.h"
+#include "runtime/Game3D.h"
+
 namespace store {
 struct Program;
 }
 
 namespace modWorld {
 
-// Asks for confirmation, then starts the 3D game in `game` and runs it until it quits. Returns
-// the exit status; errors are raised to Main, which reports them and then calls End3D.
-int Run3D(store::Program& program, std::unique_ptr<runtime::Game3D>& game);
+// The 3D game's own objects: made once the warning is answered, they live until the ending
+// sequence has given the display back. The game goes before the display it draws on.
+struct Game3DObjects {
+  explicit Game3DObjects(store::Program& program) : Game(program, Display) {}
+  display::DisplayObjects Display;
+  runtime::Game3D Game;
+};
+
+// Asks for confirmation, then makes `objects`, starts the 3D game and runs it until it quits.
+// Returns the exit status; errors are raised to Main, which reports them and then calls End3D.
+int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects);
 
 // The 3D part of the ending sequence (unload the world, give the display back). Never raises.
-// `game` is null when the game was not started.
-void End3D(runtime::Game3D* game);
+// `objects` is null when the game was not started.
+void End3D(Game3DObjects* objects);
 
 }  // namespace modWorld

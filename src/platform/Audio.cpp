@@ -11,6 +11,7 @@
 namespace platform {
 
 namespace {
+// Process-wide: SDL has one audio device per process, opened once for every sound.
 bool gOpen = false;
 }  // namespace
 

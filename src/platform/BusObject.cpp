@@ -19,6 +19,7 @@ constexpr int kRequestsPerPump = 32;
 const char* const kNameTaken = "org.freedesktop.DBus.Error.FileExists";
 const char* const kReadFailed = "org.freedesktop.DBus.Error.Failed";
 
+// Process-wide: the one bus connection of the process answers for every published object.
 std::vector<BusObject*>& Registry() {
   static std::vector<BusObject*> objects;
   return objects;

@@ -8,8 +8,9 @@ namespace platform {
 std::time_t SystemClock::Now() const { return std::time(nullptr); }
 
 namespace {
+// Process-wide: the one wall clock every date-time text is read from (tests set a fake one).
 const Clock* gClock = nullptr;
-}
+}  // namespace
 
 const Clock& GetClock() {
   static SystemClock system;

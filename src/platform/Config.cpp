@@ -15,6 +15,7 @@ namespace platform {
 
 namespace {
 
+// Process-wide: the one Quillmere.ini beside the executable, read once and kept.
 std::string gFile;
 bool gLoaded = false;
 std::map<std::string, std::string> gValues;  // keys lower-cased

@@ -11,6 +11,7 @@ namespace platform {
 
 namespace {
 
+// Process-wide: Xlib's IO error handler is one per process and takes no context.
 std::function<void()>& DisplayLostHandler() {
   static std::function<void()> handler;
   return handler;

@@ -16,6 +16,7 @@ namespace platform {
 
 namespace {
 
+// Process-wide: SDL has one event queue per process; the pump hands its events to every sink.
 std::vector<EventSink*>& Sinks() {
   static std::vector<EventSink*> sinks;
   return sinks;

@@ -72,6 +72,7 @@ struct Font::Impl {
 };
 
 std::string Font::FindFontFile(const std::string& family, std::string* matchedFamily) {
+  // Process-wide: fontconfig's configuration is one per process; each family is added once.
   static std::set<std::string> triedWine;
   FcInit();
   std::string got;

@@ -12,6 +12,7 @@ namespace platform {
 void MarkFrameShown(const char* what) {
   static const char* const path = std::getenv("QM_FRAME_MARK");
   if (!path || !*path) return;
+  // Process-wide: one mark per kind of frame for the whole run.
   static std::set<std::string> marked;
   if (!marked.insert(what).second) return;
   timespec ts{};

@@ -31,6 +31,7 @@ namespace {
 // SDL shows its box from a forked child and waits for it in waitpid, which a signal does not
 // interrupt. While a box is up, a quit signal kills that child (the children that were not there
 // before the box), and the child dies with the program even when the program is killed.
+// Namespace scope because the signal handler must reach them.
 constexpr int kMaxChildren = 64;
 volatile std::sig_atomic_t gBoxShowing = 0;
 pid_t gBoxParent = 0;

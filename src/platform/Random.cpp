@@ -10,6 +10,7 @@
 namespace platform {
 
 namespace {
+// Process-wide: one generator, seeded once by main (tests seed it themselves).
 std::mt19937& Generator() {
   static std::mt19937 gen{std::random_device{}()};
   return gen;

@@ -8,6 +8,7 @@
 namespace platform {
 
 namespace {
+// Process-wide: the one event pump of the process runs every timer that is due.
 std::vector<Timer*>& Registry() {
   static std::vector<Timer*> timers;
   return timers;
@@ -26,6 +27,7 @@ Timer::~Timer() {
 }
 
 namespace {
+// Process-wide: the one steady clock the timers read (benchmarks set their own).
 int64_t (*gSteadyClock)() = nullptr;
 }  // namespace
 

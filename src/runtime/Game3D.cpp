@@ -1,6 +1,7 @@
 // The 3D game's sessions and its main loop.
 #include "runtime/Game3D.h"
 
+#include "display/DisplayObjects.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
@@ -9,7 +10,6 @@
 #include "platform/Surface.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
-#include "runtime/RuntimeGlobals.h"
 #include "runtime/Session.h"
 #include "store/Program.h"
 #include "store/StoreReport.h"
@@ -21,7 +21,8 @@ namespace {
 constexpr int kLostDisplayWaitMs = 20;
 }  // namespace
 
-Game3D::Game3D(store::Program& program) : program_(program) {}
+Game3D::Game3D(store::Program& program, display::DisplayObjects& display)
+    : program_(program), display_(display) {}
 
 Game3D::~Game3D() = default;
 
@@ -30,7 +31,7 @@ std::string Game3D::MapFilePath() const { return program_.DataPath + "\\Objects\
 void Game3D::LoadWorld() {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
   session_.reset();
-  session_ = std::make_unique<Session>(program_, [this] { RenderFrame(); });
+  session_ = std::make_unique<Session>(program_, display_, [this] { RenderFrame(); });
   session_->Load(MapFilePath());
 }
 
@@ -64,7 +65,8 @@ void Game3D::RunMainLoop() {
 }
 
 void Game3D::RenderFrame() {
-  using namespace modWorld;
+  platform::Display* DDraw = display_.DDraw;
+  platform::Surface* DS_Back = display_.DS_Back;
   try {
     if (!DDraw) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
     if (DDraw->TestCooperativeLevel() != 0) {
@@ -79,10 +81,13 @@ void Game3D::RenderFrame() {
       LoadWorld();
     }
     if (session_) session_->ReadInput();
-    if (!RMViewport || !FR_Scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
+    // The session's (re)load sets the viewport: read it after that.
+    rm::Viewport* viewport = display_.RMViewport.get();
+    rm::Frame* scene = display_.FR_Scene.get();
+    if (!viewport || !scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
     DDraw->BeginScene();
-    RMViewport->Clear(rm::Viewport::kClearAll, FR_Scene.get());
-    RMViewport->Render(*FR_Scene);
+    viewport->Clear(rm::Viewport::kClearAll, scene);
+    viewport->Render(*scene);
     if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     DDraw->Flip();
     platform::MarkFrameShown("3d");

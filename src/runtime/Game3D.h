@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+namespace display {
+struct DisplayObjects;
+}
 namespace store {
 struct Program;
 }
@@ -11,10 +14,11 @@ namespace runtime {
 
 class Session;
 
-// Owns the running session; the program it is handed must outlive it.
+// Owns the running session. The program and the display it is handed must outlive it; the
+// display is set up (InitDisplay) before the first LoadWorld.
 class Game3D {
  public:
-  explicit Game3D(store::Program& program);
+  Game3D(store::Program& program, display::DisplayObjects& display);
   ~Game3D();
   Game3D(const Game3D&) = delete;
   Game3D& operator=(const Game3D&) = delete;
@@ -50,6 +54,7 @@ class Game3D {
 
  private:
   store::Program& program_;
+  display::DisplayObjects& display_;
   std::unique_ptr<Session> session_;
 };
 

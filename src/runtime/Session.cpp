@@ -1,6 +1,9 @@
 // The 3D session and the main loop.
 #include "runtime/Session.h"
 
+#include <iostream>
+
+#include "display/DisplayObjects.h"
 #include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
@@ -14,8 +17,6 @@
 #include "platform/Surface.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
-#include "runtime/RuntimeGlobals.h"
-#include "runtime/frmMain.h"
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
 #include "store/Program.h"
@@ -34,35 +35,42 @@ world::Vector SavedPlace(const store::SettingsRecord& settings) {
 }
 }  // namespace
 
-Session::Session(store::Program& program, std::function<void()> renderFrame)
-    : program_(program), renderFrame_(std::move(renderFrame)) {
-  using namespace modWorld;
+Session::Session(store::Program& program, display::DisplayObjects& display,
+                 std::function<void()> renderFrame)
+    : program_(program), display_(display), renderFrame_(std::move(renderFrame)) {
   store::SettingsRecord& settings = program_.Settings;
   screen_.Width = settings.ScreenWidth;
   screen_.Height = settings.ScreenHeight;
-  screen_.LineHeight = LineHeight;
-  screen_.LineGap = LineGap;
-  screen_.Font = &modWorld::frmMain().Font();
+  screen_.LineHeight = display_.LineHeight;
+  screen_.LineGap = display_.LineGap;
+  screen_.Font = &display_.frmMain.Font();
 
   gCamera = std::make_unique<runtime::gCamera>(settings.MouseSensitivity, settings.ViewDistance,
-                                               RMDevice, RMViewport, *this);
+                                               display_.RMDevice, display_.RMViewport, *this);
   world::WorldContext context;
-  context.FR_Scene = FR_Scene;
-  context.FR_Cache = FR_Cache;
+  context.FR_Scene = display_.FR_Scene;
+  context.FR_Cache = display_.FR_Cache;
   context.DataPath = program_.DataPath;
   context.Links = this;
-  context.ConsoleLine = [](const std::string& line) { modWorld::ConsoleAddLine(line); };
+  context.ConsoleLine = [this](const std::string& line) {
+    if (consoleOpen_ && gConsole) {
+      gConsole->AddMessage(line);
+    } else {
+      std::cerr << line << '\n';
+    }
+  };
   gMap = std::make_unique<world::gMap>(context);
   gConsole = std::make_unique<overlay::gConsole>(screen_);
-  SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
-  input_ = std::make_unique<SystemInput>(DDraw ? DDraw->WindowId() : 0);
+  consoleOpen_ = true;
+  input_ = std::make_unique<SystemInput>(display_.DDraw ? display_.DDraw->WindowId() : 0);
   gControls = std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
                                                    program_.DB.get());
   // The HUD comes after the commands: their messages reach it through the session.
-  gCommands = std::make_unique<overlay::gCommands>(
-      *gConsole, settings, *gMap, RMDevice, [this](const std::string& text) { FadeMessage(text); });
+  gCommands =
+      std::make_unique<overlay::gCommands>(*gConsole, settings, *gMap, display_.RMDevice,
+                                           [this](const std::string& text) { FadeMessage(text); });
   gConsole->SetCommandLine(gCommands.get());
-  gHud = std::make_unique<overlay::gHud>(screen_, modWorld::frmMain().nFadeMsg,
+  gHud = std::make_unique<overlay::gHud>(screen_, display_.frmMain.nFadeMsg,
                                          [this] { return gControls->TheScore(); });
   gMenu = std::make_unique<overlay::gMenu>(screen_, settings, program_.DB.get(), *gMap, *gHud,
                                            gControls->ScreenX, gControls->ScreenY);
@@ -71,9 +79,9 @@ Session::Session(store::Program& program, std::function<void()> renderFrame)
 
 Session::~Session() {
   StopMovement();
-  modWorld::SetConsoleSink({});
+  consoleOpen_ = false;
   // The viewport is the camera's (or the empty view's): it ends with the session either way.
-  modWorld::RMViewport.reset();
+  display_.RMViewport.reset();
   if (emptyView_) {
     if (auto parent = emptyView_->GetParent()) parent->DeleteChild(emptyView_);
   }
@@ -95,12 +103,12 @@ void Session::Load(const std::string& mapFile) {
     gMap->CameraBrush()->SetPosition(SavedPlace(settings), false);
   } else {
     gConsole->AddMessage("Map not found!");
-    if (!modWorld::FR_Scene || !modWorld::RMDevice)
+    if (!display_.FR_Scene || !display_.RMDevice)
       platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
-    emptyView_ = rm::Frame::Create(modWorld::FR_Scene);
-    modWorld::RMViewport =
-        rm::Viewport::Create(modWorld::RMDevice, emptyView_, 0, 0, modWorld::RMDevice->GetWidth(),
-                             modWorld::RMDevice->GetHeight());
+    emptyView_ = rm::Frame::Create(display_.FR_Scene);
+    display_.RMViewport =
+        rm::Viewport::Create(display_.RMDevice, emptyView_, 0, 0, display_.RMDevice->GetWidth(),
+                             display_.RMDevice->GetHeight());
   }
   loaded_ = true;
 }
@@ -121,7 +129,7 @@ void Session::Unload() {
 }
 
 void Session::StartMovement() {
-  movement_ = &modWorld::frmMain().nRealTime;
+  movement_ = &display_.frmMain.nRealTime;
   world::gMap* map = gMap.get();
   movement_->SetInterval(1);
   movement_->SetOnTick([map] { map->Tick(); });

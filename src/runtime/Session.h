@@ -9,6 +9,9 @@
 #include "runtime/gControls.h"
 #include "world/SessionLinks.h"
 
+namespace display {
+struct DisplayObjects;
+}
 namespace overlay {
 class gCommands;
 class gConsole;
@@ -43,10 +46,12 @@ class gPlayer;
 class Session : public world::SessionLinks, public CameraBody, public Overlays {
  public:
   // Creates the objects in order: camera, world, console, controls, commands, HUD, menu, sound.
-  // They read and change `program`'s settings and store through its connection; `renderFrame`
+  // They read and change `program`'s settings and store through its connection, and draw on
+  // `display` (set up by InitDisplay; the session sets its viewport); `renderFrame`
   // renders one frame of the game (the world asks for one while it loads). Errors go to the
   // caller (the objects made so far are released with the session).
-  Session(store::Program& program, std::function<void()> renderFrame);
+  Session(store::Program& program, display::DisplayObjects& display,
+          std::function<void()> renderFrame);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -100,7 +105,11 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
 
  private:
   store::Program& program_;
+  display::DisplayObjects& display_;
   std::function<void()> renderFrame_;
+  // The world's console lines reach the console from its creation to the session's end; before
+  // and after, they go to standard error.
+  bool consoleOpen_ = false;
   overlay::OverlayScreen screen_;
   std::unique_ptr<InputDevices> input_;
   std::weak_ptr<gPlayer> player_;

@@ -7,15 +7,7 @@
 
 namespace store {
 
-namespace {
-std::string& Reported() {
-  static std::string text;
-  return text;
-}
-}  // namespace
-
-void ReportNotStored(const clsDBConnection& db, const std::string& what,
-                     const std::string& reason) {
+void ReportNotStored(clsDBConnection& db, const std::string& what, const std::string& reason) {
   // The connection's reasons name the file already; it is said once, up front.
   std::string why = reason;
   std::string file = " (" + db.File() + ")";
@@ -23,11 +15,9 @@ void ReportNotStored(const clsDBConnection& db, const std::string& what,
     why.resize(why.size() - file.size());
   std::string line = what + " could not be stored in " + db.File() + ": " + why;
   std::cerr << "Quillmere: " << line << std::endl;
-  Reported() += line + "\n";
+  db.NotStored += line + "\n";
 }
 
-std::string NotStoredText() { return Reported(); }
-
-void ClearNotStored() { Reported().clear(); }
+const std::string& NotStoredText(const clsDBConnection& db) { return db.NotStored; }
 
 }  // namespace store

@@ -8,11 +8,10 @@ class clsDBConnection;
 
 // The connection absorbs database failures so the game goes on; what the game then could not
 // store must still be said. Writes one line to standard error at once ("Quillmere: <what> could
-// not be stored in <file>: <reason>") and keeps it for the box shown at close.
-void ReportNotStored(const clsDBConnection& db, const std::string& what, const std::string& reason);
+// not be stored in <file>: <reason>") and keeps it in `db` for the box shown at close.
+void ReportNotStored(clsDBConnection& db, const std::string& what, const std::string& reason);
 
-// The lines reported so far, one per failure (empty when everything was stored), and their end.
-std::string NotStoredText();
-void ClearNotStored();
+// The lines reported against `db` so far, one per failure (empty when everything was stored).
+const std::string& NotStoredText(const clsDBConnection& db);
 
 }  // namespace store

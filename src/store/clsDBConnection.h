@@ -54,6 +54,9 @@ class clsDBConnection {
   // Raised for every absorbed failure. Nothing in the game handles it; tests and the restore do.
   std::function<void(int32_t Number, const std::string& Description)> DBError;
 
+  // What the game could not store through this connection, one line each (see ReportNotStored).
+  std::string NotStored;
+
  private:
   bool OpenConnection();
   // Runs one statement; fills rs when it returns rows. Throws platform::RuntimeError on failure.

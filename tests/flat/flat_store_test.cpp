@@ -181,7 +181,6 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
 // A store that fails is said: one line on standard error naming the file and the database's
 // reason, and the same line kept for the box at the program's close.
 TEST_F(FlatStoreTest, AFailedStoreIsReported) {
-  store::ClearNotStored();
   settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
   store::clsDBConnection db(settings.File());
   frmQuillmere form;
@@ -196,9 +195,8 @@ TEST_F(FlatStoreTest, AFailedStoreIsReported) {
   for (const std::string& want :
        {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")})
     EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
-  EXPECT_NE(store::NotStoredText().find("database is locked"), std::string::npos)
-      << store::NotStoredText();
-  store::ClearNotStored();
+  EXPECT_NE(store::NotStoredText(db).find("database is locked"), std::string::npos)
+      << store::NotStoredText(db);
 }
 
 TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {

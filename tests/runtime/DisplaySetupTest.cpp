@@ -1,13 +1,11 @@
 // InitDisplay and RestoreDisplay: the frame, back buffer, device and scene roots the game expects.
-#include "runtime/DisplaySetup.h"
+#include "display/DisplaySetup.h"
 
 #include "RuntimeFixture.h"
 #include "platform/Display.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
-#include "runtime/RuntimeGlobals.h"
-#include "runtime/frmMain.h"
 #include "store/Settings.h"
 
 namespace {
@@ -18,20 +16,20 @@ using DisplaySetup = RuntimeFixture;
 TEST_F(DisplaySetup, DefaultsGiveA1024By768BackBufferWithWhiteTextInTheHostFont) {
   ASSERT_EQ(program.Settings.ScreenWidth, 1024);
   ASSERT_EQ(program.Settings.ScreenHeight, 768);
-  modWorld::InitDisplay(program.Settings);
-  ASSERT_NE(modWorld::DS_Back, nullptr);
-  EXPECT_EQ(modWorld::DS_Back->Width(), 1024);
-  EXPECT_EQ(modWorld::DS_Back->Height(), 768);
-  EXPECT_EQ(modWorld::DS_Back->ForeColor(), 0xFFFFFFu);
-  EXPECT_EQ(modWorld::DS_Back->GetFont(), &modWorld::frmMain().Font());
-  EXPECT_EQ(modWorld::DDraw, &modWorld::frmMain().Window());
-  EXPECT_EQ(modWorld::RMDevice->GetWidth(), 1024);
-  EXPECT_EQ(modWorld::RMDevice->GetHeight(), 768);
-  EXPECT_NE(modWorld::RMDevice->GetBackend(), nullptr);
-  EXPECT_EQ(modWorld::RMDevice->GetBufferCount(), 1);
-  EXPECT_EQ(modWorld::RMDevice->GetRenderMode(), 3);
-  EXPECT_EQ(modWorld::RMDevice->GetTextureQuality(), 5);
-  EXPECT_TRUE(modWorld::RMDevice->GetDither());
+  display::InitDisplay(display, program.Settings);
+  ASSERT_NE(display.DS_Back, nullptr);
+  EXPECT_EQ(display.DS_Back->Width(), 1024);
+  EXPECT_EQ(display.DS_Back->Height(), 768);
+  EXPECT_EQ(display.DS_Back->ForeColor(), 0xFFFFFFu);
+  EXPECT_EQ(display.DS_Back->GetFont(), &display.frmMain.Font());
+  EXPECT_EQ(display.DDraw, &display.frmMain.Window());
+  EXPECT_EQ(display.RMDevice->GetWidth(), 1024);
+  EXPECT_EQ(display.RMDevice->GetHeight(), 768);
+  EXPECT_NE(display.RMDevice->GetBackend(), nullptr);
+  EXPECT_EQ(display.RMDevice->GetBufferCount(), 1);
+  EXPECT_EQ(display.RMDevice->GetRenderMode(), 3);
+  EXPECT_EQ(display.RMDevice->GetTextureQuality(), 5);
+  EXPECT_TRUE(display.RMDevice->GetDither());
 }
 
 TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
@@ -52,12 +50,12 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
     program.Settings.FogDistance = c.fogDistance;
     program.Settings.ScreenWidth = c.w;
     program.Settings.ScreenHeight = c.h;
-    modWorld::InitDisplay(program.Settings);
-    EXPECT_EQ(modWorld::RMDevice->GetQuality(), c.quality);
-    EXPECT_EQ(modWorld::DS_Back->Width(), c.w);
-    EXPECT_EQ(modWorld::DS_Back->Height(), c.h);
-    ASSERT_TRUE(modWorld::FR_Scene);
-    const rm::Frame& scene = *modWorld::FR_Scene;
+    display::InitDisplay(display, program.Settings);
+    EXPECT_EQ(display.RMDevice->GetQuality(), c.quality);
+    EXPECT_EQ(display.DS_Back->Width(), c.w);
+    EXPECT_EQ(display.DS_Back->Height(), c.h);
+    ASSERT_TRUE(display.FR_Scene);
+    const rm::Frame& scene = *display.FR_Scene;
     EXPECT_EQ(scene.GetSceneBackground() & 0x00FFFFFFu, 0u);
     EXPECT_TRUE(scene.GetSceneFogEnable());
     EXPECT_EQ(scene.GetSceneFogMethod(), 1);
@@ -69,35 +67,35 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
     EXPECT_FLOAT_EQ(end, c.fogDistance);
     EXPECT_FLOAT_EQ(density, 0.0f);
     // Two separate roots: the cache is never part of the rendered scene.
-    ASSERT_TRUE(modWorld::FR_Cache);
-    EXPECT_NE(modWorld::FR_Cache, modWorld::FR_Scene);
-    EXPECT_FALSE(modWorld::FR_Cache->GetParent());
-    EXPECT_FALSE(modWorld::FR_Scene->GetParent());
+    ASSERT_TRUE(display.FR_Cache);
+    EXPECT_NE(display.FR_Cache, display.FR_Scene);
+    EXPECT_FALSE(display.FR_Cache->GetParent());
+    EXPECT_FALSE(display.FR_Scene->GetParent());
   }
 }
 
 TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
   program.Settings.RenderDevice = "IID_IDirect3DHALDevice";
   try {
-    modWorld::InitDisplay(program.Settings);
+    display::InitDisplay(display, program.Settings);
     FAIL() << "an unknown device must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("IID_IDirect3DHALDevice"), std::string::npos);
   }
-  EXPECT_FALSE(modWorld::FR_Scene);
-  EXPECT_FALSE(modWorld::RMDevice);
+  EXPECT_FALSE(display.FR_Scene);
+  EXPECT_FALSE(display.RMDevice);
 }
 
 TEST_F(DisplaySetup, RestoreDisplayReleasesTheRootsAndLeavesFullScreen) {
   unsetenv("QUILLMERE_WINDOWED");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   setenv("QUILLMERE_WINDOWED", "1", 1);
-  std::weak_ptr<rm::Frame> scene = modWorld::FR_Scene, cache = modWorld::FR_Cache;
-  modWorld::RestoreDisplay();
+  std::weak_ptr<rm::Frame> scene = display.FR_Scene, cache = display.FR_Cache;
+  display::RestoreDisplay(display);
   EXPECT_TRUE(scene.expired());
   EXPECT_TRUE(cache.expired());
-  EXPECT_FALSE(modWorld::FR_Scene);
-  EXPECT_FALSE(modWorld::FR_Cache);
+  EXPECT_FALSE(display.FR_Scene);
+  EXPECT_FALSE(display.FR_Cache);
 }
 
 }  // namespace

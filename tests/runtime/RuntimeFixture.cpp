@@ -6,13 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "display/DisplaySetup.h"
 #include "overlay/gMenu.h"
 #include "platform/Config.h"
 #include "platform/EventPump.h"
-#include "runtime/DisplaySetup.h"
-#include "runtime/RuntimeGlobals.h"
 #include "runtime/Session.h"
-#include "runtime/frmMain.h"
 #include "store/Settings.h"
 
 namespace testfix {
@@ -43,12 +41,11 @@ void RuntimeFixture::SetUp() {
   sqlite3_close(db);
 
   platform::SetClock(&clock);
-  modWorld::SetConsoleSink([this](const std::string& line) { console.push_back(line); });
   platform::ClearQuit();
   program.DataPath = dir.string() + "/Data";
   program.DB = std::make_unique<store::clsDBConnection>(dbFile.string());
   modWorld::LoadSettings(*program.DB, program.Settings);
-  modWorld::frmMain().Show();
+  display.frmMain.Show();
 }
 
 void RuntimeFixture::TearDown() {
@@ -56,10 +53,9 @@ void RuntimeFixture::TearDown() {
     game.UnloadWorld();
   } catch (...) {
   }
-  modWorld::RestoreDisplay();
-  modWorld::ReleaseDisplayObjects();
+  display::RestoreDisplay(display);
+  display::ReleaseDisplayObjects(display);
   program.DB.reset();
-  modWorld::SetConsoleSink({});
   platform::SetClock(nullptr);
   platform::ClearQuit();
   fs::remove_all(dir);

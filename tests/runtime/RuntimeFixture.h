@@ -1,5 +1,5 @@
 // A 3D game without the front door: a temp program folder, a real settings database, the host
-// window on the offscreen driver, a fake clock and a captured console.
+// window on the offscreen driver and a fake clock.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayObjects.h"
 #include "platform/Clock.h"
 #include "runtime/Game3D.h"
 #include "store/Program.h"
@@ -34,9 +35,9 @@ class RuntimeFixture : public ::testing::Test {
   std::filesystem::path dir;
   std::filesystem::path dbFile;
   platform::FakeClock clock{1'750'000'000};
-  std::vector<std::string> console;
   store::Program program;
-  runtime::Game3D game{program};
+  display::DisplayObjects display;
+  runtime::Game3D game{program, display};
 };
 
 }  // namespace testfix

@@ -1,6 +1,5 @@
 // The session and the main loop: map or no map, DownTime, the quit signal, display loss.
 #include "runtime/Session.h"
-#include "runtime/frmMain.h"
 
 #include <SDL.h>
 
@@ -10,6 +9,7 @@
 #include <fstream>
 
 #include "RuntimeFixture.h"
+#include "display/DisplaySetup.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
@@ -19,8 +19,6 @@
 #include "platform/Timer.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
-#include "runtime/DisplaySetup.h"
-#include "runtime/RuntimeGlobals.h"
 #include "runtime/gCamera.h"
 #include "runtime/gControls.h"
 #include "sound/gSound.h"
@@ -36,7 +34,7 @@ using Session = testfix::RuntimeFixture;
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   program.Settings.SoundEnabled = false;  // the device decides, not the record
   game.LoadWorld();
   Play();
@@ -46,11 +44,11 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
   EXPECT_FALSE(Current().gMap->Loaded());
   ASSERT_TRUE(Current().gSound);
   EXPECT_TRUE(program.Settings.SoundEnabled);
-  ASSERT_TRUE(modWorld::RMViewport);  // the empty scene, seen from a bare frame
+  ASSERT_TRUE(display.RMViewport);  // the empty scene, seen from a bare frame
 
-  modWorld::DS_Back->DrawText(40, 40, "HUD");
+  display.DS_Back->DrawText(40, 40, "HUD");
   game.RenderFrame();
-  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
+  std::vector<uint32_t> frame = display.DDraw->ReadFrame();
   int white = 0, other = 0;
   for (uint32_t p : frame) {
     if (Rgb(p) == 0xFFFFFF)
@@ -63,7 +61,7 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
 }
 
 TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   EXPECT_EQ(Column("DownTime"), "");
   clock.Advance(125);
@@ -71,15 +69,15 @@ TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
   EXPECT_EQ(Column("DownTime"), platform::FormatDateTime(clock.Now()));
   EXPECT_FALSE(game.SessionRunning());
   EXPECT_EQ(game.CurrentSession(), nullptr);
-  EXPECT_FALSE(modWorld::RMViewport);
-  EXPECT_EQ(modWorld::FR_Scene->GetChildCount(), 0);  // the empty view is gone too
-  EXPECT_NO_THROW(game.UnloadWorld());                // again, without a session
+  EXPECT_FALSE(display.RMViewport);
+  EXPECT_EQ(display.FR_Scene->GetChildCount(), 0);  // the empty view is gone too
+  EXPECT_NO_THROW(game.UnloadWorld());              // again, without a session
 }
 
 TEST_F(Session, DownTimeIsABoundValueNotSql) {
   // A clock text can never carry SQL, but the statement must not be built from it either way:
   // the record is changed only in DownTime.
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   std::string before = Column("Score1st");
   game.UnloadWorld();
@@ -92,12 +90,12 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   program.Settings.LocX = 120.0;
   program.Settings.LocY = 0.0;
   program.Settings.LocZ = -3500.5;
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   EXPECT_TRUE(Current().gConsole->Messages().empty());
   ASSERT_TRUE(Current().gMap);
   EXPECT_TRUE(Current().gMap->Loaded());
-  EXPECT_TRUE(modWorld::frmMain().nRealTime.Enabled());  // the world moves the camera brush
+  EXPECT_TRUE(display.frmMain.nRealTime.Enabled());  // the world moves the camera brush
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120.0f);
@@ -105,17 +103,17 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   EXPECT_FLOAT_EQ(program.Settings.FogDistance, 4000.0f);
   game.RenderFrame();
   game.UnloadWorld();
-  EXPECT_FALSE(modWorld::frmMain().nRealTime.Enabled());
+  EXPECT_FALSE(display.frmMain.nRealTime.Enabled());
 }
 
 TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {
   WriteMap("world\r\n{\r\nfogdistance lots\r\n}\r\n");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   EXPECT_THROW(game.LoadWorld(), platform::RuntimeError);
 }
 
 TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
@@ -131,7 +129,7 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
 }
 
 TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   // SDL turns the close button of the program's only window into SDL_QUIT.
   SDL_Event close{};
@@ -152,27 +150,27 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
 }
 
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   // Already set: not one frame (a frame would flip and clear the back buffer).
   platform::RequestQuit();
-  modWorld::DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
+  display.DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
   game.RunMainLoop();
-  EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
 
   // Set from inside the loop (as the console's quit does): the loop ends after that frame.
   platform::ClearQuit();
   platform::Timer quit([] { platform::RequestQuit(); }, 30, true);
   game.RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
-  EXPECT_EQ(modWorld::DS_Back->GetPixel(5, 5), 0u);
+  EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0u);
 }
 
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   runtime::Session* first = game.CurrentSession();
-  modWorld::DDraw->Hide();
+  display.DDraw->Hide();
   bool sessionEndedWhileAway = false;
   std::string downTimeWhileAway;
   int ticks = 0;
@@ -181,24 +179,24 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
         if (++ticks < 3) return;
         sessionEndedWhileAway = !game.SessionRunning() && !game.CurrentSession();
         downTimeWhileAway = Column("DownTime");
-        modWorld::DDraw->Show();
+        display.DDraw->Show();
       },
       1, true);
   game.RenderFrame();
   comeBack.SetEnabled(false);
   EXPECT_TRUE(sessionEndedWhileAway);
   EXPECT_EQ(downTimeWhileAway, platform::FormatDateTime(clock.Now()));
-  EXPECT_EQ(modWorld::DDraw->TestCooperativeLevel(), 0);
+  EXPECT_EQ(display.DDraw->TestCooperativeLevel(), 0);
   EXPECT_TRUE(game.SessionRunning());
   ASSERT_TRUE(game.CurrentSession());
   EXPECT_NE(game.CurrentSession(), first);
-  EXPECT_TRUE(modWorld::RMViewport);
+  EXPECT_TRUE(display.RMViewport);
 }
 
 TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
-  modWorld::DDraw->Hide();
+  display.DDraw->Hide();
   platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
   game.RenderFrame();
   interrupt.SetEnabled(false);
@@ -208,18 +206,18 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
 }
 
 TEST_F(Session, AFailingFrameCostsOnlyItself) {
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
-  auto viewport = modWorld::RMViewport;
-  modWorld::RMViewport.reset();
-  modWorld::DS_Back->DrawText(0, 0, "lost");  // what the failing frame's overlays had drawn
+  auto viewport = display.RMViewport;
+  display.RMViewport.reset();
+  display.DS_Back->DrawText(0, 0, "lost");  // what the failing frame's overlays had drawn
   EXPECT_NO_THROW(game.RenderFrame());
-  modWorld::RMViewport = viewport;
+  display.RMViewport = viewport;
   // The next frame renders, and nothing the failed frame had drawn shows in it.
   game.RenderFrame();
-  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
-  const int w = modWorld::DDraw->Width();
+  std::vector<uint32_t> frame = display.DDraw->ReadFrame();
+  const int w = display.DDraw->Width();
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x)
       ASSERT_EQ(Rgb(frame[static_cast<size_t>(y * w + x)]), 0u) << x << "," << y;
@@ -270,12 +268,12 @@ TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   program.Settings.ScreenHeight = 240;
   // The craft past the wall, so the view (500 behind it, 20 up) stands at the origin.
   program.Settings.LocZ = 500;
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
   EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
   game.RenderFrame();
-  std::vector<uint32_t> frame = modWorld::DDraw->ReadFrame();
+  std::vector<uint32_t> frame = display.DDraw->ReadFrame();
   // The wall's middle is 20 below the view's height, 100 ahead: 48 rows below the middle.
   uint32_t wall = frame[168 * 320 + 160];
   uint32_t r = (wall >> 16) & 0xFF, g = (wall >> 8) & 0xFF, b = wall & 0xFF;
@@ -292,7 +290,7 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   WriteMap(kWallMap);
   program.Settings.ScreenWidth = 320;
   program.Settings.ScreenHeight = 240;
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   struct Place {
     double x, y, z;
     bool wallAhead;
@@ -306,15 +304,15 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
     program.Settings.LocZ = p.z;
     game.LoadWorld();
     Play();
-    ASSERT_TRUE(modWorld::RMViewport);
+    ASSERT_TRUE(display.RMViewport);
     const auto& view = Current().gCamera->ViewFrame();
-    EXPECT_EQ(modWorld::RMViewport->GetCamera(), view);
-    rm::Vector at = view->GetPosition(modWorld::FR_Scene.get());
+    EXPECT_EQ(display.RMViewport->GetCamera(), view);
+    rm::Vector at = view->GetPosition(display.FR_Scene.get());
     EXPECT_NEAR(at.x, p.x, 1e-3);
     EXPECT_NEAR(at.y, p.y + 20, 1e-3);
     EXPECT_NEAR(at.z, p.z - 500, 1e-3);
     game.RenderFrame();
-    uint32_t centre = Rgb(modWorld::DDraw->ReadFrame()[120 * 320 + 160]);
+    uint32_t centre = Rgb(display.DDraw->ReadFrame()[120 * 320 + 160]);
     if (p.wallAhead) {
       EXPECT_GE((centre >> 16) & 0xFF, 240u) << std::hex << centre;  // 60 away: little fog
     } else {
@@ -327,10 +325,10 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
 TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
   WriteMap("world\r\n{\r\nviewdistance 1234\r\n}\r\n");
   program.Settings.ViewDistance = 6000;  // the record's value
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
-  ASSERT_TRUE(modWorld::RMViewport);
-  EXPECT_FLOAT_EQ(modWorld::RMViewport->GetBack(), 1234);
+  ASSERT_TRUE(display.RMViewport);
+  EXPECT_FLOAT_EQ(display.RMViewport->GetBack(), 1234);
 }
 
 }  // namespace
@@ -340,7 +338,7 @@ namespace {
 TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
   program.Settings.ScreenWidth = 320;
   program.Settings.ScreenHeight = 240;
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
   // Rows the heads-up display leaves alone (it writes at the top and the bottom).
@@ -350,16 +348,16 @@ TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
       for (int x = 0; x < 320; ++x) n += Rgb(f[static_cast<size_t>(y) * 320 + x]) != 0;
     return n;
   };
-  modWorld::DS_Back->DrawText(10, 100, "first frame");
+  display.DS_Back->DrawText(10, 100, "first frame");
   game.RenderFrame();
-  ASSERT_GT(lit(modWorld::DDraw->ReadFrame(), 95, 125), 0);
-  modWorld::DS_Back->DrawText(10, 140, "second frame");  // lower down only
+  ASSERT_GT(lit(display.DDraw->ReadFrame(), 95, 125), 0);
+  display.DS_Back->DrawText(10, 140, "second frame");  // lower down only
   game.RenderFrame();
-  std::vector<uint32_t> second = modWorld::DDraw->ReadFrame();
+  std::vector<uint32_t> second = display.DDraw->ReadFrame();
   EXPECT_EQ(lit(second, 95, 125), 0);
   EXPECT_GT(lit(second, 135, 165), 0);
   game.RenderFrame();  // nothing drawn there: nothing over the scene
-  EXPECT_EQ(lit(modWorld::DDraw->ReadFrame(), 95, 165), 0);
+  EXPECT_EQ(lit(display.DDraw->ReadFrame(), 95, 165), 0);
 }
 
 }  // namespace
@@ -373,7 +371,7 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   program.DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
                       {start, down});
   modWorld::LoadSettings(*program.DB, program.Settings);
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   EXPECT_EQ(program.Settings.RoundState, 2);
   EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 10(s) 0(s)");
@@ -383,7 +381,7 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
 
 TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   program.DB->dbQuery(
       "UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
   modWorld::LoadSettings(*program.DB, program.Settings);
@@ -419,10 +417,10 @@ TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored)
 namespace {
 
 // A key as the window system reports it to the game's window.
-void Key(SDL_Scancode sc, bool down) {
+void Key(const display::DisplayObjects& display, SDL_Scancode sc, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = modWorld::DDraw->WindowId();
+  e.key.windowID = display.DDraw->WindowId();
   e.key.keysym.scancode = sc;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
@@ -430,10 +428,10 @@ void Key(SDL_Scancode sc, bool down) {
 TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   WriteMap("world\r\n{\r\n}\r\n");
   program.Settings.LocX = 5000;
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
-  Key(SDL_SCANCODE_2, true);
+  Key(display, SDL_SCANCODE_2, true);
   platform::PumpMessages();
   game.RenderFrame();
   EXPECT_EQ(program.Settings.RoundState, 2);
@@ -441,9 +439,9 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
-  Key(SDL_SCANCODE_2, false);
+  Key(display, SDL_SCANCODE_2, false);
   // The console key opens the console, which then takes the keys.
-  Key(SDL_SCANCODE_GRAVE, true);
+  Key(display, SDL_SCANCODE_GRAVE, true);
   platform::PumpMessages();
   game.RenderFrame();
   EXPECT_TRUE(Current().gConsole->Visible());
@@ -455,18 +453,18 @@ namespace {
 
 TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
   // A ride-out under way, the craft driven somewhere.
   program.Settings.RoundState = 2;
   program.Settings.SakeTime = platform::FormatDateTime(clock.Now() - 20);
   Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
-  modWorld::DDraw->Hide();
+  display.DDraw->Hide();
   int ticks = 0;
   platform::Timer comeBack(
       [&] {
-        if (++ticks == 3) modWorld::DDraw->Show();
+        if (++ticks == 3) display.DDraw->Show();
       },
       1, true);
   game.RenderFrame();
@@ -485,12 +483,12 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
 
 TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
   program.Settings.RoundState = 3;
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
-  Key(SDL_SCANCODE_0, true);
+  Key(display, SDL_SCANCODE_0, true);
   platform::PumpMessages();
   game.RenderFrame();
   EXPECT_EQ(program.Settings.RoundState, 0);
@@ -505,12 +503,12 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
 
 TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   WriteMap("world\r\n{\r\n}\r\n");
-  modWorld::InitDisplay(program.Settings);
+  display::InitDisplay(display, program.Settings);
   game.LoadWorld();
   Play();
   program.Settings.RoundState = 2;
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
-  Key(SDL_SCANCODE_ESCAPE, true);
+  Key(display, SDL_SCANCODE_ESCAPE, true);
   platform::PumpMessages();
   game.RenderFrame();
   EXPECT_TRUE(Current().gMenu->Visible);

@@ -1,14 +1,12 @@
 // The host window: its caption, font and the two timers as the overlays and the world expect them.
-#include "runtime/frmMain.h"
+#include "display/frmMain.h"
 
 #include <gtest/gtest.h>
-
-#include "runtime/RuntimeGlobals.h"
 
 namespace {
 
 TEST(frmMain, FontCaptionAndTimersAsDesigned) {
-  runtime::frmMain& f = modWorld::frmMain();
+  display::frmMain f;
   EXPECT_EQ(f.Caption(), "Direct3D 1st Person Game");
   EXPECT_EQ(f.Font().RequestedFamily(), "Comic Sans MS");
   EXPECT_DOUBLE_EQ(f.Font().Points(), 8.25);
@@ -22,7 +20,6 @@ TEST(frmMain, FontCaptionAndTimersAsDesigned) {
   EXPECT_EQ(f.nFadeMsg.Interval(), 8000);
   EXPECT_FALSE(f.nFadeMsg.Enabled());
   EXPECT_FALSE(f.Shown());
-  modWorld::ReleaseFrmMain();
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 namespace rm {
 
 namespace {
-// One thread only: the scene graph lives on the UI thread.
+// Process-wide: stamps must differ across every scene and renderer of the process. One thread
+// only: the scene graph lives on the UI thread.
 uint64_t gChangeCounter = 0;
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "platform/Font.h"
 #include "platform/Timer.h"
 
-namespace runtime {
+namespace display {
 
 class frmMain {
  public:
@@ -28,6 +28,8 @@ class frmMain {
   bool Shown() const { return window_ != nullptr; }
   // The window and its display; raises 91 before Show.
   platform::Display& Window();
+  // Closes the window and its display (the program is ending); Show opens a new one.
+  void Close();
 
   const std::string& Caption() const { return caption_; }
   // "Comic Sans MS", 8.25 pt: the overlays measure with it and the back buffer draws with it.
@@ -48,11 +50,4 @@ class frmMain {
   std::unique_ptr<platform::Display> window_;
 };
 
-}  // namespace runtime
-
-namespace modWorld {
-// The one host window, made on first use.
-runtime::frmMain& frmMain();
-// Closes the host window and its display (end of the program, tests).
-void ReleaseFrmMain();
-}  // namespace modWorld
+}  // namespace display

@@ -1,10 +1,9 @@
 // The 3D game's host window.
-#include "runtime/frmMain.h"
+#include "display/frmMain.h"
 
 #include "platform/RuntimeError.h"
-#include "runtime/RuntimeGlobals.h"
 
-namespace runtime {
+namespace display {
 
 frmMain::frmMain()
     : nRealTime({}, 1, false),
@@ -26,6 +25,8 @@ platform::Display& frmMain::Window() {
   return *window_;
 }
 
+void frmMain::Close() { window_.reset(); }
+
 float frmMain::TextWidth(const std::string& text) const {
   return static_cast<float>(font_->TextWidth(text));
 }
@@ -34,23 +35,4 @@ float frmMain::TextHeight(const std::string& text) const {
   return static_cast<float>(font_->TextHeight(text));
 }
 
-}  // namespace runtime
-
-namespace modWorld {
-
-namespace {
-std::unique_ptr<runtime::frmMain>& Instance() {
-  static std::unique_ptr<runtime::frmMain> form;
-  return form;
-}
-}  // namespace
-
-runtime::frmMain& frmMain() {
-  auto& f = Instance();
-  if (!f) f = std::make_unique<runtime::frmMain>();
-  return *f;
-}
-
-void ReleaseFrmMain() { Instance().reset(); }
-
-}  // namespace modWorld
+}  // namespace display

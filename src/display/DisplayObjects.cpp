@@ -1,0 +1,14 @@
+// The display objects' construction and release order.
+#include "display/DisplayObjects.h"
+
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+
+namespace display {
+
+DisplayObjects::DisplayObjects() = default;
+
+DisplayObjects::~DisplayObjects() = default;
+
+}  // namespace display

@@ -1,0 +1,72 @@
+// The 3D display and the scene roots.
+#include "display/DisplaySetup.h"
+
+#include "platform/Config.h"
+#include "platform/Numbers.h"
+#include "platform/RuntimeError.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/rm/Device.h"
+#include "platform/rm/Frame.h"
+#include "platform/rm/Viewport.h"
+#include "store/SettingsRecord.h"
+
+namespace display {
+
+namespace {
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kRenderModeBlendedSorted =
+    rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency;
+constexpr int kTextureQualityTrilinear = 5;
+constexpr int kFogMethodVertex = 1;
+constexpr int kFogModeLinear = 0;
+}  // namespace
+
+bool IsKnownRenderDevice(const std::string& identifier) { return identifier == "OpenGL"; }
+
+void InitDisplay(DisplayObjects& d, const store::SettingsRecord& settings) {
+  if (!IsKnownRenderDevice(settings.RenderDevice)) {
+    platform::Raise(platform::kErrInvalidCall,
+                    "Unknown render device \"" + settings.RenderDevice + "\"");
+  }
+  platform::Display& window = d.frmMain.Window();
+  bool windowed = platform::ConfigValue("Windowed", "0") == "1";
+  window.SetDisplayMode(settings.ScreenWidth, settings.ScreenHeight, !windowed);
+  d.DDraw = &window;
+  d.DS_Back = &window.Back();
+  d.DS_Back->SetForeColor(kWhite);
+  d.DS_Back->SetFont(&d.frmMain.Font());
+
+  d.RMDevice = rm::Device::Create(settings.ScreenWidth, settings.ScreenHeight);
+  d.RMDevice->SetBackend(std::make_shared<gl::GlRenderer>());
+  d.RMDevice->SetBufferCount(1);
+  d.RMDevice->SetRenderMode(kRenderModeBlendedSorted);
+  d.RMDevice->SetTextureQuality(kTextureQualityTrilinear);
+  d.RMDevice->SetDither(true);
+  d.RMDevice->SetQuality(settings.WireFrame ? rm::kQualityWireframe : rm::kQualityGouraud);
+
+  d.FR_Cache = rm::Frame::Create();
+  d.FR_Scene = rm::Frame::Create();
+  d.FR_Scene->SetSceneBackgroundRGB(0, 0, 0);
+  d.FR_Scene->SetSceneFogEnable(true);
+  d.FR_Scene->SetSceneFogMethod(kFogMethodVertex);
+  d.FR_Scene->SetSceneFogMode(kFogModeLinear);
+  d.FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(settings.FogColor)));
+  d.FR_Scene->SetSceneFogParams(1.0f, settings.FogDistance, 0.0f);
+}
+
+void RestoreDisplay(DisplayObjects& d) {
+  d.FR_Scene.reset();
+  d.FR_Cache.reset();
+  if (d.DDraw) d.DDraw->RestoreDisplayMode();
+}
+
+void ReleaseDisplayObjects(DisplayObjects& d) {
+  // The renderer lives in the device and needs the window's context until it is gone.
+  d.RMViewport.reset();
+  d.RMDevice.reset();
+  d.DS_Back = nullptr;
+  d.DDraw = nullptr;
+  d.frmMain.Close();
+}
+
+}  // namespace display
