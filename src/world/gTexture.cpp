@@ -8,22 +8,12 @@
 
 namespace world {
 
-namespace {
-struct Found {
-  std::shared_ptr<const std::string> fileName;
-  int32_t width = 0, height = 0;
-};
-int scopes = 0;
-std::unordered_map<std::string, Found>& Memo() {
-  static std::unordered_map<std::string, Found> memo;
-  return memo;
+gTexture::LookupScope::LookupScope(const WorldContext& context) : lookups_(context.Lookups) {
+  if (lookups_) ++lookups_->scopes;
 }
-}  // namespace
-
-gTexture::LookupScope::LookupScope() { ++scopes; }
 
 gTexture::LookupScope::~LookupScope() {
-  if (--scopes == 0) Memo().clear();
+  if (lookups_ && --lookups_->scopes == 0) lookups_->found.clear();
 }
 
 bool gTexture::ValidSize(int32_t pixels) {
@@ -53,12 +43,18 @@ void gTexture::SetFileNameAs(const WorldContext& context, const std::string& nam
 void gTexture::SetFileName(const WorldContext& context, const std::string& name) {
   transparent_ = !name.empty() && name[0] == '{';
   const std::string wanted = context.DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
-  auto known = scopes > 0 ? Memo().find(wanted) : Memo().end();
+  TextureLookups* lookups =
+      context.Lookups && context.Lookups->scopes > 0 ? context.Lookups.get() : nullptr;
+  const TextureLookups::Found* known = nullptr;
+  if (lookups) {
+    auto it = lookups->found.find(wanted);
+    if (it != lookups->found.end()) known = &it->second;
+  }
   int32_t w = 0, h = 0;
-  if (known != Memo().end()) {
-    fileName_ = known->second.fileName;
-    w = known->second.width;
-    h = known->second.height;
+  if (known) {
+    fileName_ = known->fileName;
+    w = known->width;
+    h = known->height;
   } else {
     std::string path = wanted;
     if (!DataNames::StaysUnderData(name) || !platform::PathExists(path)) {
@@ -66,7 +62,7 @@ void gTexture::SetFileName(const WorldContext& context, const std::string& name)
     }
     modTextureCache::ReadBitmapSize(path, w, h);
     fileName_ = std::make_shared<const std::string>(std::move(path));
-    if (scopes > 0) Memo().emplace(wanted, Found{fileName_, w, h});
+    if (lookups) lookups->found.emplace(wanted, TextureLookups::Found{fileName_, w, h});
   }
   // Sizes beyond 16 bits are kept truncated; they are invalid either way and warned about.
   width_ = static_cast<int16_t>(w);

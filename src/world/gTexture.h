@@ -15,6 +15,7 @@ class Material;
 
 namespace world {
 
+struct TextureLookups;
 struct WorldContext;
 
 class gTexture {
@@ -46,12 +47,16 @@ class gTexture {
   // While one of these lives, SetFileName remembers what it found on disk for each name (the
   // path it settled on and the bitmap's size), so a map naming one texture a million times
   // touches the disk once for it. The warning is still given for every texture object.
+  // The lookups are kept in `context` (and its copies) until the last scope on it ends.
   class LookupScope {
    public:
-    LookupScope();
+    explicit LookupScope(const WorldContext& context);
     ~LookupScope();
     LookupScope(const LookupScope&) = delete;
     LookupScope& operator=(const LookupScope&) = delete;
+
+   private:
+    std::shared_ptr<TextureLookups> lookups_;
   };
 
  private:

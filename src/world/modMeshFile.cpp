@@ -493,7 +493,7 @@ MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress
     map.Links().RenderFrame();
   }
   // Files do not change under one read: each texture name is looked up on disk once.
-  world::gTexture::LookupScope lookups;
+  world::gTexture::LookupScope lookups(map.Context());
   std::string text = platform::ReadWholeFile(path, platform::kMapFileLimit);
   // Errors name the file as a person here writes it: its real path, "/" throughout.
   std::string name = platform::ShownPath(path);

@@ -109,7 +109,7 @@ TEST_F(Textures, LookupsWithinOneReadStillWarnPerTextureAndEndWithTheRead) {
   std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
   ctx.DataPath = dir;
   {
-    gTexture::LookupScope read;
+    gTexture::LookupScope read(ctx);
     gTexture a, b, c;
     a.SetFileName(ctx, "odd");
     b.SetFileName(ctx, "odd");
