@@ -1,0 +1,1 @@
+// Bad: the folder itself has no row in the stack.

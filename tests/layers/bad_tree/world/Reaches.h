@@ -1,0 +1,3 @@
+// Fine: nothing above the world.
+#pragma once
+#include "platform/rm/Frame.h"
