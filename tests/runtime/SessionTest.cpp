@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -228,30 +229,33 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
 namespace {
 
 // One white wall 100 ahead of the origin under full ambient light, blue fog complete at 1000.
-void WriteWallBitmap(const std::filesystem::path& dir) {
+// A white 24-bit bitmap of `width` x `height` pixels as Data/Textures/Worlds/<name>.bmp.
+void WriteBitmap(const std::filesystem::path& dir, const std::string& name, uint32_t width,
+                 uint32_t height) {
   std::filesystem::create_directories(dir / "Data" / "Textures" / "Worlds");
-  {
-    std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / "wall.bmp", std::ios::binary);
-    auto u32 = [&](uint32_t v) { bmp.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { bmp.write(reinterpret_cast<const char*>(&v), 2); };
-    bmp.write("BM", 2);
-    u32(54 + 768);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(16);
-    u32(16);
-    u16(1);
-    u16(24);
-    u32(0);
-    u32(768);
-    u32(2835);
-    u32(2835);
-    u32(0);
-    u32(0);
-    bmp << std::string(768, '\xff');
-  }
+  std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / (name + ".bmp"), std::ios::binary);
+  auto u32 = [&](uint32_t v) { bmp.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { bmp.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t pixels = (width * 3 + 3) / 4 * 4 * height;  // rows padded to 4 bytes
+  bmp.write("BM", 2);
+  u32(54 + pixels);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(width);
+  u32(height);
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(pixels);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  bmp << std::string(pixels, '\xff');
 }
+
+void WriteWallBitmap(const std::filesystem::path& dir) { WriteBitmap(dir, "wall", 16, 16); }
 
 const char* const kWallMap =
     "world\r\n{\r\nfogcolor 0 0 1\r\nfogdistance 1000\r\n}\r\n"
@@ -329,6 +333,22 @@ TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
   game.LoadWorld();
   ASSERT_TRUE(display.RMViewport);
   EXPECT_FLOAT_EQ(display.RMViewport->GetBack(), 1234);
+}
+
+TEST_F(Session, TheWorldsConsoleLinesReachTheSessionsConsole) {
+  // 20 pixels wide: the world warns about the texture's size while the map loads.
+  WriteBitmap(dir, "odd", 20, 16);
+  std::string map = kWallMap;
+  map.replace(map.find("texture wall"), 12, "texture odd");
+  WriteMap(map);
+  display::InitDisplay(display, program.Settings);
+  testing::internal::CaptureStderr();
+  game.LoadWorld();
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  const std::deque<std::string>& lines = Current().gConsole->Messages();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Warning!! Invalid Texture Size: odd"),
+            lines.end());
+  EXPECT_EQ(stderrText.find("Invalid Texture Size"), std::string::npos) << stderrText;
 }
 
 }  // namespace
