@@ -52,6 +52,17 @@ void gBrush::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
   if (meshBuilder_) meshBuilder_->DeleteFace(FE_Poly);
 }
 
+uint32_t gBrush::AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
+                             const std::shared_ptr<rm::Texture>& texture,
+                             const std::shared_ptr<rm::Material>& material) {
+  if (!meshBuilder_) platform::Raise(platform::kErrObjectNotSet);
+  return meshBuilder_->AddFlatFace(points, count, texture, material);
+}
+
+void gBrush::DeleteFlatPoly(uint32_t handle) {
+  if (meshBuilder_) meshBuilder_->DeleteFlatFace(handle);
+}
+
 void gBrush::LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
   if (!MapBrush) {
     parentFrame_ = FR_Parent;

@@ -6,10 +6,10 @@
 
 #include "world/Vector.h"
 
+#include "platform/rm/MeshBuilder.h"
+
 namespace rm {
 class Frame;
-class Face;
-class MeshBuilder;
 }  // namespace rm
 
 namespace world {
@@ -49,6 +49,11 @@ class gBrush {
 
   void AddPoly(const std::shared_ptr<rm::Face>& FE_Poly);
   void DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly);
+  // A polygon kept flat in the mesh (how faces draw); the handle is the mesh's.
+  uint32_t AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
+                       const std::shared_ptr<rm::Texture>& texture,
+                       const std::shared_ptr<rm::Material>& material);
+  void DeleteFlatPoly(uint32_t handle);
 
   // The own frame: none for a map brush or before LoadObject.
   const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return frame_; }

@@ -96,18 +96,14 @@ void gFace::LoadObject(const std::shared_ptr<rm::Texture>& cached) {
 void gFace::InitializeDraw() {
   if (drawn_) return;
   if (!Texture || (MapFace ? !world_ : !myParent)) platform::Raise(platform::kErrObjectNotSet);
-  drawFace_ = rm::Face::Create();
-  drawFace_->Reserve(static_cast<int>(count_));
-  for (uint32_t i = 0; i < count_; ++i) {
-    const auto& p = geometry_->points[first_ + i];
-    drawFace_->AddVertex(p.x, p.y, p.z, p.u, p.v);
-  }
-  drawFace_->SetTexture(Texture->Direct3DTexture);
-  drawFace_->SetMaterial(Texture->Direct3DMaterial);
+  const FaceGeometry::Point* points = count_ ? &geometry_->points[first_] : nullptr;
+  const int n = static_cast<int>(count_);
   if (MapFace) {
-    world_->AddPoly(drawFace_);
+    drawHandle_ =
+        world_->AddFlatPoly(points, n, Texture->Direct3DTexture, Texture->Direct3DMaterial);
   } else {
-    myParent->AddPoly(drawFace_);
+    drawHandle_ =
+        myParent->AddFlatPoly(points, n, Texture->Direct3DTexture, Texture->Direct3DMaterial);
   }
   drawn_ = true;
 }
@@ -115,12 +111,22 @@ void gFace::InitializeDraw() {
 void gFace::TerminateDraw() {
   if (!drawn_) return;
   if (MapFace) {
-    if (world_) world_->DeletePoly(drawFace_);
+    if (world_) world_->DeleteFlatPoly(drawHandle_);
   } else if (myParent) {
-    myParent->DeletePoly(drawFace_);
+    myParent->DeleteFlatPoly(drawHandle_);
   }
-  drawFace_.reset();
   drawn_ = false;
+}
+
+rm::MeshBuilder* gFace::DrawMesh() const {
+  if (!drawn_) return nullptr;
+  if (MapFace) return world_ ? world_->MapMeshBuilder().get() : nullptr;
+  return myParent ? myParent->BrushMeshBuilder().get() : nullptr;
+}
+
+std::shared_ptr<rm::Face> gFace::DrawFace() const {
+  rm::MeshBuilder* mesh = DrawMesh();
+  return mesh ? mesh->FlatFace(drawHandle_) : nullptr;
 }
 
 void gFace::UnloadObject(const std::shared_ptr<rm::Frame>&) {
@@ -133,14 +139,16 @@ void gFace::UnloadObject(const std::shared_ptr<rm::Frame>&) {
 }
 
 void gFace::GetNormal(Vector& vn) const {
-  if (!drawFace_) platform::Raise(platform::kErrObjectNotSet);
-  rm::Vector n = drawFace_->GetNormal();
+  const auto drawn = DrawFace();
+  if (!drawn) platform::Raise(platform::kErrObjectNotSet);
+  rm::Vector n = drawn->GetNormal();
   vn = {n.x, n.y, n.z};
 }
 
 void gFace::GetVertex(int32_t Index, Vector& vertex) const {
-  if (!drawFace_) platform::Raise(platform::kErrObjectNotSet);
-  rm::Vector p = drawFace_->GetVertex(Index);
+  const auto drawn = DrawFace();
+  if (!drawn) platform::Raise(platform::kErrObjectNotSet);
+  rm::Vector p = drawn->GetVertex(Index);
   vertex = {p.x, p.y, p.z};
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rm/MeshBuilder.h"
 #include "world/Vector.h"
 
 namespace rm {
@@ -29,9 +30,7 @@ struct VertexRecord {
 // The vertices of many faces one after another; a face is a range of them. A big map keeps its
 // millions of vertices in one array instead of two small vectors per face.
 struct FaceGeometry {
-  struct Point {
-    float x, y, z, u, v;
-  };
+  using Point = rm::MeshBuilder::FlatPoint;  // x, y, z, u, v
   std::vector<Point> points;
   // nx, ny, nz, tu, tv of the records written whole through gFace::SetVertex (rare); every
   // other record reads them as 0.
@@ -65,9 +64,9 @@ class gFace {
   void LoadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
   // LoadObject with the platform texture already found in the cache for this face's texture.
   void LoadObject(const std::shared_ptr<rm::Texture>& cached);
-  // Builds the platform face and adds it to the right mesh; a drawn face is left alone.
+  // Adds the polygon to the right mesh (as a flat polygon of it); a drawn face is left alone.
   void InitializeDraw();
-  // Removes the platform face from its mesh; an undrawn face is left alone.
+  // Removes the polygon from its mesh; an undrawn face is left alone.
   void TerminateDraw();
   // Undraws and clears the face (texture, vertices, parent); it is not loaded again.
   void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
@@ -76,17 +75,19 @@ class gFace {
   void GetNormal(Vector& vn) const;
   void GetVertex(int32_t Index, Vector& vertex) const;
 
-  const std::shared_ptr<rm::Face>& DrawFace() const { return drawFace_; }
+  // A copy of the polygon as its mesh holds it; none when the face is not drawn.
+  std::shared_ptr<rm::Face> DrawFace() const;
   bool Drawn() const { return drawn_; }
 
  private:
   const FaceGeometry::Point& At(int32_t Index) const;
+  rm::MeshBuilder* DrawMesh() const;
   gMap* world_;
   FaceGeometry* geometry_;
   std::unique_ptr<FaceGeometry> own_;
   uint32_t first_ = 0, count_ = 0;
   bool drawn_ = false;
-  std::shared_ptr<rm::Face> drawFace_;
+  uint32_t drawHandle_ = 0;  // the polygon's handle in its mesh while drawn
 };
 
 }  // namespace world

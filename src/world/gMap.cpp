@@ -112,6 +112,13 @@ std::shared_ptr<gFace> gMap::NewFace() {
       faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
 }
 
+void gMap::ReserveFaces(size_t faces, size_t vertices) {
+  if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
+  auto& points = faceStore_->geometry.points;
+  points.reserve(points.size() + vertices);
+  faces_.reserve(faces_.size() + faces);
+}
+
 std::shared_ptr<gFace> gMap::CreateFace() {
   auto f = NewFace();
   f->MapFace = true;
@@ -125,6 +132,14 @@ void gMap::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
   mapMeshBuilder_->DeleteFace(FE_Poly);
 }
 
+uint32_t gMap::AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
+                           const std::shared_ptr<rm::Texture>& texture,
+                           const std::shared_ptr<rm::Material>& material) {
+  return mapMeshBuilder_->AddFlatFace(points, count, texture, material);
+}
+
+void gMap::DeleteFlatPoly(uint32_t handle) { mapMeshBuilder_->DeleteFlatFace(handle); }
+
 std::shared_ptr<gBrush> gMap::Brush(int32_t Index) const {
   if (Index < 1 || Index > static_cast<int32_t>(brushes_.size()))
     platform::Raise(platform::kErrSubscript);
@@ -135,6 +150,7 @@ void gMap::LoadObject() {
   // Faces whose texture objects share one path share its cache entry: the cache is asked once
   // per path, not once per face (entries are only ever added, so the answer stays the same).
   std::unordered_map<const std::string*, std::shared_ptr<rm::Texture>> found;
+  if (faceStore_) mapMeshBuilder_->ReserveFlat(faces_.size(), faceStore_->geometry.points.size());
   for (const auto& f : faces_) {
     const std::string* path = f->Texture ? &f->Texture->FileName() : nullptr;
     auto it = path ? found.find(path) : found.end();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/rm/MeshBuilder.h"
+
 namespace rm {
 class Frame;
-class Face;
-class MeshBuilder;
 }  // namespace rm
 
 namespace world {
@@ -41,9 +41,17 @@ class gMap {
   // A face of this world that no collection holds yet (gBrush::CreateFace takes it): its vertices
   // go to the world's shared geometry, and it and its texture object come from blocks of many.
   std::shared_ptr<gFace> NewFace();
+  // Room for about that many more faces and vertices (the map reader's guess from a text's size):
+  // room never used costs address space, not memory.
+  void ReserveFaces(size_t faces, size_t vertices);
 
   void AddPoly(const std::shared_ptr<rm::Face>& FE_Poly);
   void DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly);
+  // A polygon kept flat in the mesh (how faces draw); the handle is the mesh's.
+  uint32_t AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
+                       const std::shared_ptr<rm::Texture>& texture,
+                       const std::shared_ptr<rm::Material>& material);
+  void DeleteFlatPoly(uint32_t handle);
 
   const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return FR_Map; }
   const std::shared_ptr<rm::MeshBuilder>& MapMeshBuilder() const { return mapMeshBuilder_; }

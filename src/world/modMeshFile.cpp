@@ -458,6 +458,9 @@ float ParseWholeNumber(std::string_view t) {
 MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
                      MapView view) {
   const std::string_view readable(text.data(), ReadableLength(text));
+  // A vertex line takes at least 12 bytes ("v 0 0 0 0 0" and its break), a face at least two
+  // lines; only what is used of the room becomes memory.
+  map.ReserveFaces(readable.size() / 30, readable.size() / 12);
   Reader reader(map, view, fileName);
   Lines lines(readable);
   std::string_view line;

@@ -490,3 +490,70 @@ TEST_F(RenderTest, StaticMeshesUploadOnceAndDrawOneBatchPerTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh of flat polygons draws exactly like the same polygons as Face objects: the same
+// triangles, texture batches, normals, culling of faces turned away and wire-frame edges.
+TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
+  rm::Image image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0};
+  const auto checker = rm::Texture::Create(image);
+  auto glow = rm::Material::Create();
+  glow->SetEmissive(0.2f, 0.1f, 0);
+  struct Poly {
+    std::vector<rm::MeshBuilder::FlatPoint> points;
+    std::shared_ptr<rm::Texture> texture;
+    std::shared_ptr<rm::Material> material;
+  };
+  const std::vector<Poly> polys = {
+      {{{-3, 2, 6, 0, 0}, {0, 2, 6, 1, 0}, {0, -1, 6, 1, 1}, {-3, -1, 6, 0, 1}}, checker, nullptr},
+      {{{0, 3, 7, 0, 0}, {3, 1, 9, 2, 0}, {1, -2, 7, 2, 2}}, nullptr, glow},
+      {{{-2, -1, 5, 0, 0}, {-2, -3, 5, 0, 1}, {1, -3, 5, 1, 1}, {1, -1, 5, 1, 0}}, checker, glow},
+      {{{-1, 1, 4, 0, 0}, {-1, 0, 4, 0, 1}, {0, 0, 4, 1, 1}}, checker, nullptr},  // turned away
+      {{{2, 2, 6, 0, 0}, {3, 2, 6, 1, 0}}, nullptr, nullptr},                     // an edge only
+      {{{1, 0, 5, 0, 0},
+        {2, 0.5f, 5, 1, 0},
+        {3, 0, 5, 1, 1},
+        {2.5f, -1, 5, 0.5f, 1},
+        {1.5f, -1, 5, 0, 1}},
+       checker,
+       nullptr},
+  };
+  AddLight(rm::LightType::Directional, 0.8f, 0.8f, 0.8f, {}, {0.3f, -0.4f, 1});
+  AddLight(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+  std::vector<std::vector<uint32_t>> pictures;
+  for (bool flat : {false, true}) {
+    auto frame = rm::Frame::Create(scene);
+    auto mesh = rm::MeshBuilder::Create();
+    for (const Poly& p : polys) {
+      if (flat) {
+        mesh->AddFlatFace(p.points.data(), static_cast<int>(p.points.size()), p.texture,
+                          p.material);
+        continue;
+      }
+      auto face = rm::Face::Create();
+      for (const auto& v : p.points) face->AddVertex(v.x, v.y, v.z, v.u, v.v);
+      face->SetTexture(p.texture);
+      face->SetMaterial(p.material);
+      mesh->AddFace(face);
+    }
+    mesh->Optimize();
+    frame->AddVisual(mesh);
+    EXPECT_EQ(mesh->GetFaceCount(), static_cast<int>(polys.size()));
+    for (int quality : {rm::kQualityGouraud, rm::kQualityWireframe}) {
+      device->SetQuality(quality);
+      Draw();
+      std::vector<uint32_t> picture;
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) picture.push_back(target->Pixel(x, y));
+      pictures.push_back(picture);
+    }
+    scene->DeleteChild(frame);
+  }
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_NE(Brightness(pictures[0][32 * kSize + 24]), 0) << "the scene draws something";
+  EXPECT_TRUE(pictures[0] == pictures[2]) << "solid";
+  EXPECT_TRUE(pictures[1] == pictures[3]) << "wire frame";
+}
+
+}  // namespace

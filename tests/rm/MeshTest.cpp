@@ -162,3 +162,55 @@ TEST(Viewport, ChecksSettingsAndDrawsNothingWithoutBackend) {
   vp->Render(*scene);  // no backend: nothing to draw with, and no failure
   EXPECT_EQ(device->GetBackend(), nullptr);
 }
+
+namespace {
+
+// Flat polygons follow the Face objects in the mesh's order and count, read back as copies,
+// take part in the whole-mesh operations and change the mesh's stamp.
+TEST(FlatFaces, FollowTheFaceObjectsAndTakePartInTheMeshOperations) {
+  auto mesh = rm::MeshBuilder::Create();
+  auto object = Quad(1);
+  mesh->AddFace(object);
+  const rm::MeshBuilder::FlatPoint tri[] = {
+      {0, 0, 2, 0.5f, 0.25f}, {0, 1, 2, 0, 1}, {1, 1, 3, 1, 0}};
+  const rm::MeshBuilder::FlatPoint seg[] = {{5, 5, 5, 0, 0}, {6, 6, 6, 1, 1}};
+  auto texture = rm::Texture::Create(rm::Image{1, 1, {0xFFFFFFFFu}, false, 0});
+  uint64_t stamp = mesh->GetStamp();
+  const uint32_t a = mesh->AddFlatFace(tri, 3, texture, nullptr);
+  EXPECT_NE(mesh->GetStamp(), stamp);
+  const uint32_t b = mesh->AddFlatFace(seg, 2, nullptr, nullptr);
+  ASSERT_EQ(mesh->GetFaceCount(), 3);
+  EXPECT_EQ(mesh->GetFace(0), object);
+  auto copy = mesh->GetFace(1);
+  ASSERT_EQ(copy->GetVertexCount(), 3);
+  EXPECT_EQ(copy->GetVertex(2), (rm::Vector{1, 1, 3}));
+  float u = 0, v = 0;
+  copy->GetTextureCoordinates(0, u, v);
+  EXPECT_EQ(std::pair(u, v), std::pair(0.5f, 0.25f));
+  EXPECT_EQ(copy->GetTexture(), texture);
+  EXPECT_EQ(copy->GetColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(mesh->GetFace(2)->GetVertexCount(), 2);
+  EXPECT_EQ(ErrorNumber([&] { mesh->GetFace(3); }), 9);
+  EXPECT_EQ(mesh->AllFaces().size(), 3u);
+
+  const rm::Box box = mesh->GetBox();
+  EXPECT_EQ(box.min, (rm::Vector{-1, -1, 1}));
+  EXPECT_EQ(box.max, (rm::Vector{6, 6, 6}));
+  mesh->Scale(2, 1, 1);
+  EXPECT_EQ(mesh->FlatFace(a)->GetVertex(2), (rm::Vector{2, 1, 3}));
+  mesh->SetColor(rm::CreateColorRGB(1, 0, 0));
+  EXPECT_EQ(mesh->FlatFace(b)->GetColor(), rm::CreateColorRGB(1, 0, 0));
+
+  stamp = mesh->GetStamp();
+  mesh->DeleteFlatFace(a);
+  EXPECT_NE(mesh->GetStamp(), stamp);
+  mesh->DeleteFlatFace(a);  // already gone: nothing happens
+  ASSERT_EQ(mesh->GetFaceCount(), 2);
+  EXPECT_EQ(mesh->GetFace(1)->GetVertexCount(), 2) << "the later polygon moves up";
+  EXPECT_EQ(mesh->GetBox().max, (rm::Vector{12, 6, 6}));
+  // A copy is the mesh's polygon at the time; changing it changes nothing in the mesh.
+  mesh->GetFace(1)->SetVertex(0, 100, 100, 100);
+  EXPECT_EQ(mesh->GetBox().max, (rm::Vector{12, 6, 6}));
+}
+
+}  // namespace

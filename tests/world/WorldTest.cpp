@@ -190,7 +190,9 @@ TEST_F(World, FaceIsDrawnOnceWithItsTextureCoordinatesByIndex) {
   face->LoadObject(map.Direct3DFrame());
   face->InitializeDraw();
   EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 1);
-  const auto& drawn = *face->DrawFace();
+  const auto drawnFace = face->DrawFace();  // the polygon as the map mesh holds it
+  ASSERT_TRUE(drawnFace);
+  const auto& drawn = *drawnFace;
   ASSERT_EQ(drawn.GetVertexCount(), 3);
   for (int i = 0; i < 3; ++i) {
     float u = 0, v = 0, eu = 0, ev = 0;
@@ -208,6 +210,7 @@ TEST_F(World, FaceIsDrawnOnceWithItsTextureCoordinatesByIndex) {
   face->TerminateDraw();
   EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
   EXPECT_FALSE(face->Drawn());
+  EXPECT_FALSE(face->DrawFace());
 }
 
 TEST_F(World, ShowAllFacesSyncsBrushFacesOnly) {

@@ -11,19 +11,72 @@
 namespace gl {
 namespace {
 
-GpuVertex MakeVertex(const rm::Face& face, int i, const rm::Vector& faceNormal) {
+// One polygon of a mesh as the buffers need it: a Face object or a flat polygon.
+class FaceView {
+ public:
+  explicit FaceView(const rm::Face* face) : face_(face) {}
+  FaceView(const rm::MeshBuilder::FlatFaces* flat, uint32_t handle)
+      : flat_(flat), handle_(handle) {}
+  int Count() const {
+    return face_ ? face_->GetVertexCount() : static_cast<int>(flat_->count[handle_]);
+  }
+  rm::Vector Position(int i) const {
+    if (face_) return face_->GetVertex(i);
+    const auto& p = Point(i);
+    return {p.x, p.y, p.z};
+  }
+  rm::Vector Normal() const {
+    if (face_) return face_->GetNormal();
+    return rm::PolygonNormal(Count(), [this](int i) { return Position(i); });
+  }
+  rm::Vector VertexNormal(int i, const rm::Vector& faceNormal) const {
+    return face_ && face_->HasVertexNormal(i) ? face_->GetVertexNormal(i) : faceNormal;
+  }
+  void Uv(int i, float& u, float& v) const {
+    if (face_) return face_->GetTextureCoordinates(i, u, v);
+    u = Point(i).u;
+    v = Point(i).v;
+  }
+  rm::Color Color() const { return face_ ? face_->GetColor() : Look().color; }
+  const std::shared_ptr<rm::Material>& Material() const {
+    return face_ ? face_->GetMaterial() : Look().material;
+  }
+  const std::shared_ptr<rm::Texture>& Texture() const {
+    return face_ ? face_->GetTexture() : Look().texture;
+  }
+
+ private:
+  const rm::MeshBuilder::FlatPoint& Point(int i) const {
+    return flat_->points[flat_->first[handle_] + static_cast<uint32_t>(i)];
+  }
+  const rm::MeshBuilder::Look& Look() const { return flat_->looks[flat_->look[handle_]]; }
+  const rm::Face* face_ = nullptr;
+  const rm::MeshBuilder::FlatFaces* flat_ = nullptr;
+  uint32_t handle_ = 0;
+};
+
+// Every polygon of the mesh in its order: the Face objects, then the flat ones.
+template <class Visit>
+void ForEachFace(const rm::MeshBuilder& mesh, Visit visit) {
+  for (const auto& face : mesh.Faces()) visit(FaceView(face.get()));
+  const auto& flat = mesh.Flat();
+  for (uint32_t h = 0; h < flat.removed.size(); ++h)
+    if (!flat.removed[h]) visit(FaceView(&flat, h));
+}
+
+GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) {
   GpuVertex v{};
-  const rm::Vector p = face.GetVertex(i);
-  const rm::Vector n = face.HasVertexNormal(i) ? face.GetVertexNormal(i) : faceNormal;
+  const rm::Vector p = face.Position(i);
+  const rm::Vector n = face.VertexNormal(i, faceNormal);
   float u = 0, t = 0;
-  face.GetTextureCoordinates(i, u, t);
-  const rm::Color c = face.GetColor();
+  face.Uv(i, u, t);
+  const rm::Color c = face.Color();
   v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
   v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
   v.uv[0] = u, v.uv[1] = t;
   v.color[0] = (c >> 16) & 0xFF, v.color[1] = (c >> 8) & 0xFF, v.color[2] = c & 0xFF,
   v.color[3] = c >> 24;
-  if (const auto& m = face.GetMaterial()) {
+  if (const auto& m = face.Material()) {
     const rm::Vector e = m->GetEmissive();
     v.emissive[0] = e.x, v.emissive[1] = e.y, v.emissive[2] = e.z;
   }
@@ -34,18 +87,18 @@ GpuVertex MakeVertex(const rm::Face& face, int i, const rm::Vector& faceNormal) 
 // faces turned away can be culled.
 std::vector<GpuVertex> EdgeLines(const rm::MeshBuilder& mesh) {
   std::vector<GpuVertex> lines;
-  for (const auto& face : mesh.Faces()) {
-    const int n = face->GetVertexCount();
-    const rm::Vector normal = face->GetNormal();
+  ForEachFace(mesh, [&](const FaceView& face) {
+    const int n = face.Count();
+    const rm::Vector normal = face.Normal();
     for (int i = 0; i < n && n >= 2; ++i) {
       for (int k : {i, (i + 1) % n}) {
-        GpuVertex v = MakeVertex(*face, k, normal);
+        GpuVertex v = MakeVertex(face, k, normal);
         v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
         lines.push_back(v);
       }
       if (n == 2) break;
     }
-  }
+  });
   return lines;
 }
 
@@ -71,7 +124,7 @@ void SetVertexLayout(GLsizei stride) {
 
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
   struct Solid {
-    const rm::Face* face;
+    FaceView face;
     size_t textureOrder;
     uint32_t place = 0;
     glm::vec3 centre;
@@ -80,28 +133,28 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   std::map<const rm::Texture*, size_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
   size_t solidVertices = 0;
-  for (const auto& face : mesh.Faces()) {
-    const int n = face->GetVertexCount();
+  ForEachFace(mesh, [&](const FaceView& face) {
+    const int n = face.Count();
     lineCount_ += n == 2 ? 2 : n > 2 ? 2 * n : 0;
-    if (n < 3) continue;
-    const rm::Vector normal = face->GetNormal();
-    if ((face->GetColor() >> 24) < 255) {
+    if (n < 3) return;
+    const rm::Vector normal = face.Normal();
+    if ((face.Color() >> 24) < 255) {
       for (int i = 1; i + 1 < n; ++i)
-        transparent_.push_back(Triangle{{MakeVertex(*face, 0, normal), MakeVertex(*face, i, normal),
-                                         MakeVertex(*face, i + 1, normal)},
-                                        face->GetTexture()});
-      continue;
+        transparent_.push_back(Triangle{{MakeVertex(face, 0, normal), MakeVertex(face, i, normal),
+                                         MakeVertex(face, i + 1, normal)},
+                                        face.Texture()});
+      return;
     }
-    auto [it, fresh] = textureOrder.try_emplace(face->GetTexture().get(), textures.size());
-    if (fresh) textures.push_back(face->GetTexture());
+    auto [it, fresh] = textureOrder.try_emplace(face.Texture().get(), textures.size());
+    if (fresh) textures.push_back(face.Texture());
     glm::vec3 c(0.0f);
     for (int i = 0; i < n; ++i) {
-      const rm::Vector p = face->GetVertex(i);
+      const rm::Vector p = face.Position(i);
       c += glm::vec3(p.x, p.y, p.z);
     }
-    solids.push_back({face.get(), it->second, 0, c / static_cast<float>(n)});
+    solids.push_back({face, it->second, 0, c / static_cast<float>(n)});
     solidVertices += 3 * static_cast<size_t>(n - 2);
-  }
+  });
 
   // Places: the faces' centres split at the median of the longest side until a part is small.
   const size_t perPlace = std::max(kFacesPerPlace, (solids.size() + kMaxPlaces - 1) / kMaxPlaces);
@@ -141,36 +194,48 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     const Solid &a = solids[x], &b = solids[y];
     return a.textureOrder != b.textureOrder ? a.textureOrder < b.textureOrder : a.place < b.place;
   });
-  std::vector<GpuVertex> all;
-  all.reserve(solidVertices);
-  for (size_t k = 0; k < order.size(); ++k) {
-    const Solid& s = solids[order[k]];
-    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
-        s.place != solids[order[k - 1]].place) {
-      batches_.push_back(Batch{textures[s.textureOrder], static_cast<GLint>(all.size()), 0,
-                               glm::vec3(std::numeric_limits<float>::max()),
-                               glm::vec3(-std::numeric_limits<float>::max())});
-    }
-    Batch& batch = batches_.back();
-    const rm::Face& face = *s.face;
-    const rm::Vector normal = face.GetNormal();
-    const int n = face.GetVertexCount();
-    for (int i = 1; i + 1 < n; ++i)
-      for (int k2 : {0, i, i + 1}) all.push_back(MakeVertex(face, k2, normal));
-    for (int i = 0; i < n; ++i) {
-      const rm::Vector p = face.GetVertex(i);
-      batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
-      batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
-    }
-    batch.count = static_cast<GLsizei>(all.size()) - batch.first;
-  }
-  vertexCount_ = static_cast<GLsizei>(all.size());
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(GpuVertex)), all.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidVertices * sizeof(GpuVertex)), nullptr,
                mesh.IsOptimized() ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+  // The vertices go up in pieces: a big map's whole vertex list never sits in memory beside the
+  // driver's copy of it.
+  std::vector<GpuVertex> piece;
+  piece.reserve(std::min<size_t>(solidVertices, 16384));
+  size_t written = 0;
+  auto flush = [&] {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(written * sizeof(GpuVertex)),
+                    static_cast<GLsizeiptr>(piece.size() * sizeof(GpuVertex)), piece.data());
+    written += piece.size();
+    piece.clear();
+  };
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Solid& s = solids[order[k]];
+    const size_t at = written + piece.size();
+    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
+        s.place != solids[order[k - 1]].place) {
+      batches_.push_back(Batch{textures[s.textureOrder], static_cast<GLint>(at), 0,
+                               glm::vec3(std::numeric_limits<float>::max()),
+                               glm::vec3(-std::numeric_limits<float>::max())});
+    }
+    Batch& batch = batches_.back();
+    const FaceView& face = s.face;
+    const rm::Vector normal = face.Normal();
+    const int n = face.Count();
+    if (piece.size() + 3 * static_cast<size_t>(n - 2) > piece.capacity()) flush();
+    for (int i = 1; i + 1 < n; ++i)
+      for (int k2 : {0, i, i + 1}) piece.push_back(MakeVertex(face, k2, normal));
+    for (int i = 0; i < n; ++i) {
+      const rm::Vector p = face.Position(i);
+      batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
+      batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
+    }
+    batch.count = static_cast<GLsizei>(written + piece.size()) - batch.first;
+  }
+  if (!piece.empty()) flush();
+  vertexCount_ = static_cast<GLsizei>(written);
   SetVertexLayout();
   glBindVertexArray(0);
 }

@@ -60,25 +60,8 @@ void Face::GetTextureCoordinates(int index, float& u, float& v) const {
 }
 
 Vector Face::GetNormal() const {
-  if (vertices_.size() < 3) return {};
-  // Sum the fan's cross products so a polygon whose first three vertices are in a line
-  // still gets its normal.
-  const Vector& a = vertices_[0].position;
-  double nx = 0, ny = 0, nz = 0;
-  for (size_t i = 1; i + 1 < vertices_.size(); ++i) {
-    const Vector& b = vertices_[i].position;
-    const Vector& c = vertices_[i + 1].position;
-    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    // With x right, y up, z forward and the vertices clockwise as seen from the front,
-    // u x v points back at the viewer: the front side.
-    nx += uy * vz - uz * vy;
-    ny += uz * vx - ux * vz;
-    nz += ux * vy - uy * vx;
-  }
-  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (len == 0) return {};
-  return {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)};
+  return PolygonNormal(GetVertexCount(),
+                       [this](int i) { return vertices_[static_cast<size_t>(i)].position; });
 }
 
 void Face::SetTexture(std::shared_ptr<Texture> texture) {

@@ -1,5 +1,6 @@
 // One polygon of a mesh: vertices in order, texture coordinates, texture, material, colour.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,6 +10,30 @@
 #include "platform/rm/Types.h"
 
 namespace rm {
+
+// Unit normal of the front side of a polygon of `count` vertices, `at(i)` giving vertex i;
+// (0,0,0) for fewer than three. The fan's cross products are summed, so a polygon whose first
+// three vertices lie in a line still gets its normal.
+template <class At>
+Vector PolygonNormal(int count, At at) {
+  if (count < 3) return {};
+  const Vector a = at(0);
+  double nx = 0, ny = 0, nz = 0;
+  for (int i = 1; i + 1 < count; ++i) {
+    const Vector b = at(i);
+    const Vector c = at(i + 1);
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    // With x right, y up, z forward and the vertices clockwise as seen from the front,
+    // u x v points back at the viewer: the front side.
+    nx += uy * vz - uz * vy;
+    ny += uz * vx - ux * vz;
+    nz += ux * vy - uy * vx;
+  }
+  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (len == 0) return {};
+  return {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)};
+}
 
 class Face {
  public:

@@ -25,10 +25,77 @@ void MeshBuilder::DeleteFace(const std::shared_ptr<Face>& face) {
   Touch();
 }
 
-const std::shared_ptr<Face>& MeshBuilder::GetFace(int index) const {
+std::shared_ptr<Face> MeshBuilder::GetFace(int index) const {
   if (index < 0 || index >= GetFaceCount())
     platform::Raise(platform::kErrSubscript, "MeshBuilder", "Face index out of range");
-  return faces_[static_cast<size_t>(index)];
+  if (static_cast<size_t>(index) < faces_.size()) return faces_[static_cast<size_t>(index)];
+  size_t left = static_cast<size_t>(index) - faces_.size();
+  for (uint32_t h = 0; h < flat_.removed.size(); ++h) {
+    if (flat_.removed[h]) continue;
+    if (left-- == 0) return FlatFace(h);
+  }
+  return nullptr;  // not reached: the count says there is one
+}
+
+std::vector<std::shared_ptr<Face>> MeshBuilder::AllFaces() const {
+  std::vector<std::shared_ptr<Face>> all(faces_.begin(), faces_.end());
+  for (uint32_t h = 0; h < flat_.removed.size(); ++h)
+    if (!flat_.removed[h]) all.push_back(FlatFace(h));
+  return all;
+}
+
+uint32_t MeshBuilder::AddFlatFace(const FlatPoint* points, int count,
+                                  const std::shared_ptr<Texture>& texture,
+                                  const std::shared_ptr<Material>& material) {
+  // Faces come in runs of one texture: the last look is the likely one.
+  uint32_t look = static_cast<uint32_t>(flat_.looks.size());
+  for (size_t back = 0; back < flat_.looks.size() && back < 8; ++back) {
+    const size_t i = flat_.looks.size() - 1 - back;
+    const Look& l = flat_.looks[i];
+    if (l.texture == texture && l.material == material && l.color == 0xFFFFFFFFu) {
+      look = static_cast<uint32_t>(i);
+      break;
+    }
+  }
+  if (look == flat_.looks.size()) flat_.looks.push_back(Look{texture, material});
+  const auto handle = static_cast<uint32_t>(flat_.first.size());
+  flat_.first.push_back(static_cast<uint32_t>(flat_.points.size()));
+  flat_.count.push_back(static_cast<uint32_t>(count));
+  flat_.look.push_back(look);
+  flat_.removed.push_back(0);
+  flat_.points.insert(flat_.points.end(), points, points + count);
+  ++flat_.live;
+  Touch();
+  return handle;
+}
+
+void MeshBuilder::ReserveFlat(size_t faces, size_t points) {
+  flat_.points.reserve(flat_.points.size() + points);
+  for (auto* v : {&flat_.first, &flat_.count, &flat_.look}) v->reserve(v->size() + faces);
+  flat_.removed.reserve(flat_.removed.size() + faces);
+}
+
+void MeshBuilder::DeleteFlatFace(uint32_t handle) {
+  if (handle >= flat_.removed.size() || flat_.removed[handle]) return;
+  flat_.removed[handle] = 1;
+  --flat_.live;
+  Touch();
+}
+
+std::shared_ptr<Face> MeshBuilder::FlatFace(uint32_t handle) const {
+  if (handle >= flat_.removed.size())
+    platform::Raise(platform::kErrSubscript, "MeshBuilder", "Face index out of range");
+  auto face = Face::Create();
+  face->Reserve(static_cast<int>(flat_.count[handle]));
+  for (uint32_t i = 0; i < flat_.count[handle]; ++i) {
+    const FlatPoint& p = flat_.points[flat_.first[handle] + i];
+    face->AddVertex(p.x, p.y, p.z, p.u, p.v);
+  }
+  const Look& look = flat_.looks[flat_.look[handle]];
+  face->SetTexture(look.texture);
+  face->SetMaterial(look.material);
+  face->SetColor(look.color);
+  return face;
 }
 
 void MeshBuilder::SetQuality(int quality) {
@@ -43,16 +110,19 @@ void MeshBuilder::SetPerspective(bool on) {
 
 void MeshBuilder::SetColor(Color color) {
   for (auto& f : faces_) f->SetColor(color);
+  for (auto& l : flat_.looks) l.color = color;
   Touch();
 }
 
 void MeshBuilder::SetTexture(const std::shared_ptr<Texture>& texture) {
   for (auto& f : faces_) f->SetTexture(texture);
+  for (auto& l : flat_.looks) l.texture = texture;
   Touch();
 }
 
 void MeshBuilder::SetMaterial(const std::shared_ptr<Material>& material) {
   for (auto& f : faces_) f->SetMaterial(material);
+  for (auto& l : flat_.looks) l.material = material;
   Touch();
 }
 
@@ -63,22 +133,30 @@ void MeshBuilder::Scale(float sx, float sy, float sz) {
       f->SetVertex(i, p.x * sx, p.y * sy, p.z * sz);
     }
   }
+  for (auto& p : flat_.points) p.x *= sx, p.y *= sy, p.z *= sz;
   Touch();
 }
 
 Box MeshBuilder::GetBox() const {
   Box box;
   bool first = true;
+  auto add = [&](const Vector& p) {
+    if (first) {
+      box.min = box.max = p;
+      first = false;
+      return;
+    }
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+  };
   for (const auto& f : faces_) {
-    for (int i = 0; i < f->GetVertexCount(); ++i) {
-      const Vector p = f->GetVertex(i);
-      if (first) {
-        box.min = box.max = p;
-        first = false;
-        continue;
-      }
-      box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
-      box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    for (int i = 0; i < f->GetVertexCount(); ++i) add(f->GetVertex(i));
+  }
+  for (uint32_t h = 0; h < flat_.removed.size(); ++h) {
+    if (flat_.removed[h]) continue;
+    for (uint32_t i = 0; i < flat_.count[h]; ++i) {
+      const FlatPoint& p = flat_.points[flat_.first[h] + i];
+      add({p.x, p.y, p.z});
     }
   }
   return box;

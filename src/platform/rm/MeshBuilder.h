@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/rm/Face.h"
 #include "platform/rm/Visual.h"
@@ -45,10 +46,43 @@ class MeshBuilder : public Visual {
   void AddFace(const std::shared_ptr<Face>& face);
   // Removing a face that is not in the mesh does nothing.
   void DeleteFace(const std::shared_ptr<Face>& face);
-  int GetFaceCount() const { return static_cast<int>(faces_.size()); }
-  // 0-based; raises 9 outside the range.
-  const std::shared_ptr<Face>& GetFace(int index) const;
+  int GetFaceCount() const { return static_cast<int>(faces_.size() + flat_.live); }
+  // 0-based, the Face objects first, then the flat polygons (as copies); raises 9 outside the
+  // range.
+  std::shared_ptr<Face> GetFace(int index) const;
+  // The Face objects only.
   const std::deque<std::shared_ptr<Face>>& Faces() const { return faces_; }
+  // Every face in order: the Face objects, then copies of the flat polygons.
+  std::vector<std::shared_ptr<Face>> AllFaces() const;
+
+  // Polygons kept flat instead of as Face objects, so that a mesh of a million faces costs a few
+  // array entries per face. They come after the Face objects in the mesh's order and draw like a
+  // Face with the same vertices, texture coordinates, texture and material (no vertex normals).
+  struct FlatPoint {
+    float x, y, z, u, v;
+  };
+  struct Look {
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Material> material;
+    Color color = 0xFFFFFFFFu;
+  };
+  struct FlatFaces {
+    std::vector<FlatPoint> points;
+    std::vector<uint32_t> first, count, look;  // per polygon, by handle
+    std::vector<uint8_t> removed;              // per polygon, by handle
+    std::vector<Look> looks;
+    size_t live = 0;
+  };
+  // Adds a polygon; the handle names it until DeleteFlatFace.
+  uint32_t AddFlatFace(const FlatPoint* points, int count, const std::shared_ptr<Texture>& texture,
+                       const std::shared_ptr<Material>& material);
+  // Removing one already removed does nothing.
+  void DeleteFlatFace(uint32_t handle);
+  // Room for that many more flat polygons and vertices, so that adding them in bulk allocates once.
+  void ReserveFlat(size_t faces, size_t points);
+  // A copy of the polygon as a Face object; changing it changes nothing in the mesh.
+  std::shared_ptr<Face> FlatFace(uint32_t handle) const;
+  const FlatFaces& Flat() const { return flat_; }
 
   void SetQuality(int quality);
   int GetQuality() const { return quality_; }
@@ -85,6 +119,7 @@ class MeshBuilder : public Visual {
   std::deque<std::shared_ptr<Face>> faces_;
   std::unordered_set<const Face*>
       members_;  // the faces in faces_, so adding stays O(1) for big maps
+  FlatFaces flat_;
   int quality_ = kQualityGouraud;
   bool perspective_ = false;
   bool optimized_ = false;

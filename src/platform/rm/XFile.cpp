@@ -217,7 +217,7 @@ void XFile::LoadAnswer(MeshBuilder& mesh, std::string_view answer, const std::st
 }
 
 void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
-  const auto& faces = mesh.Faces();
+  const auto faces = mesh.AllFaces();
   std::vector<Vector> positions, normals;
   std::vector<std::pair<float, float>> uvs;
   std::vector<std::vector<int>> polygons;
