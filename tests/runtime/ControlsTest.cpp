@@ -315,7 +315,9 @@ TEST_F(Controls, GameKeysMoveTurnAndJump) {
     EXPECT_FLOAT_EQ(v.x, c.velocity.x);
     EXPECT_FLOAT_EQ(v.y, c.velocity.y);
     EXPECT_FLOAT_EQ(v.z, c.velocity.z);
-    if (c.jump) EXPECT_EQ(camera->JumpCounter(), 14);
+    if (c.jump) {
+      EXPECT_EQ(camera->JumpCounter(), 14);
+    }
   }
   // S turns the model left, F right; neither held stops the turn.
   input.Key(gControls::kS, true);
