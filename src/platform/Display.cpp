@@ -10,6 +10,7 @@
 #include "platform/EventPump.h"
 #include "platform/EventSink.h"
 #include "platform/RuntimeError.h"
+#include "platform/gl/DriverPin.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ShaderProgram.h"
 
@@ -59,6 +60,7 @@ Display::Display(const std::string& caption, int width, int height) {
     Raise(kErrInvalidCall, "No OpenGL 3.3 context: " + why);
   }
   SDL_GL_MakeCurrent(window_, context_);
+  gl::KeepDriverLoaded();
   SDL_GL_SetSwapInterval(1);  // a flip waits for the display, as the game expects
   windowId_ = SDL_GetWindowID(window_);
   // The close button arrives as SDL_QUIT and SIGINT/SIGTERM as a signal: both become the quit flag.

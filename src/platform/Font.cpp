@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -74,7 +75,14 @@ struct Font::Impl {
 std::string Font::FindFontFile(const std::string& family, std::string* matchedFamily) {
   // Process-wide: fontconfig's configuration is one per process; each family is added once.
   static std::set<std::string> triedWine;
-  FcInit();
+  // Fontconfig's configuration is reported as leaked at exit unless it is released; releasing it
+  // then keeps leak checking meaningful for everything else.
+  static const bool initialised = [] {
+    FcInit();
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  (void)initialised;
   std::string got;
   std::string file = MatchFile(family, &got);
   // FcFontMatch always answers; only the family it returns tells whether it matched.

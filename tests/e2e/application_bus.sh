@@ -14,7 +14,7 @@ cp -r "$prog"/. "$work/one/"
 cp -r "$prog"/. "$work/two/"
 
 cat >"$work/lib.sh" <<'LIB'
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 name=net.quillmere.Quillmere
 iface=net.quillmere.Quillmere.Application
 fail() { echo "FAIL: $*"; exit 1; }

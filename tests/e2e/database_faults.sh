@@ -47,7 +47,7 @@ run_mode() {
   local dir="$1" mode="$2" out="$3"
   cd "$dir" || exit 1
   local as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   export BROWSER=true QUILLMERE_WINDOWED=1
   unset DISPLAY WAYLAND_DISPLAY
   # `script` runs its command through $SHELL; dash there would die of the Ctrl-C itself and report

@@ -18,7 +18,6 @@ python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('UPDAT
 # Helpers for the scripts run inside Xvfb: start the game, wait for it to end by itself.
 cat >"$work/lib.sh" <<'LIB'
 set -euo pipefail
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 start() {
   ./quillmere >"$1.log" 2>&1 &
   pid=$!

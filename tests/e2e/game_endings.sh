@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 cp -r "$prog"/. "$work/"
 cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

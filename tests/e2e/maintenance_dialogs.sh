@@ -14,7 +14,6 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$program_dir" "$work/Quillmere"
 cd "$work/Quillmere"
 unset WAYLAND_DISPLAY BROWSER
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

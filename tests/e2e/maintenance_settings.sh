@@ -9,7 +9,6 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$program_dir" "$work/Quillmere"
 cd "$work/Quillmere"
 unset DISPLAY WAYLAND_DISPLAY   # message boxes go to standard error
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

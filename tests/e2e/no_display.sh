@@ -8,7 +8,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$prog"/. "$work/"
 cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
 for args in "" "/3d"; do
   # The 3D warning is answered Yes on the terminal; the flat game asks nothing.
   out="$(echo y | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 script -qec "exec ./quillmere $args" /dev/null 2>&1)"

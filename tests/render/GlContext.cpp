@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/gl/DriverPin.h"
+
 GlContext::GlContext() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
@@ -17,7 +19,10 @@ GlContext::GlContext() {
     return;
   }
   context_ = SDL_GL_CreateContext(window_);
-  if (!context_) error_ = SDL_GetError();
+  if (!context_)
+    error_ = SDL_GetError();
+  else
+    gl::KeepDriverLoaded();
 }
 
 GlContext::~GlContext() {

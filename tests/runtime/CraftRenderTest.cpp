@@ -10,9 +10,6 @@
 #include "platform/rm/Light.h"
 #include "platform/rm/Viewport.h"
 
-// The offscreen GL stack leaves allocations that leak checking cannot trace.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int kW = 320, kH = 240;

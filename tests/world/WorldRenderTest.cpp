@@ -15,10 +15,6 @@
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
 
-// The offscreen GL stack leaves 112 bytes that leak checking cannot trace (the driver is gone by
-// then); the world's own leaks are checked by world_tests.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int kSize = 256;

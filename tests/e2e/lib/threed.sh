@@ -2,7 +2,7 @@
 # inside the X server, from the program folder's copy. Sets `pid` (the game) and `game` (its window).
 # Lives outside tests/e2e/*.sh so it is not run as a test of its own.
 set -uo pipefail
-export SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export SDL_AUDIODRIVER=dummy
 pid=""
 game=""
 # The interpreter itself: a version manager's wrapper costs seconds a call on a busy machine.
