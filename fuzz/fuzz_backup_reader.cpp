@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,6 +26,11 @@ store::clsDBConnection& Database() {
   static store::clsDBConnection* db = [] {
     char tmpl[] = "/tmp/qm_fuzz_backup_XXXXXX";
     gFolder = std::string(mkdtemp(tmpl)) + "/";
+    // The run ends by exit(): the scratch folder goes with it.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(gFolder, ignored);
+    });
     std::ifstream in(QM_SCHEMA_FILE);
     std::ostringstream schema;
     schema << in.rdbuf();

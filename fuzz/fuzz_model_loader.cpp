@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ std::shared_ptr<rm::Texture> Named(const std::string& name) {
   return t;
 }
 
+// One scratch file a process; the run ends by exit(), which removes it.
+const std::string& ScratchModel() {
+  static const std::string path = "/tmp/qm_fuzz_model_" + std::to_string(::getpid()) + ".x";
+  static const bool removedAtExit = std::atexit([] { std::remove(ScratchModel().c_str()); }) == 0;
+  (void)removedAtExit;
+  return path;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto mesh = rm::MeshBuilder::Create();
   try {
     if (bytes.substr(0, 4) == "xof ") {
-      static const std::string path = "/tmp/qm_fuzz_model_" + std::to_string(::getpid()) + ".x";
+      const std::string& path = ScratchModel();
       std::ofstream(path, std::ios::binary | std::ios::trunc)
           .write(bytes.data(), static_cast<std::streamsize>(size));
       rm::XFile::Load(*mesh, path, Named);

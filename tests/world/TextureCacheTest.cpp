@@ -1,6 +1,7 @@
 // Texture names, bitmap sizes, colour-keyed surfaces and the shared cache of textures and models.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +39,12 @@ struct NameCase {
   int width, height;
   bool warns;
 };
+
+// The name alone, letters and digits kept, so test names stay the same from run to run.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  for (const char* p = c.name; *p; ++p)
+    *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+}
 
 class TextureNames : public Textures, public ::testing::WithParamInterface<NameCase> {};
 
