@@ -69,29 +69,6 @@ wait_end || fail "exit status $? after No"
 [ "$(downtime)" = "$before" ] || fail "DownTime changed after No"
 
 # 2. Return answers Yes: the game covers the screen until SIGTERM.
-find_game() {
-  game=""
-  for i in $(seq 600); do
-    game="$(xdotool search --name 'Direct3D 1st Person Game' 2>/dev/null | head -1)"
-    [ -n "$game" ] && return 0
-    grep -q "^Orvanta Error" run.log && fail "the game ended in an error report"
-    # When SDL's first box fails after it was mapped, the program shows the question again:
-    # answer that one too.
-    if [ $((i % 10)) = 0 ]; then
-      for w in $(xdotool search --class '' 2>/dev/null); do
-        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ]; then
-          echo "the warning box came again: answering it"
-          xdotool windowfocus "$w" 2>/dev/null
-          xdotool key Return
-        fi
-      done
-    fi
-    sleep 0.1
-  done
-  for w in $(xdotool search --class '' 2>/dev/null); do echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)"; done
-  kill -0 "$pid" 2>/dev/null && echo "the program is still running"
-  return 1
-}
 start_and_answer Return
 find_game || fail "no game window"
 # The wall's middle, 20 units below the view and 100 ahead, shows below the screen's middle.

@@ -80,6 +80,7 @@ find_game() {
     sleep 0.1
   done
   for w in $(xdotool search --class '' 2>/dev/null); do echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)"; done
+  kill -0 "$pid" 2>/dev/null && echo "the program is still running"
   return 1
 }
 
