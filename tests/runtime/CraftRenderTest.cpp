@@ -1,7 +1,7 @@
 // The craft drawn offscreen through the chase view: lit, both-sided, the two flippers mirrored.
 #include <gtest/gtest.h>
 
-#include "../render/GlContext.h"
+#include "../platform/gl/GlContext.h"
 #include "CraftFixture.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../render/GlContext.h"
+#include "../platform/gl/GlContext.h"
 #include "WorldFixture.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"

@@ -1,7 +1,7 @@
 // InitDisplay and RestoreDisplay: the frame, back buffer, device and scene roots the game expects.
 #include "display/DisplaySetup.h"
 
-#include "RuntimeFixture.h"
+#include "DisplayFixture.h"
 #include "platform/Display.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Device.h"
@@ -10,13 +10,12 @@
 
 namespace {
 
-using testfix::RuntimeFixture;
-using DisplaySetup = RuntimeFixture;
+using DisplaySetup = DisplayFixture;
 
 TEST_F(DisplaySetup, DefaultsGiveA1024By768BackBufferWithWhiteTextInTheHostFont) {
-  ASSERT_EQ(program.Settings.ScreenWidth, 1024);
-  ASSERT_EQ(program.Settings.ScreenHeight, 768);
-  display::InitDisplay(display, program.Settings);
+  ASSERT_EQ(settings.ScreenWidth, 1024);
+  ASSERT_EQ(settings.ScreenHeight, 768);
+  display::InitDisplay(display, settings);
   ASSERT_NE(display.DS_Back, nullptr);
   EXPECT_EQ(display.DS_Back->Width(), 1024);
   EXPECT_EQ(display.DS_Back->Height(), 768);
@@ -45,12 +44,12 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
                         Case{true, 255.4f, 5000.0f, 800, 600, 64, 0x0000FFu},
                         Case{false, 16711680.0f, 1.5f, 320, 240, 137, 0xFF0000u}}) {
     SCOPED_TRACE(c.quality);
-    program.Settings.WireFrame = c.wire;
-    program.Settings.FogColor = c.fogColor;
-    program.Settings.FogDistance = c.fogDistance;
-    program.Settings.ScreenWidth = c.w;
-    program.Settings.ScreenHeight = c.h;
-    display::InitDisplay(display, program.Settings);
+    settings.WireFrame = c.wire;
+    settings.FogColor = c.fogColor;
+    settings.FogDistance = c.fogDistance;
+    settings.ScreenWidth = c.w;
+    settings.ScreenHeight = c.h;
+    display::InitDisplay(display, settings);
     EXPECT_EQ(display.RMDevice->GetQuality(), c.quality);
     EXPECT_EQ(display.DS_Back->Width(), c.w);
     EXPECT_EQ(display.DS_Back->Height(), c.h);
@@ -75,9 +74,9 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
 }
 
 TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
-  program.Settings.RenderDevice = "IID_IDirect3DHALDevice";
+  settings.RenderDevice = "IID_IDirect3DHALDevice";
   try {
-    display::InitDisplay(display, program.Settings);
+    display::InitDisplay(display, settings);
     FAIL() << "an unknown device must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("IID_IDirect3DHALDevice"), std::string::npos);
@@ -88,7 +87,7 @@ TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
 
 TEST_F(DisplaySetup, RestoreDisplayReleasesTheRootsAndLeavesFullScreen) {
   unsetenv("QUILLMERE_WINDOWED");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, settings);
   setenv("QUILLMERE_WINDOWED", "1", 1);
   std::weak_ptr<rm::Frame> scene = display.FR_Scene, cache = display.FR_Cache;
   display::RestoreDisplay(display);

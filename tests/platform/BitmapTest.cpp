@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Surface;
 
-const fs::path kVariants = fs::path(QM_DISPLAY_FIXTURES) / "bitmaps";
+const fs::path kVariants = fs::path(QM_BITMAP_FIXTURES);
 
 // The picture every variant file shows (see make_variants.py there): 7 x 3, pixel (x, y) from
 // the top left has colour kColours[(x + 2y) % 8]; the 1-bit file has only the first two.

@@ -10,16 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
+#include <vector>
 
-#include "../FifoUnblocker.h"
-#include "WorldFixture.h"
+#include "../../FifoUnblocker.h"
 #include "platform/RuntimeError.h"
+#include "platform/rm/Face.h"
+#include "platform/rm/Material.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "world/gFace.h"
-#include "world/gMap.h"
-#include "world/gTexture.h"
+
+// Assimp 5.2 leaks its half-built scene when a truncated .x file makes it give up.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
 
 namespace {
 
@@ -32,12 +35,30 @@ std::shared_ptr<rm::Texture> Named(const std::string& name) {
   return t;
 }
 
-class XFiles : public WorldFixture {};
+class XFiles : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const auto& dir : temps_) std::filesystem::remove_all(dir);
+  }
+  // The fixture world's sign: two faces, one textured, one grey.
+  static std::string SignFile() { return QM_SIGN_X; }
+  std::string TempDir() {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("qm_xfile_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    temps_.push_back(dir.string());
+    return dir.string();
+  }
+
+ private:
+  std::vector<std::string> temps_;
+};
 
 TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
   auto mesh = rm::MeshBuilder::Create();
   std::vector<std::string> asked;
-  mesh->Load(FixtureData() + "/Objects/Worlds/sign.x", [&](const std::string& name) {
+  mesh->Load(SignFile(), [&](const std::string& name) {
     asked.push_back(name);
     return Named(name);
   });
@@ -120,7 +141,7 @@ TEST_F(XFiles, HostileFilesAreRefusedWithoutHarmingTheGame) {
     EXPECT_EQ(mesh->GetFaceCount(), 0);
   }
   auto good = rm::MeshBuilder::Create();
-  good->Load(FixtureData() + "/Objects/Worlds/sign.x");
+  good->Load(SignFile());
   EXPECT_EQ(good->GetFaceCount(), 2);
 }
 
@@ -210,35 +231,6 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
   EXPECT_FLOAT_EQ(m->GetPower(), 5);
   EXPECT_EQ(m->GetSpecular(), (rm::Vector{0.25f, 0.5f, 0.75f}));
   EXPECT_EQ(m->GetEmissive(), (rm::Vector{0.1f, 0.2f, 0.3f}));
-}
-
-TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
-  std::string data = TempDir();
-  std::filesystem::copy(FixtureData(), data, std::filesystem::copy_options::recursive);
-  ctx.DataPath = data;
-  world::gMap map(ctx);
-  auto face = map.CreateFace();
-  face->Texture->SetFileName(ctx, "wall");
-  face->AddVertex(0, 0, 1, 0, 1);
-  face->AddVertex(0, 1, 1, 0, 0);
-  face->AddVertex(1, 1, 1, 1, 0);
-  map.LoadObject();
-  map.SaveMesh("saved");
-  auto back = rm::MeshBuilder::Create();
-  std::vector<std::string> names;
-  back->Load(data + "/Objects/Worlds/saved.x", [&](const std::string& n) {
-    names.push_back(n);
-    return Named(n);
-  });
-  ASSERT_EQ(back->GetFaceCount(), 1);
-  EXPECT_EQ(back->GetFace(0)->GetVertex(2), (rm::Vector{1, 1, 1}));
-  EXPECT_EQ(names, (std::vector<std::string>{"wall.bmp"}));
-  try {
-    map.SaveMesh("..\\..\\escape");
-    FAIL();
-  } catch (const platform::RuntimeError& e) {
-    EXPECT_EQ(e.number, platform::kErrPathAccess);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The host window shown on the offscreen driver, with the settings of a fresh database and no
+// Quillmere.ini, so the display is set up as the game would at start.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestDatabase.h"
+#include "display/DisplayObjects.h"
+#include "display/DisplaySetup.h"
+#include "platform/Config.h"
+#include "store/Settings.h"
+#include "store/SettingsRecord.h"
+#include "store/clsDBConnection.h"
+
+class DisplayFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QUILLMERE_WINDOWED", "1", 1);  // a window of the game's size, not the whole screen
+    platform::SetConfigFile(db.Folder() + "Quillmere.ini");  // none: environment and defaults
+    store::clsDBConnection connection(db.File());
+    modWorld::LoadSettings(connection, settings);
+    display.frmMain.Show();
+  }
+  void TearDown() override {
+    display::RestoreDisplay(display);
+    display::ReleaseDisplayObjects(display);
+  }
+
+  TestDatabase db;
+  store::SettingsRecord settings;
+  display::DisplayObjects display;
+};

@@ -1,0 +1,58 @@
+// The world's mesh saved as a .x file under Data/Objects/Worlds, and reading back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/rm/MeshBuilder.h"
+#include "platform/rm/Texture.h"
+#include "world/gFace.h"
+#include "world/gMap.h"
+#include "world/gTexture.h"
+
+namespace {
+
+std::shared_ptr<rm::Texture> Named(const std::string& name) {
+  rm::Image img;
+  img.width = img.height = 1;
+  img.argb = {0xFFFFFFFFu};
+  auto t = rm::Texture::Create(img);
+  t->SetName(name);
+  return t;
+}
+
+class XFiles : public WorldFixture {};
+
+TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
+  std::string data = TempDir();
+  std::filesystem::copy(FixtureData(), data, std::filesystem::copy_options::recursive);
+  ctx.DataPath = data;
+  world::gMap map(ctx);
+  auto face = map.CreateFace();
+  face->Texture->SetFileName(ctx, "wall");
+  face->AddVertex(0, 0, 1, 0, 1);
+  face->AddVertex(0, 1, 1, 0, 0);
+  face->AddVertex(1, 1, 1, 1, 0);
+  map.LoadObject();
+  map.SaveMesh("saved");
+  auto back = rm::MeshBuilder::Create();
+  std::vector<std::string> names;
+  back->Load(data + "/Objects/Worlds/saved.x", [&](const std::string& n) {
+    names.push_back(n);
+    return Named(n);
+  });
+  ASSERT_EQ(back->GetFaceCount(), 1);
+  EXPECT_EQ(back->GetFace(0)->GetVertex(2), (rm::Vector{1, 1, 1}));
+  EXPECT_EQ(names, (std::vector<std::string>{"wall.bmp"}));
+  try {
+    map.SaveMesh("..\\..\\escape");
+    FAIL();
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrPathAccess);
+  }
+}
+
+}  // namespace
