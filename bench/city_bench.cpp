@@ -180,7 +180,7 @@ void BM_CityBareGl(benchmark::State& state) {
       glUniformMatrix3fv(normal, 1, GL_FALSE, glm::value_ptr(nm));
       glBindVertexArray(d.vao);
       glBindTexture(GL_TEXTURE_2D, d.texture);
-      glDrawArrays(d.primitive, d.first, d.count);
+      glDrawElementsBaseVertex(d.primitive, d.count, d.indexType, d.indices, d.baseVertex);
     }
     glFinish();
   };

@@ -172,14 +172,15 @@ void BM_RawGlSameBuffers(benchmark::State& state) {
     glBindVertexArray(gpu.TriangleVao());
     for (const auto& [tex, b] : batches) {
       glBindTexture(GL_TEXTURE_2D, tex);
-      glDrawArrays(GL_TRIANGLES, b.first, b.count);
+      glDrawElementsBaseVertex(GL_TRIANGLES, b.count, gpu.IndexType(), gpu.IndexOffset(b),
+                               b.baseVertex);
     }
     glFinish();
   }
   glBindVertexArray(0);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["triangles"] = gpu.TriangleVertexCount() / 3;
+  state.counters["triangles"] = gpu.TriangleIndexCount() / 3;
 }
 
 // The game's frame as the main loop makes it, through the display: the wall rendered into the

@@ -374,12 +374,13 @@ void GlRenderer::UseInstance(const Instance& inst) {
 void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality) {
   const GLenum prim = (inst.quality & rm::kFillMask) == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
   BindTexture(b.texture, textureQuality);
-  glDrawArrays(prim, b.first, b.count);
+  const GpuMesh& mesh = *inst.mesh;
+  glDrawElementsBaseVertex(prim, b.count, mesh.IndexType(), mesh.IndexOffset(b), b.baseVertex);
   ++stats_.drawCalls;
   stats_.triangles += b.count / 3;
   if (recordDraws_)
-    draws_.push_back(
-        {inst.mesh->TriangleVao(), TextureId(b.texture), prim, b.first, b.count, inst.world});
+    draws_.push_back({mesh.TriangleVao(), TextureId(b.texture), prim, mesh.IndexType(),
+                      mesh.IndexOffset(b), b.count, b.baseVertex, inst.world});
 }
 
 void GlRenderer::DrawWire(const Instance& inst) {
@@ -461,7 +462,9 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
       glUniformMatrix4fv(depthModel_, 1, GL_FALSE, glm::value_ptr(current->world));
       glBindVertexArray(current->mesh->TriangleVao());
     }
-    glDrawArrays(GL_TRIANGLES, it->batch->first, it->batch->count);
+    const GpuMesh& mesh = *current->mesh;
+    glDrawElementsBaseVertex(GL_TRIANGLES, it->batch->count, mesh.IndexType(),
+                             mesh.IndexOffset(*it->batch), it->batch->baseVertex);
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   program_->Use();

@@ -58,13 +58,16 @@ class GlRenderer : public rm::DeviceBackend {
   // Off: no depth-only pass before the full one.
   void SetDepthPrepass(bool on) { depthPrepass_ = on; }
 
-  // The opaque draws of the last Render, in order (benchmarks replay them with bare GL calls).
+  // The opaque draws of the last Render, in order (benchmarks replay them with bare GL calls:
+  // glDrawElementsBaseVertex(primitive, count, indexType, indices, baseVertex) on the vao).
   struct DrawRecord {
     GLuint vao;
     GLuint texture;
     GLenum primitive;
-    GLint first;
+    GLenum indexType;
+    const void* indices;
     GLsizei count;
+    GLint baseVertex;
     glm::mat4 model;
   };
   void SetRecordDraws(bool on) { recordDraws_ = on; }

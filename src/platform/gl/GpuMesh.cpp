@@ -123,17 +123,26 @@ void SetVertexLayout(GLsizei stride) {
 }
 
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
+  // An opaque polygon to place: its number among the mesh's Face objects, or past them its flat
+  // handle. Kept small, as a big map has a million; the centres go once the places are known.
   struct Solid {
-    FaceView face;
-    size_t textureOrder;
+    uint32_t ref;
+    uint32_t textureOrder;
     uint32_t place = 0;
-    glm::vec3 centre;
+  };
+  const auto faceObjects = static_cast<uint32_t>(mesh.Faces().size());
+  auto viewOf = [&](uint32_t ref) {
+    return ref < faceObjects ? FaceView(mesh.Faces()[ref].get())
+                             : FaceView(&mesh.Flat(), ref - faceObjects);
   };
   std::vector<Solid> solids;
-  std::map<const rm::Texture*, size_t> textureOrder;
+  std::vector<glm::vec3> centres;
+  std::map<const rm::Texture*, uint32_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
-  size_t solidVertices = 0;
+  size_t solidCorners = 0, solidIndices = 0, maxCorners = 0;
+  uint32_t ref = 0;
   ForEachFace(mesh, [&](const FaceView& face) {
+    const uint32_t faceRef = ref++;
     const int n = face.Count();
     lineCount_ += n == 2 ? 2 : n > 2 ? 2 * n : 0;
     if (n < 3) return;
@@ -145,15 +154,19 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
                                         face.Texture()});
       return;
     }
-    auto [it, fresh] = textureOrder.try_emplace(face.Texture().get(), textures.size());
+    auto [it, fresh] =
+        textureOrder.try_emplace(face.Texture().get(), static_cast<uint32_t>(textures.size()));
     if (fresh) textures.push_back(face.Texture());
     glm::vec3 c(0.0f);
     for (int i = 0; i < n; ++i) {
       const rm::Vector p = face.Position(i);
       c += glm::vec3(p.x, p.y, p.z);
     }
-    solids.push_back({face, it->second, 0, c / static_cast<float>(n)});
-    solidVertices += 3 * static_cast<size_t>(n - 2);
+    solids.push_back({faceRef, it->second});
+    centres.push_back(c / static_cast<float>(n));
+    solidCorners += static_cast<size_t>(n);
+    solidIndices += 3 * static_cast<size_t>(n - 2);
+    maxCorners = std::max(maxCorners, static_cast<size_t>(n));
   });
 
   // Places: the faces' centres split at the median of the longest side until a part is small.
@@ -172,76 +185,110 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     }
     glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (size_t i = b; i < e; ++i) {
-      lo = glm::min(lo, solids[idx[i]].centre);
-      hi = glm::max(hi, solids[idx[i]].centre);
+      lo = glm::min(lo, centres[idx[i]]);
+      hi = glm::max(hi, centres[idx[i]]);
     }
     const glm::vec3 ext = hi - lo;
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const size_t mid = b + (e - b) / 2;
     std::nth_element(idx.begin() + static_cast<std::ptrdiff_t>(b),
                      idx.begin() + static_cast<std::ptrdiff_t>(mid),
-                     idx.begin() + static_cast<std::ptrdiff_t>(e), [&](uint32_t x, uint32_t y) {
-                       return solids[x].centre[axis] < solids[y].centre[axis];
-                     });
+                     idx.begin() + static_cast<std::ptrdiff_t>(e),
+                     [&](uint32_t x, uint32_t y) { return centres[x][axis] < centres[y][axis]; });
     todo.push_back({mid, e});
     todo.push_back({b, mid});
   }
+  std::vector<glm::vec3>().swap(centres);
 
   // Batches by texture, then place; the faces keep their order inside a batch.
-  std::vector<uint32_t> order(solids.size());
+  std::vector<uint32_t>& order = idx;
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
     const Solid &a = solids[x], &b = solids[y];
     return a.textureOrder != b.textureOrder ? a.textureOrder < b.textureOrder : a.place < b.place;
   });
+  // Each polygon's corners go up once and its triangles as a fan of indices into them: a quad
+  // costs four vertices instead of six. Indices are 16 bits, counted from the batch's first
+  // vertex, unless a single polygon has more corners than that can count.
+  indexType_ = maxCorners > kMaxBatchVertices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  const size_t indexSize = indexType_ == GL_UNSIGNED_INT ? 4 : 2;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidVertices * sizeof(GpuVertex)), nullptr,
-               mesh.IsOptimized() ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
-  // The vertices go up in pieces: a big map's whole vertex list never sits in memory beside the
-  // driver's copy of it.
-  std::vector<GpuVertex> piece;
-  piece.reserve(std::min<size_t>(solidVertices, 16384));
-  size_t written = 0;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const GLenum usage = mesh.IsOptimized() ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidCorners * sizeof(GpuVertex)), nullptr,
+               usage);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidIndices * indexSize), nullptr,
+               usage);
+  // The buffers are filled in pieces: a big map's whole vertex list never sits in memory beside
+  // the driver's copy of it.
+  constexpr size_t kPiece = 16384;
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<uint16_t> shortIndices;
+  vertices.reserve(std::min(solidCorners, kPiece));
+  indices.reserve(std::min(solidIndices, 3 * kPiece));
+  size_t verticesWritten = 0, indicesWritten = 0;
   auto flush = [&] {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(written * sizeof(GpuVertex)),
-                    static_cast<GLsizeiptr>(piece.size() * sizeof(GpuVertex)), piece.data());
-    written += piece.size();
-    piece.clear();
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(verticesWritten * sizeof(GpuVertex)),
+                    static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data());
+    const void* data = indices.data();
+    if (indexType_ == GL_UNSIGNED_SHORT) {
+      shortIndices.assign(indices.begin(), indices.end());
+      data = shortIndices.data();
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indicesWritten * indexSize),
+                    static_cast<GLsizeiptr>(indices.size() * indexSize), data);
+    verticesWritten += vertices.size();
+    indicesWritten += indices.size();
+    vertices.clear();
+    indices.clear();
   };
+  size_t batchVertices = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     const Solid& s = solids[order[k]];
-    const size_t at = written + piece.size();
+    const FaceView face = viewOf(s.ref);
+    const int n = face.Count();
+    const size_t corners = static_cast<size_t>(n);
+    if (vertices.size() + corners > vertices.capacity() ||
+        indices.size() + 3 * (corners - 2) > indices.capacity())
+      flush();
+    const size_t at = verticesWritten + vertices.size();
     if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
-        s.place != solids[order[k - 1]].place) {
-      batches_.push_back(Batch{textures[s.textureOrder], static_cast<GLint>(at), 0,
-                               glm::vec3(std::numeric_limits<float>::max()),
+        s.place != solids[order[k - 1]].place ||
+        (indexType_ == GL_UNSIGNED_SHORT && batchVertices + corners > kMaxBatchVertices)) {
+      batches_.push_back(Batch{textures[s.textureOrder],
+                               static_cast<GLint>(indicesWritten + indices.size()), 0,
+                               static_cast<GLint>(at), glm::vec3(std::numeric_limits<float>::max()),
                                glm::vec3(-std::numeric_limits<float>::max())});
+      batchVertices = 0;
     }
     Batch& batch = batches_.back();
-    const FaceView& face = s.face;
     const rm::Vector normal = face.Normal();
-    const int n = face.Count();
-    if (piece.size() + 3 * static_cast<size_t>(n - 2) > piece.capacity()) flush();
-    for (int i = 1; i + 1 < n; ++i)
-      for (int k2 : {0, i, i + 1}) piece.push_back(MakeVertex(face, k2, normal));
+    const auto base = static_cast<uint32_t>(batchVertices);
+    for (int i = 0; i < n; ++i) vertices.push_back(MakeVertex(face, i, normal));
+    for (uint32_t i = 1; i + 1 < corners; ++i)
+      for (uint32_t c : {0u, i, i + 1}) indices.push_back(base + c);
+    batchVertices += corners;
     for (int i = 0; i < n; ++i) {
       const rm::Vector p = face.Position(i);
       batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
       batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
     }
-    batch.count = static_cast<GLsizei>(written + piece.size()) - batch.first;
+    batch.count = static_cast<GLsizei>(indicesWritten + indices.size()) - batch.first;
   }
-  if (!piece.empty()) flush();
-  vertexCount_ = static_cast<GLsizei>(written);
+  if (!vertices.empty()) flush();
+  indexCount_ = static_cast<GLsizei>(indicesWritten);
   SetVertexLayout();
   glBindVertexArray(0);
 }
 
 GpuMesh::~GpuMesh() {
   glDeleteBuffers(1, &vbo_);
+  glDeleteBuffers(1, &ibo_);
   glDeleteVertexArrays(1, &vao_);
   if (lineVao_) {
     glDeleteBuffers(1, &lineVbo_);

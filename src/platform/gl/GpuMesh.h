@@ -1,5 +1,5 @@
-// A mesh uploaded to GL: opaque triangles in one buffer, batched by texture and by place, plus
-// edges for wire frame and a CPU copy of the transparent triangles for sorting.
+// A mesh uploaded to GL: opaque polygons as shared corners and triangle indices, batched by texture
+// and by place, plus edges for wire frame and a CPU copy of the transparent triangles for sorting.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,16 +27,20 @@ void SetVertexLayout(GLsizei stride = sizeof(GpuVertex));
 class GpuMesh {
  public:
   // Triangles of one texture lying close together; the box bounds them in the mesh's own
-  // coordinates, so the renderer can leave out batches the camera cannot see.
+  // coordinates, so the renderer can leave out batches the camera cannot see. `first` and `count`
+  // are in indices; the indices count from the vertex `baseVertex`.
   struct Batch {
     std::shared_ptr<rm::Texture> texture;  // null: untextured
     GLint first;
     GLsizei count;
+    GLint baseVertex;
     glm::vec3 lo, hi;
   };
   // A mesh is split into places of at most this many faces (more for very big meshes, so a
   // frame never needs more than about kMaxPlaces draws per texture).
   static constexpr size_t kFacesPerPlace = 64, kMaxPlaces = 256;
+  // A batch holds at most this many vertices, so that 16-bit indices reach them all.
+  static constexpr size_t kMaxBatchVertices = 65536;
   struct Triangle {
     GpuVertex v[3];
     std::shared_ptr<rm::Texture> texture;
@@ -50,7 +54,15 @@ class GpuMesh {
   uint64_t Stamp() const { return stamp_; }
   GLuint TriangleVao() const { return vao_; }
   GLuint TriangleBuffer() const { return vbo_; }
-  GLsizei TriangleVertexCount() const { return vertexCount_; }
+  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT, the type of the element buffer bound to TriangleVao().
+  GLenum IndexType() const { return indexType_; }
+  // The byte offset of a batch's first index in the element buffer.
+  const void* IndexOffset(const Batch& batch) const {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first) *
+                                         (indexType_ == GL_UNSIGNED_INT ? 4u : 2u));
+  }
+  // Three per opaque triangle.
+  GLsizei TriangleIndexCount() const { return indexCount_; }
   // Grouped by texture in the order the textures first appear, then by place; within a batch the
   // faces keep their order in the mesh.
   const std::vector<Batch>& Batches() const { return batches_; }
@@ -62,8 +74,9 @@ class GpuMesh {
 
  private:
   uint64_t stamp_;
-  GLuint vao_ = 0, vbo_ = 0;
-  GLsizei vertexCount_ = 0;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLenum indexType_ = GL_UNSIGNED_SHORT;
+  GLsizei indexCount_ = 0;
   std::vector<Batch> batches_;
   std::vector<Triangle> transparent_;
   const rm::MeshBuilder* mesh_;

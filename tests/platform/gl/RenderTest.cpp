@@ -1,7 +1,11 @@
 // The renderer drawing small scenes offscreen; colours are read back from the framebuffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "GlContext.h"
 #include "platform/gl/GlRenderer.h"
@@ -554,6 +558,91 @@ TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
   EXPECT_NE(Brightness(pictures[0][32 * kSize + 24]), 0) << "the scene draws something";
   EXPECT_TRUE(pictures[0] == pictures[2]) << "solid";
   EXPECT_TRUE(pictures[1] == pictures[3]) << "wire frame";
+}
+
+}  // namespace
+
+namespace {
+
+// The opaque buffers hold each polygon's corners once and its triangles as a fan of indices, in
+// batches whose indices count from their base vertex: 16-bit indices while every polygon fits a
+// batch (batches split before they outgrow them), 32-bit ones for a polygon past that.
+TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
+  struct Case {
+    uint32_t corners, polygons;
+    GLenum indexType;
+    bool split;  // the polygons share a place but need more than one batch
+  };
+  const Case cases[] = {
+      {3, 5, GL_UNSIGNED_SHORT, false},
+      {4, 100, GL_UNSIGNED_SHORT, false},
+      {3000, 40, GL_UNSIGNED_SHORT, true},
+      {70000, 2, GL_UNSIGNED_INT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.corners << " corners x " << c.polygons);
+    // A corner's position names its polygon (y) and its number in it (x).
+    auto mesh = rm::MeshBuilder::Create();
+    std::vector<std::array<uint32_t, 4>> want;  // polygon, then the fan's three corners
+    for (uint32_t p = 0; p < c.polygons; ++p) {
+      std::vector<rm::MeshBuilder::FlatPoint> points;
+      for (uint32_t k = 0; k < c.corners; ++k)
+        points.push_back({static_cast<float>(k), static_cast<float>(p), 5.0f, 0, 0});
+      mesh->AddFlatFace(points.data(), static_cast<int>(points.size()), nullptr, nullptr);
+      for (uint32_t k = 1; k + 1 < c.corners; ++k) want.push_back({p, 0, k, k + 1});
+    }
+    mesh->Optimize();
+    gl::GpuMesh& gpu = renderer->Upload(mesh);
+    EXPECT_EQ(gpu.IndexType(), c.indexType);
+    EXPECT_EQ(gpu.TriangleIndexCount(), static_cast<GLsizei>(3 * want.size()));
+    if (c.split) {
+      EXPECT_GT(gpu.Batches().size(), 1u);
+    }
+
+    glBindVertexArray(gpu.TriangleVao());
+    const size_t indexSize = gpu.IndexType() == GL_UNSIGNED_INT ? 4 : 2;
+    std::vector<uint8_t> indexBytes(static_cast<size_t>(gpu.TriangleIndexCount()) * indexSize);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes.size()),
+                       indexBytes.data());
+    GLint vertexBytes = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.TriangleBuffer());
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
+    std::vector<gl::GpuVertex> vertices(static_cast<size_t>(vertexBytes) / sizeof(gl::GpuVertex));
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, vertices.data());
+    glBindVertexArray(0);
+    EXPECT_EQ(vertices.size(), static_cast<size_t>(c.corners) * c.polygons)
+        << "each corner is uploaded once";
+
+    std::vector<std::array<uint32_t, 4>> got;
+    GLint next = 0;
+    for (const auto& b : gpu.Batches()) {
+      EXPECT_EQ(b.first, next) << "batches follow one another";
+      next = b.first + b.count;
+      ASSERT_EQ(b.count % 3, 0);
+      for (GLsizei t = 0; t < b.count; t += 3) {
+        std::array<uint32_t, 4> tri{};
+        for (int k = 0; k < 3; ++k) {
+          const size_t at = static_cast<size_t>(b.first + t + k);
+          uint32_t index = 0;
+          if (indexSize == 2) {
+            uint16_t s = 0;
+            std::memcpy(&s, &indexBytes[at * 2], 2);
+            index = s;
+          } else {
+            std::memcpy(&index, &indexBytes[at * 4], 4);
+          }
+          const size_t v = static_cast<size_t>(b.baseVertex) + index;
+          ASSERT_LT(v, vertices.size());
+          tri[0] = static_cast<uint32_t>(vertices[v].position[1]);
+          tri[static_cast<size_t>(k) + 1] = static_cast<uint32_t>(vertices[v].position[0]);
+        }
+        got.push_back(tri);
+      }
+    }
+    EXPECT_EQ(next, gpu.TriangleIndexCount());
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == want) << "the triangles are each polygon's fan, once";
+  }
 }
 
 }  // namespace
