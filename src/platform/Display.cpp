@@ -85,6 +85,10 @@ Display::~Display() {
 
 void Display::MakeCompositor() {
   program_ = std::make_unique<gl::ShaderProgram>(kVertexShader, kFragmentShader);
+  // The picture always comes from texture unit 0: set once here, not at every flip.
+  program_->Use();
+  glUniform1i(program_->Uniform("picture"), 0);
+  glUseProgram(0);
   const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -173,7 +177,6 @@ void Display::Flip() {
                     GL_UNSIGNED_INT_8_8_8_8_REV,
                     back_->Pixels().data() + static_cast<size_t>(top) * width_);
     program_->Use();
-    glUniform1i(program_->Uniform("picture"), 0);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
