@@ -5,6 +5,7 @@
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
+#include "platform/Clock.h"
 #include "platform/Random.h"
 
 namespace {
@@ -17,8 +18,9 @@ void Busy(flat::frmQuillmere& form) {
 }
 
 void BM_FlatTickModel(benchmark::State& state) {
-  platform::SeedRandom(7);
-  flat::frmQuillmere form;
+  platform::SystemClock clock;
+  platform::Random random(7);
+  flat::frmQuillmere form(clock, random);
   Busy(form);
   for (auto _ : state) {
     form.Timer1_Timer();
@@ -30,8 +32,9 @@ BENCHMARK(BM_FlatTickModel);
 
 void BM_FlatTickWithDrawing(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  platform::SeedRandom(7);
-  flat::frmQuillmere form;
+  platform::SystemClock clock;
+  platform::Random random(7);
+  flat::frmQuillmere form(clock, random);
   flat::FlatView view(form);
   Busy(form);
   view.Show();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/Random.h"
 #include "platform/Timer.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
@@ -70,7 +71,9 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   record.ScreenWidth = 640;
   record.ScreenHeight = 480;
   record.RoundState = runtime::gControls::RoundPenalty;
-  record.SakeTime = platform::NowText();
+  platform::SystemClock clock;
+  platform::Random random(7);
+  record.SakeTime = platform::NowText(clock);
 
   auto root = rm::Frame::Create();
   auto brush = std::make_shared<world::gBrush>(nullptr);
@@ -92,7 +95,7 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   camera.Enabled = true;
   BusyInput input;
   NoOverlays overlays;
-  runtime::gControls controls(input, camera, body, overlays, record, nullptr);
+  runtime::gControls controls(input, camera, body, overlays, record, nullptr, clock, random);
   // The movement timer as the host window has it: the pump runs its tick when due.
   platform::Timer nRealTime([&] { brush->AdvanceBrush(); }, 1, true);
   int64_t now = platform::Timer::SteadyNowMs();

@@ -51,7 +51,7 @@ store::clsDBConnection& Database() {
 std::string Record(store::clsDBConnection& db) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;");
-  std::string out = modWorld::BackupStatement(*rs);
+  std::string out = store::BackupStatement(*rs);
   store::clsDBConnection::rsClose(rs, true);
   return out;
 }
@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string backup = gFolder + "backup.ini";
   try {
     platform::WriteWholeFile(backup, std::string(reinterpret_cast<const char*>(data), size));
-    if (!modWorld::RestoreSettings(db, gFolder)) return 0;
+    if (!store::RestoreSettings(db, gFolder)) return 0;
     // Taken: a backup of the record now must restore to the very same record.
     std::string after = Record(db);
-    modWorld::BackupSettings(db, gFolder);
-    if (!modWorld::RestoreSettings(db, gFolder) || Record(db) != after) std::abort();
+    store::BackupSettings(db, gFolder);
+    if (!store::RestoreSettings(db, gFolder) || Record(db) != after) std::abort();
   } catch (const platform::RuntimeError&) {
     // A record that can no longer be read back (a null where a backup cannot take one) is the
     // answer the game gives too.

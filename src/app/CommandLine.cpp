@@ -3,7 +3,7 @@
 
 #include "platform/Text.h"
 
-namespace modWorld {
+namespace app {
 
 std::string NormaliseCmdLine(const std::string& raw) {
   using platform::ReplaceAll;
@@ -32,4 +32,4 @@ Switch MatchSwitch(const std::string& normalised) {
 
 bool Is3DCmdLine(const std::string& raw) { return platform::Lower(platform::Trim(raw)) == "/3d"; }
 
-}  // namespace modWorld
+}  // namespace app

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace modWorld {
+namespace app {
 
 enum class Switch { None, SubmitScore, SetupRestore, SetupBackup, SetupReset };
 
@@ -16,4 +16,4 @@ Switch MatchSwitch(const std::string& normalised);
 // The 3D game is asked for only by the raw line, trimmed and lower-cased, being exactly "/3d".
 bool Is3DCmdLine(const std::string& raw);
 
-}  // namespace modWorld
+}  // namespace app

@@ -19,15 +19,15 @@
 #include "store/Settings.h"
 #include "store/StoreReport.h"
 
-namespace modWorld {
+namespace app {
 
 namespace {
 
 // The score page for the stored scores, opened in the browser.
-void SubmitScoreSwitch(store::clsDBConnection& db) {
+void SubmitScoreSwitch(store::clsDBConnection& db, const platform::Config& config) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;");
-  std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost());
+  std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost(config));
   modInternet::SubmitScores(url, false, platform::AppPath());
   store::clsDBConnection::rsClose(rs, true);
 }
@@ -44,7 +44,7 @@ int Dispatch(store::Program& program, const std::string& raw,
     program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
     switch (which) {
       case Switch::SubmitScore:
-        SubmitScoreSwitch(*program.DB);
+        SubmitScoreSwitch(*program.DB, program.Config);
         break;
       case Switch::SetupRestore:
         return RestoreSettings(*program.DB, platform::AppPath()) ? 0 : 1;
@@ -62,7 +62,7 @@ int Dispatch(store::Program& program, const std::string& raw,
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   auto published = app::PublishApplication();
-  flat::RunFlatGame(*program.DB);
+  flat::RunFlatGame(*program.DB, *program.Clock, program.Random);
   return 0;
 }
 
@@ -130,4 +130,4 @@ int Main(store::Program& program, const std::string& rawCmdLine) {
   return status;
 }
 
-}  // namespace modWorld
+}  // namespace app

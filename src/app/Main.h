@@ -7,7 +7,7 @@ namespace store {
 struct Program;
 }
 
-namespace modWorld {
+namespace app {
 
 // Dispatches on `rawCmdLine` (kept in `program`'s CmdLine): a maintenance switch, the 3D game
 // ("/3d") or the flat game. Every error that reaches it is shown once by ReportError, then the
@@ -23,4 +23,4 @@ void ReportError(const std::string& cmdLine, int32_t number, const std::string& 
 std::string ErrorReportText(int32_t number, const std::string& source,
                             const std::string& description, const std::string& cmdLine);
 
-}  // namespace modWorld
+}  // namespace app

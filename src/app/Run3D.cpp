@@ -11,7 +11,7 @@
 #include "store/Program.h"
 #include "store/Settings.h"
 
-namespace modWorld {
+namespace app {
 
 int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   auto answer = platform::MsgBox(
@@ -28,8 +28,8 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
   display.LineGap = 0;
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
-  LoadSettings(*program.DB, program.Settings);
-  display::InitDisplay(display, program.Settings);
+  LoadSettings(*program.DB, program.Settings, *program.Clock);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   // Published once the loop can answer: a reader that finds the name is answered at the next frame.
   auto published = app::PublishApplication();
@@ -57,4 +57,4 @@ void End3D(Game3DObjects* objects) {
   }
 }
 
-}  // namespace modWorld
+}  // namespace app

@@ -9,7 +9,7 @@ namespace store {
 struct Program;
 }
 
-namespace modWorld {
+namespace app {
 
 // The 3D game's own objects: made once the warning is answered, they live until the ending
 // sequence has given the display back. The game goes before the display it draws on.
@@ -27,4 +27,4 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects);
 // `objects` is null when the game was not started.
 void End3D(Game3DObjects* objects);
 
-}  // namespace modWorld
+}  // namespace app

@@ -1,11 +1,8 @@
 // The executable's entry: rebuilds the raw command line and hands it to Main.
-#include <ctime>
-#include <random>
 #include <string>
 
 #include "app/Main.h"
 #include "platform/EventPump.h"
-#include "platform/Random.h"
 #include "store/Program.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +11,7 @@ int main(int argc, char** argv) {
     if (i > 1) raw += ' ';
     raw += argv[i];
   }
-  // One generator for the whole run, seeded once here.
-  platform::SeedRandom(std::random_device{}() ^ static_cast<uint32_t>(std::time(nullptr)));
   platform::InstallQuitSignals();
   store::Program program;
-  return modWorld::Main(program, raw);
+  return app::Main(program, raw);
 }

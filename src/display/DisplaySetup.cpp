@@ -23,13 +23,14 @@ constexpr int kFogModeLinear = 0;
 
 bool IsKnownRenderDevice(const std::string& identifier) { return identifier == "OpenGL"; }
 
-void InitDisplay(DisplayObjects& d, const store::SettingsRecord& settings) {
+void InitDisplay(DisplayObjects& d, const store::SettingsRecord& settings,
+                 const platform::Config& config) {
   if (!IsKnownRenderDevice(settings.RenderDevice)) {
     platform::Raise(platform::kErrInvalidCall,
                     "Unknown render device \"" + settings.RenderDevice + "\"");
   }
   platform::Display& window = d.frmMain.Window();
-  bool windowed = platform::ConfigValue("Windowed", "0") == "1";
+  bool windowed = config.Value("Windowed", "0") == "1";
   window.SetDisplayMode(settings.ScreenWidth, settings.ScreenHeight, !windowed);
   d.DDraw = &window;
   d.DS_Back = &window.Back();

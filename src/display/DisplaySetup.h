@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/DisplayObjects.h"
+#include "platform/Config.h"
 #include "store/SettingsRecord.h"
 
 namespace display {
@@ -11,12 +12,13 @@ namespace display {
 bool IsKnownRenderDevice(const std::string& identifier);
 
 // Needs the host window shown and `settings` loaded. Makes the ScreenWidth x ScreenHeight frame
-// (full screen, or a window of that size when Quillmere.ini says Windowed=1), its back buffer
+// (full screen, or a window of that size when `config` says Windowed=1), its back buffer
 // with white text in the host font, the device (quality 64 with WireFrame, else 137), FR_Cache,
 // then FR_Scene with a black background and linear vertex fog from 1.0 to FogDistance in
 // FogColor. Raises for an unknown RenderDevice or a display mode the driver refuses; traps
 // nothing.
-void InitDisplay(DisplayObjects& display, const store::SettingsRecord& settings);
+void InitDisplay(DisplayObjects& display, const store::SettingsRecord& settings,
+                 const platform::Config& config);
 
 // Releases FR_Scene then FR_Cache and leaves full screen.
 void RestoreDisplay(DisplayObjects& display);

@@ -8,8 +8,10 @@
 
 namespace flat {
 
-void RunFlatGame(store::clsDBConnection& db) {
-  frmQuillmere form(platform::FlatWindow::TwipsPerPixelX(), platform::FlatWindow::TwipsPerPixelY());
+void RunFlatGame(store::clsDBConnection& db, const platform::Clock& clock,
+                 platform::Random& random) {
+  frmQuillmere form(clock, random, platform::FlatWindow::TwipsPerPixelX(),
+                    platform::FlatWindow::TwipsPerPixelY());
   FlatView view(form);
   form.Form_Load(&db);
   // A display that goes away closes the window as far as it still can: the times are stored.

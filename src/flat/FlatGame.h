@@ -1,6 +1,9 @@
 // Entry point of the flat game: shows frmQuillmere and runs its window loop until it closes.
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/Random.h"
+
 namespace store {
 class clsDBConnection;
 }
@@ -10,7 +13,8 @@ namespace flat {
 // Shows frmQuillmere. Form_Load runs inside this call, and an error raised while loading
 // reaches the caller (no window loop runs then). Returns when the window has closed (close
 // button, Escape, SIGTERM, SIGINT, SIGHUP or the display going away); Form_Unload has then
-// stored the times through `db`.
-void RunFlatGame(store::clsDBConnection& db);
+// stored the times through `db`. The round clock reads `clock`; the warps draw from `random`.
+void RunFlatGame(store::clsDBConnection& db, const platform::Clock& clock,
+                 platform::Random& random);
 
 }  // namespace flat

@@ -57,11 +57,14 @@ int16_t ClampSpeed(double v) {
 
 }  // namespace
 
-frmQuillmere::frmQuillmere(int twipsPerPixelX, int twipsPerPixelY)
+frmQuillmere::frmQuillmere(const platform::Clock& clock, platform::Random& random,
+                           int twipsPerPixelX, int twipsPerPixelY)
     : TwipsPerPixelX(static_cast<int16_t>(twipsPerPixelX)),
       TwipsPerPixelY(static_cast<int16_t>(twipsPerPixelY)),
       Timer1([this] { Timer1_Timer(); }, 1, true),
       Timer2([this] { Timer2_Timer(); }, 5000, false),
+      clock_(clock),
+      random_(random),
       screenTppX_(static_cast<int16_t>(twipsPerPixelX)),
       screenTppY_(static_cast<int16_t>(twipsPerPixelY)) {
   Picture1.ScaleWidth = 12240;
@@ -238,13 +241,13 @@ void frmQuillmere::SetRoundState(int16_t s) {
     case RoundPenalty:
       Label4.Caption = kMsgPenalty;
       Timer2.SetEnabled(true);
-      ClockStart = platform::NowText();
+      ClockStart = platform::NowText(clock_);
       break;
     case RoundPitchBlack:
     case RoundWarpPitchBlack:
       Label4.Caption = kMsgPitchBlack;
       Timer2.SetEnabled(true);
-      ClockStart = platform::NowText();
+      ClockStart = platform::NowText(clock_);
       break;
     case RoundArrived:
       Label4.Caption = kMsgHome;
@@ -279,7 +282,7 @@ void frmQuillmere::ShowScores() {
   if (FlatRoundState == RoundPenalty || FlatRoundState == RoundPitchBlack ||
       FlatRoundState == RoundWarpPitchBlack) {
     if (auto start = platform::ParseDateTime(ClockStart)) {
-      long secs = platform::SecondsBetween(*start, platform::GetClock().Now());
+      long secs = platform::SecondsBetween(*start, clock_.Now());
       int32_t elapsed = static_cast<int32_t>(std::clamp<long>(secs, INT32_MIN, INT32_MAX));
       if (FlatRoundState == RoundPenalty) Score2 = elapsed;
       if (FlatRoundState == RoundPitchBlack) Score3 = elapsed;
@@ -295,7 +298,7 @@ void frmQuillmere::Timer2_Timer() {
 }
 
 int32_t frmQuillmere::RandomWarpDistance() const {
-  return platform::CLng(platform::RandomEitherSide(kFarEnough, FieldSize));
+  return platform::CLng(platform::RandomEitherSide(random_, kFarEnough, FieldSize));
 }
 
 // ---- Keys and the tick ----

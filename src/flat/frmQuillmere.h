@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "flat/Shot.h"
+#include "platform/Clock.h"
 #include "platform/FlatLabel.h"
 #include "platform/FlatLine.h"
 #include "platform/FlatPicture.h"
 #include "platform/FlatShape.h"
+#include "platform/Random.h"
 #include "platform/Timer.h"
 
 namespace store {
@@ -57,8 +59,10 @@ inline constexpr const char* kMsgForfeit =
 // key events, resizes and the close in. Measures are twips; angles divide by 57 to get radians.
 class frmQuillmere {
  public:
+  // `clock`: the round clock's "now"; `random`: the warp's draws (both outlive the form).
   // `twipsPerPixelX/Y` are the screen's, copied in at load.
-  explicit frmQuillmere(int twipsPerPixelX = 15, int twipsPerPixelY = 15);
+  frmQuillmere(const platform::Clock& clock, platform::Random& random, int twipsPerPixelX = 15,
+               int twipsPerPixelY = 15);
   frmQuillmere(const frmQuillmere&) = delete;
   frmQuillmere& operator=(const frmQuillmere&) = delete;
 
@@ -128,6 +132,8 @@ class frmQuillmere {
 
  private:
   int32_t RandomWarpDistance() const;
+  const platform::Clock& clock_;
+  platform::Random& random_;
   int16_t screenTppX_, screenTppY_;
   store::clsDBConnection* db_ = nullptr;
   bool unloaded_ = false;

@@ -104,9 +104,9 @@ std::vector<std::string> BrowserCommand(const std::string& url) {
 
 }  // namespace
 
-std::string ScoreServerHost() {
+std::string ScoreServerHost(const platform::Config& config) {
   // An empty entry would give "http:///...": it means the default, as a missing one does.
-  std::string host = platform::ConfigValue("ScoreServerHost", kDefaultScoreServerHost);
+  std::string host = config.Value("ScoreServerHost", kDefaultScoreServerHost);
   return host.empty() ? kDefaultScoreServerHost : host;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "platform/Config.h"
 #include "store/Recordset.h"
 
 namespace modInternet {
@@ -9,7 +10,7 @@ namespace modInternet {
 // The score server's host: ScoreServerHost of Quillmere.ini (QUILLMERE_SCORESERVERHOST wins),
 // else kDefaultScoreServerHost.
 inline constexpr const char* kDefaultScoreServerHost = "scores.quillmere.example";
-std::string ScoreServerHost();
+std::string ScoreServerHost(const platform::Config& config);
 
 // "http://" + host + "/qms/qmscores.asp?Submit=True&i2dScore1=..." with the six scores of the
 // current row of `rs`: Score1..3 as stored (a null gives an empty value), then the seconds cut

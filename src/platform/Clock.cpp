@@ -7,18 +7,6 @@ namespace platform {
 
 std::time_t SystemClock::Now() const { return std::time(nullptr); }
 
-namespace {
-// Process-wide: the one wall clock every date-time text is read from (tests set a fake one).
-const Clock* gClock = nullptr;
-}  // namespace
-
-const Clock& GetClock() {
-  static SystemClock system;
-  return gClock ? *gClock : system;
-}
-
-void SetClock(const Clock* clock) { gClock = clock; }
-
 std::string FormatDateTime(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -55,7 +43,7 @@ std::optional<std::time_t> ParseDateTime(const std::string& text) {
   return t;
 }
 
-std::string NowText() { return FormatDateTime(GetClock().Now()); }
+std::string NowText(const Clock& clock) { return FormatDateTime(clock.Now()); }
 
 long SecondsBetween(std::time_t from, std::time_t to) { return static_cast<long>(to - from); }
 

@@ -29,16 +29,12 @@ class FakeClock : public Clock {
   std::time_t now_;
 };
 
-// The clock the game reads. Defaults to the system clock; tests install their own (not owned).
-const Clock& GetClock();
-void SetClock(const Clock* clock);  // nullptr restores the system clock
-
 // Date-time texts are "YYYY-MM-DD HH:MM:SS" in local time.
 std::string FormatDateTime(std::time_t t);
 // Parses that form (a date alone means midnight); nullopt when the text is not a date.
 std::optional<std::time_t> ParseDateTime(const std::string& text);
-// The current date-time text of the game's clock.
-std::string NowText();
+// The current date-time text of `clock`.
+std::string NowText(const Clock& clock);
 // Whole seconds from `from` to `to` (second boundaries crossed; negative when `to` is earlier).
 long SecondsBetween(std::time_t from, std::time_t to);
 

@@ -1,34 +1,26 @@
-// One Mersenne Twister for the whole program, seeded from the system's entropy on first use.
+// A Mersenne Twister behind the game's random numbers.
 #include "platform/Random.h"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
-#include <random>
 
 #include "platform/RuntimeError.h"
 
 namespace platform {
 
-namespace {
-// Process-wide: one generator, seeded once by main (tests seed it themselves).
-std::mt19937& Generator() {
-  static std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
-}  // namespace
+Random::Random() : gen_(std::random_device{}() ^ static_cast<uint32_t>(std::time(nullptr))) {}
 
-void SeedRandom(uint32_t seed) { Generator().seed(seed); }
-
-float RandomUnit() {
+float RandomUnit(Random& random) {
   std::uniform_real_distribution<float> dist(0.0f, 1.0f);
-  float r = dist(Generator());
+  float r = dist(random.Generator());
   return r < 1.0f ? r : 0.0f;  // guard against float rounding up to 1
 }
 
-float RandomBetween(const int32_t& low, const int32_t& high) {
+float RandomBetween(Random& random, const int32_t& low, const int32_t& high) {
   int64_t span = static_cast<int64_t>(high) - low + 1;
   if (span > INT32_MAX || span < INT32_MIN) Raise(kErrOverflow);
-  float r = RandomUnit();
+  float r = RandomUnit(random);
   float v = static_cast<float>(static_cast<double>(r) * static_cast<double>(span) + low);
   // Rounding to single precision can land on high + 1 itself when r is just below 1 (with low and
   // high both 1, r = 1 - 2^-24 gives exactly 2): step back so the range stays half-open.
@@ -37,10 +29,10 @@ float RandomBetween(const int32_t& low, const int32_t& high) {
   return v;
 }
 
-float RandomEitherSide(int32_t low, int32_t high) {
-  const float r = RandomUnit();
-  const float first = RandomBetween(low, high);
-  const float second = RandomBetween(low, high);
+float RandomEitherSide(Random& random, int32_t low, int32_t high) {
+  const float r = RandomUnit(random);
+  const float first = RandomBetween(random, low, high);
+  const float second = RandomBetween(random, low, high);
   return r < 0.5f ? -first : second;
 }
 

@@ -40,7 +40,7 @@ void Game3D::StoreSessionEnd() {
   store::clsDBConnection* db = program_.DB.get();
   if (!db) return;
   store::FailureWatch watch(*db);
-  std::string now = platform::NowText();
+  std::string now = platform::NowText(*program_.Clock);
   db->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
   if (watch.Failed())
     store::ReportNotStored(*db, "The 3D game's end time (DownTime " + now + ")", watch.Reason());

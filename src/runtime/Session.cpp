@@ -63,8 +63,9 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   gConsole = std::make_unique<overlay::gConsole>(screen_);
   consoleOpen_ = true;
   input_ = std::make_unique<SystemInput>(display_.DDraw ? display_.DDraw->WindowId() : 0);
-  gControls = std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
-                                                   program_.DB.get());
+  gControls =
+      std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
+                                           program_.DB.get(), *program_.Clock, program_.Random);
   // The HUD comes after the commands: their messages reach it through the session.
   gCommands =
       std::make_unique<overlay::gCommands>(*gConsole, settings, *gMap, display_.RMDevice,

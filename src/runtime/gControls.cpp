@@ -26,13 +26,16 @@ void SystemInput::ReadKeyboard(KeyState& state) { keyboardAndMouse_.GetDeviceSta
 platform::MouseState SystemInput::ReadMouse() { return keyboardAndMouse_.GetDeviceStateMouse(); }
 
 gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-                     store::SettingsRecord& settings, store::clsDBConnection* db)
+                     store::SettingsRecord& settings, store::clsDBConnection* db,
+                     const platform::Clock& clock, platform::Random& random)
     : input_(input),
       camera_(camera),
       body_(body),
       overlays_(overlays),
       settings_(settings),
-      db_(db) {}
+      db_(db),
+      clock_(clock),
+      random_(random) {}
 
 bool gControls::Pressed(Latch latch, bool down) {
   if (!down) {
@@ -96,18 +99,18 @@ void gControls::GameKeys() {
 
   if (Held(kKey1) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundWarpPitchBlack;
-    p.x = platform::RandomEitherSide(kFarEnough, settings_.BoxSize);
-    p.z = platform::RandomEitherSide(kFarEnough, settings_.BoxSize);
+    p.x = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
+    p.z = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
     p.y = 0;
     if (brush) brush->SetPosition(p, false);
-    settings_.MuseTime = platform::NowText();
+    settings_.MuseTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPitchBlackMessage);
   }
   if (Held(kKey2) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundPenalty;
     p = {};
     if (brush) brush->SetPosition(p, false);
-    settings_.SakeTime = platform::NowText();
+    settings_.SakeTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPenaltyMessage);
   }
   if (Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
@@ -153,7 +156,7 @@ void gControls::RoundCheck(float distance) {
     settings_.RoundState = RoundPitchBlack;
     settings_.WonTime = static_cast<int32_t>(SecondsSince(settings_.SakeTime));
     overlays_.AddMessage(std::to_string(settings_.WonTime));
-    settings_.MuseTime = platform::NowText();
+    settings_.MuseTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPitchBlackMessage);
   }
 }
@@ -166,7 +169,7 @@ void gControls::StoreScore(const char* column, const std::string& text) {
 long gControls::SecondsSince(const std::string& start) const {
   // A start that is no date (only a record edited by hand has one) counts from now.
   auto t = platform::ParseDateTime(start);
-  return t ? platform::SecondsBetween(*t, platform::GetClock().Now()) : 0;
+  return t ? platform::SecondsBetween(*t, clock_.Now()) : 0;
 }
 
 std::string gControls::TheScore() const {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Random.h"
 #include "store/SettingsRecord.h"
 
 namespace store {
@@ -104,9 +106,11 @@ class gControls {
 
   // `settings`: the round state, its clocks and times, the score texts, the warp's bound and the
   // screen's size are read and written there. `db`: where the score texts are stored at once
-  // (null: not stored). Everything handed must outlive the controls.
+  // (null: not stored). `clock`: the round clocks' "now"; `random`: the warp's draws. Everything
+  // handed must outlive the controls.
   gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-            store::SettingsRecord& settings, store::clsDBConnection* db);
+            store::SettingsRecord& settings, store::clsDBConnection* db,
+            const platform::Clock& clock, platform::Random& random);
 
   // The menu's pointer in screen pixels; the menu centres it when it opens.
   int16_t ScreenX = 0;
@@ -150,6 +154,8 @@ class gControls {
   Overlays& overlays_;
   store::SettingsRecord& settings_;
   store::clsDBConnection* db_;
+  const platform::Clock& clock_;
+  platform::Random& random_;
   KeyState KeyState_{};
   platform::MouseState MouseState_{};
   std::array<bool, kLatchCount> Latches{};

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/Random.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
 
@@ -10,6 +13,11 @@ namespace store {
 
 // Made by main and handed down to whatever needs a part of it; nothing reaches it otherwise.
 struct Program {
+  Program() = default;
+  // The clock points into the program itself.
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
   // The command line as the program was started with it (arguments joined by single spaces).
   std::string CmdLine;
   // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
@@ -18,6 +26,13 @@ struct Program {
   std::unique_ptr<clsDBConnection> DB;
   // The record's columns while the 3D game runs.
   SettingsRecord Settings;
+  // Quillmere.ini beside the executable, read once at start.
+  platform::Config Config;
+  // The one random generator of the run.
+  platform::Random Random;
+  // What "now" is for every date-time the program reads or stores; tests point it at a fake one.
+  platform::SystemClock SystemTime;
+  const platform::Clock* Clock = &SystemTime;
 };
 
 }  // namespace store

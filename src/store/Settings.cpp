@@ -18,7 +18,7 @@
 #include "platform/Text.h"
 #include "store/SettingsColumns.h"
 
-namespace modWorld {
+namespace store {
 
 namespace {
 
@@ -43,11 +43,12 @@ std::string SqlLiteral(const store::Variant& v, bool quoted) {
 }
 
 // `start` moved later by the whole seconds from `down` to now.
-std::string ShiftedByDowntime(const std::string& start, const std::string& down) {
+std::string ShiftedByDowntime(const std::string& start, const std::string& down,
+                              const platform::Clock& clock) {
   auto s = platform::ParseDateTime(start);
   auto d = platform::ParseDateTime(down);
   if (!s || !d) platform::Raise(platform::kErrTypeMismatch);
-  long paused = platform::SecondsBetween(*d, platform::GetClock().Now());
+  long paused = platform::SecondsBetween(*d, clock.Now());
   return platform::FormatDateTime(*s + paused);
 }
 
@@ -190,7 +191,8 @@ bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
 
 }  // namespace
 
-void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record) {
+void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
+                  const platform::Clock& clock) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   const store::Recordset& r = *rs;
@@ -199,9 +201,9 @@ void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record) {
 
   std::string down = r.Fields("DownTime").ToText();
   if (!record.SakeTime.empty() && !down.empty())
-    record.SakeTime = ShiftedByDowntime(record.SakeTime, down);
+    record.SakeTime = ShiftedByDowntime(record.SakeTime, down, clock);
   if (!record.MuseTime.empty() && !down.empty())
-    record.MuseTime = ShiftedByDowntime(record.MuseTime, down);
+    record.MuseTime = ShiftedByDowntime(record.MuseTime, down, clock);
   store::clsDBConnection::rsClose(rs, true);
 }
 
@@ -280,4 +282,4 @@ void ResetSettings(store::clsDBConnection& db) {
                     "The Settings record could not be reset, it is left as it was: " + why);
 }
 
-}  // namespace modWorld
+}  // namespace store

@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Clock.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
 
-namespace modWorld {
+namespace store {
 
 // Fills `record` from the record with ID 1, each column into its member as store/SettingsColumns.h
 // pairs them. The round clocks' starts (SakeTime, MuseTime) are moved later by the time between
-// DownTime and now (platform::GetClock()), so the clocks stand still while the game is not
-// running. A missing record or a null column raises (3021, 94).
-void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record);
+// DownTime and now (`clock`), so the clocks stand still while the game is not running. A missing
+// record or a null column raises (3021, 94).
+void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
+                  const platform::Clock& clock);
 
 // Writes `folder` + "backup.ini": one UPDATE statement that rewrites the record as it is now.
 // Texts are quoted with their quotes doubled, nulls written as NULL, numbers with "." whatever
@@ -31,4 +33,4 @@ void ResetSettings(store::clsDBConnection& db);
 // The backup statement for the current row of `rs` (exposed for tests).
 std::string BackupStatement(const store::Recordset& rs);
 
-}  // namespace modWorld
+}  // namespace store

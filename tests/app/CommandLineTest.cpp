@@ -3,7 +3,7 @@
 
 #include "app/CommandLine.h"
 
-using modWorld::Switch;
+using app::Switch;
 
 TEST(CommandLine, NormalisedFormsSelectTheirSwitch) {
   struct Case {
@@ -28,9 +28,9 @@ TEST(CommandLine, NormalisedFormsSelectTheirSwitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);
-    std::string n = modWorld::NormaliseCmdLine(c.raw);
+    std::string n = app::NormaliseCmdLine(c.raw);
     EXPECT_EQ(n, c.normalised);
-    EXPECT_EQ(modWorld::MatchSwitch(n), c.which);
+    EXPECT_EQ(app::MatchSwitch(n), c.which);
   }
 }
 
@@ -42,5 +42,5 @@ TEST(CommandLine, OnlyAnExactSlash3dStartsThe3DGame) {
       {"/3d", true}, {"/3D", true},        {"  /3d  ", true}, {"-3d", false},
       {"3d", false}, {"/3d debug", false}, {"", false},       {"/3%20d", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(modWorld::Is3DCmdLine(c.raw), c.is3d) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(app::Is3DCmdLine(c.raw), c.is3d) << c.raw;
 }

@@ -9,10 +9,10 @@
 #include "store/Program.h"
 
 TEST(Main, ErrorReportTextKeepsTheCommandLineAsTyped) {
-  EXPECT_EQ(modWorld::ErrorReportText(53, "quillmere", "File not found", " Setup%20Restore "),
+  EXPECT_EQ(app::ErrorReportText(53, "quillmere", "File not found", " Setup%20Restore "),
             "Error Number: 53\r\nSource: quillmere\r\nDescription: File not found\r\n"
             "CmdLine:  Setup%20Restore ");
-  EXPECT_EQ(modWorld::ErrorReportText(-2147467259, "", "", ""),
+  EXPECT_EQ(app::ErrorReportText(-2147467259, "", "", ""),
             "Error Number: -2147467259\r\nSource: \r\nDescription: \r\nCmdLine: ");
 }
 
@@ -26,7 +26,7 @@ TEST(Main, Declined3DWarningEndsQuietly) {
   dup2(devnull, STDIN_FILENO);
   testing::internal::CaptureStderr();
   store::Program program;
-  int status = modWorld::Main(program, " /3D ");
+  int status = app::Main(program, " /3D ");
   std::string err = testing::internal::GetCapturedStderr();
   dup2(saved, STDIN_FILENO);
   close(saved);

@@ -17,9 +17,8 @@ class DisplayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("QUILLMERE_WINDOWED", "1", 1);  // a window of the game's size, not the whole screen
-    platform::SetConfigFile(db.Folder() + "Quillmere.ini");  // none: environment and defaults
     store::clsDBConnection connection(db.File());
-    modWorld::LoadSettings(connection, settings);
+    store::LoadSettings(connection, settings, clock);
     display.frmMain.Show();
   }
   void TearDown() override {
@@ -28,6 +27,8 @@ class DisplayFixture : public ::testing::Test {
   }
 
   TestDatabase db;
+  const platform::Config config{db.Folder() + "Quillmere.ini"};  // none: environment and defaults
+  const platform::FakeClock clock;
   store::SettingsRecord settings;
   display::DisplayObjects display;
 };

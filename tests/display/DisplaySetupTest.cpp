@@ -15,7 +15,7 @@ using DisplaySetup = DisplayFixture;
 TEST_F(DisplaySetup, DefaultsGiveA1024By768BackBufferWithWhiteTextInTheHostFont) {
   ASSERT_EQ(settings.ScreenWidth, 1024);
   ASSERT_EQ(settings.ScreenHeight, 768);
-  display::InitDisplay(display, settings);
+  display::InitDisplay(display, settings, config);
   ASSERT_NE(display.DS_Back, nullptr);
   EXPECT_EQ(display.DS_Back->Width(), 1024);
   EXPECT_EQ(display.DS_Back->Height(), 768);
@@ -49,7 +49,7 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
     settings.FogDistance = c.fogDistance;
     settings.ScreenWidth = c.w;
     settings.ScreenHeight = c.h;
-    display::InitDisplay(display, settings);
+    display::InitDisplay(display, settings, config);
     EXPECT_EQ(display.RMDevice->GetQuality(), c.quality);
     EXPECT_EQ(display.DS_Back->Width(), c.w);
     EXPECT_EQ(display.DS_Back->Height(), c.h);
@@ -76,7 +76,7 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
 TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
   settings.RenderDevice = "IID_IDirect3DHALDevice";
   try {
-    display::InitDisplay(display, settings);
+    display::InitDisplay(display, settings, config);
     FAIL() << "an unknown device must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("IID_IDirect3DHALDevice"), std::string::npos);
@@ -87,7 +87,7 @@ TEST_F(DisplaySetup, UnknownRenderDeviceIsAnErrorForTheReport) {
 
 TEST_F(DisplaySetup, RestoreDisplayReleasesTheRootsAndLeavesFullScreen) {
   unsetenv("QUILLMERE_WINDOWED");
-  display::InitDisplay(display, settings);
+  display::InitDisplay(display, settings, config);
   setenv("QUILLMERE_WINDOWED", "1", 1);
   std::weak_ptr<rm::Frame> scene = display.FR_Scene, cache = display.FR_Cache;
   display::RestoreDisplay(display);

@@ -13,12 +13,9 @@ class FlatFixture : public ::testing::Test {
   static constexpr double kW = 12225, kH = 8295;  // the design client area
 
   void SetUp() override {
-    platform::SetClock(&clock);
-    platform::SeedRandom(1234);
     form.Form_Load(nullptr);
     form.Form_Resize(kW, kH);
   }
-  void TearDown() override { platform::SetClock(nullptr); }
 
   // Holds `keyCode` for `ticks` ticks, then lets it go.
   void Hold(int keyCode, int ticks = 1) {
@@ -28,7 +25,8 @@ class FlatFixture : public ::testing::Test {
   }
 
   platform::FakeClock clock{1'700'000'000};
-  frmQuillmere form;
+  platform::Random random{1234};
+  frmQuillmere form{clock, random};
 };
 
 }  // namespace flat

@@ -8,6 +8,7 @@
 #include "flat/frmQuillmere.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/Random.h"
 
 #include <SDL.h>
 
@@ -20,7 +21,6 @@ constexpr uint32_t kGreen = 0xFF00C000, kYellow = 0xFFFFFF00, kBlack = 0xFF00000
 class FlatDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetClock(&clock);
     form.Form_Load(nullptr);
     view.Show();
     form.Timer1_Timer();
@@ -29,7 +29,6 @@ class FlatDrawTest : public ::testing::Test {
     w = view.Window().PixelWidth();
     h = view.Window().PixelHeight();
   }
-  void TearDown() override { platform::SetClock(nullptr); }
 
   uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x] | 0xFF000000; }
   // Whether `colour` appears within `r` pixels of (x, y).
@@ -59,7 +58,8 @@ class FlatDrawTest : public ::testing::Test {
   }
 
   platform::FakeClock clock{1'700'000'000};
-  frmQuillmere form;
+  platform::Random random{1};
+  frmQuillmere form{clock, random};
   FlatView view{form};
   std::vector<uint32_t> px;
   int w = 0, h = 0;
@@ -243,10 +243,10 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
       {"exposed", expose, true, false},
   };
   platform::FakeClock clock{1'700'000'000};
-  platform::SetClock(&clock);
+  platform::Random random{1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    frmQuillmere form;
+    frmQuillmere form{clock, random};
     FlatView view{form};
     form.Form_Load(nullptr);
     view.Show();
@@ -259,7 +259,6 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
     EXPECT_EQ(view.Window().ReadPixels() != before, c.picturechanges);
     EXPECT_FALSE(view.DrawIfDue());
   }
-  platform::SetClock(nullptr);
 }
 
 }  // namespace

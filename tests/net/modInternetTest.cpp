@@ -66,16 +66,15 @@ TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
   std::string dir = mkdtemp(tmpl);
   std::ofstream(dir + "/Quillmere.ini") << "[Quillmere]\nScoreServerHost = from.ini\n";
   unsetenv("QUILLMERE_SCORESERVERHOST");
-  platform::SetConfigFile(dir + "/none.ini");
-  EXPECT_EQ(modInternet::ScoreServerHost(), modInternet::kDefaultScoreServerHost);
-  platform::SetConfigFile(dir + "/Quillmere.ini");
-  EXPECT_EQ(modInternet::ScoreServerHost(), "from.ini");
+  EXPECT_EQ(modInternet::ScoreServerHost(platform::Config(dir + "/none.ini")),
+            modInternet::kDefaultScoreServerHost);
+  const platform::Config config(dir + "/Quillmere.ini");
+  EXPECT_EQ(modInternet::ScoreServerHost(config), "from.ini");
   setenv("QUILLMERE_SCORESERVERHOST", "from.env", 1);
-  EXPECT_EQ(modInternet::ScoreServerHost(), "from.env");
+  EXPECT_EQ(modInternet::ScoreServerHost(config), "from.env");
   setenv("QUILLMERE_SCORESERVERHOST", "", 1);  // empty: the default, not an empty host
-  EXPECT_EQ(modInternet::ScoreServerHost(), modInternet::kDefaultScoreServerHost);
+  EXPECT_EQ(modInternet::ScoreServerHost(config), modInternet::kDefaultScoreServerHost);
   unsetenv("QUILLMERE_SCORESERVERHOST");
-  platform::SetConfigFile({});
   std::filesystem::remove_all(dir);
 }
 

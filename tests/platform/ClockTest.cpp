@@ -34,12 +34,10 @@ TEST(Clock, TextFormRoundTripsAndRejectsNonDates) {
 
 TEST(Clock, FakeClockDrivesNowAndDurations) {
   platform::FakeClock fake(1000);
-  platform::SetClock(&fake);
   fake.Advance(90);
-  EXPECT_EQ(platform::GetClock().Now(), 1090);
-  EXPECT_EQ(platform::NowText(), platform::FormatDateTime(1090));
-  platform::SetClock(nullptr);
-  EXPECT_GT(platform::GetClock().Now(), 1'700'000'000);
+  EXPECT_EQ(fake.Now(), 1090);
+  EXPECT_EQ(platform::NowText(fake), platform::FormatDateTime(1090));
+  EXPECT_GT(platform::SystemClock().Now(), 1'700'000'000);
   EXPECT_EQ(platform::SecondsBetween(100, 160), 60);
   EXPECT_EQ(platform::SecondsBetween(160, 100), -60);
 }

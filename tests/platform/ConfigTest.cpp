@@ -16,16 +16,18 @@ TEST(Config, IniValuesWithEnvironmentOverride) {
       << "; comment\n[Quillmere]\nScoreServerHost = a.example\n[Other]\nWindowed=1\n";
   unsetenv("QUILLMERE_SCORESERVERHOST");
   unsetenv("QUILLMERE_WINDOWED");
-  platform::SetConfigFile(ini);
-  EXPECT_EQ(platform::ConfigValue("ScoreServerHost"), "a.example");
-  EXPECT_EQ(platform::ConfigValue("scoreserverhost"), "a.example");
-  EXPECT_EQ(platform::ConfigValue("Windowed", "0"), "1");
-  EXPECT_EQ(platform::ConfigValue("Missing", "dflt"), "dflt");
+  const platform::Config config(ini);
+  EXPECT_EQ(config.Value("ScoreServerHost"), "a.example");
+  EXPECT_EQ(config.Value("scoreserverhost"), "a.example");
+  EXPECT_EQ(config.Value("Windowed", "0"), "1");
+  EXPECT_EQ(config.Value("Missing", "dflt"), "dflt");
   setenv("QUILLMERE_WINDOWED", "0", 1);
-  EXPECT_EQ(platform::ConfigValue("Windowed"), "0");
+  EXPECT_EQ(config.Value("Windowed"), "0");
   unsetenv("QUILLMERE_WINDOWED");
-  platform::SetConfigFile(dir + "/absent.ini");
-  EXPECT_EQ(platform::ConfigValue("ScoreServerHost", "fallback"), "fallback");
-  platform::SetConfigFile({});
+  // Read once: a change to the file later is not seen by the settings already read.
+  std::ofstream(ini) << "[Quillmere]\nScoreServerHost = b.example\n";
+  EXPECT_EQ(config.Value("ScoreServerHost"), "a.example");
+  EXPECT_EQ(platform::Config(ini).Value("ScoreServerHost"), "b.example");
+  EXPECT_EQ(platform::Config(dir + "/absent.ini").Value("ScoreServerHost", "fallback"), "fallback");
   std::filesystem::remove_all(dir);
 }

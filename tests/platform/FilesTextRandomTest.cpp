@@ -163,14 +163,14 @@ TEST(Text, SplitFirst) {
 }
 
 TEST(Random, RandomBetweenStaysInItsHalfOpenRange) {
-  platform::SeedRandom(7);
+  platform::Random gen(7);
   int32_t one = 1, low = -3, high = 4;
   float smallest = 100, largest = -100;
   for (int i = 0; i < 2000; ++i) {
-    float r = RandomBetween(one, one);
+    float r = RandomBetween(gen, one, one);
     EXPECT_GE(r, 1.0f);
     EXPECT_LT(r, 2.0f);
-    float s = RandomBetween(low, high);
+    float s = RandomBetween(gen, low, high);
     smallest = std::min(smallest, s);
     largest = std::max(largest, s);
   }
@@ -178,24 +178,29 @@ TEST(Random, RandomBetweenStaysInItsHalfOpenRange) {
   EXPECT_LT(largest, 5.0f);
   EXPECT_GT(largest - smallest, 7.0f) << "draws should cover the range";
   // Consecutive draws differ: the generator is not reseeded per call.
-  EXPECT_NE(RandomBetween(low, high), RandomBetween(low, high));
+  EXPECT_NE(RandomBetween(gen, low, high), RandomBetween(gen, low, high));
   int32_t min = INT32_MIN, max = INT32_MAX;
-  EXPECT_THROW(RandomBetween(min, max), platform::RuntimeError);
+  EXPECT_THROW(RandomBetween(gen, min, max), platform::RuntimeError);
+  // Generators share nothing: the same seed repeats its run whatever another one drew meanwhile.
+  platform::Random a(99), b(99);
+  const float first = RandomUnit(a);
+  for (int i = 0; i < 5; ++i) RandomUnit(gen);
+  EXPECT_EQ(RandomUnit(b), first);
 }
 
 // A draw just below 1 must not round up to high + 1. The seed is one whose first draw is the
 // largest number below 1, found by searching the generator.
 TEST(Random, RandomBetweenNeverReachesHighPlusOne) {
   constexpr uint32_t kSeedOfLargestDraw = 14784396;
-  platform::SeedRandom(kSeedOfLargestDraw);
-  ASSERT_EQ(platform::RandomUnit(), std::nextafter(1.0f, 0.0f))
+  platform::Random gen(kSeedOfLargestDraw);
+  ASSERT_EQ(platform::RandomUnit(gen), std::nextafter(1.0f, 0.0f))
       << "the generator changed: find a new seed";
   struct Case {
     int32_t low, high;
   } cases[] = {{1, 1}, {0, 0}, {-1, -1}, {7, 8}, {-3, 4}};
   for (const Case& c : cases) {
-    platform::SeedRandom(kSeedOfLargestDraw);
-    float v = RandomBetween(c.low, c.high);
+    gen.Seed(kSeedOfLargestDraw);
+    float v = RandomBetween(gen, c.low, c.high);
     EXPECT_LT(v, static_cast<float>(c.high) + 1.0f) << c.low << ".." << c.high;
     EXPECT_GE(v, static_cast<float>(c.high)) << c.low << ".." << c.high;
   }

@@ -69,20 +69,18 @@ class Controls : public testfix::CraftFixture {
   void SetUp() override {
     CraftFixture::SetUp();
     LoadCraft();
-    platform::SetClock(&clock);
-    platform::SeedRandom(11);
     db = std::make_unique<store::clsDBConnection>(database.File());
     settings.ScreenWidth = 640;
     settings.ScreenHeight = 480;
     settings.BoxSize = 2000000;
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
-    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings, db.get());
+    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings, db.get(),
+                                           clock, random);
   }
   void TearDown() override {
     controls.reset();
     db.reset();
-    platform::SetClock(nullptr);
     CraftFixture::TearDown();
   }
   // A frame with the keys and buttons as they are set, then a tick of the brush.
@@ -110,6 +108,7 @@ class Controls : public testfix::CraftFixture {
   TestDatabase database;
   std::unique_ptr<store::clsDBConnection> db;
   platform::FakeClock clock{1'750'000'000};
+  platform::Random random{11};
   store::SettingsRecord settings;
   ScriptedInput input;
   RecordingOverlays overlays;

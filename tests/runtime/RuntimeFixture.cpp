@@ -30,7 +30,8 @@ void RuntimeFixture::SetUp() {
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // a real, silent sound device
   setenv("QUILLMERE_WINDOWED", "1", 1);   // a window of the game's size, not the whole screen
-  platform::SetConfigFile((dir / "Quillmere.ini").string());  // none: environment and defaults only
+  // No file: environment and defaults only.
+  program.Config = platform::Config((dir / "Quillmere.ini").string());
   dbFile = dir / "Quillmere.mdb";
   std::ifstream schemaFile(QM_SCHEMA_FILE);
   std::stringstream schema;
@@ -40,11 +41,11 @@ void RuntimeFixture::SetUp() {
   ASSERT_EQ(sqlite3_exec(db, schema.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
-  platform::SetClock(&clock);
+  program.Clock = &clock;
   platform::ClearQuit();
   program.DataPath = dir.string() + "/Data";
   program.DB = std::make_unique<store::clsDBConnection>(dbFile.string());
-  modWorld::LoadSettings(*program.DB, program.Settings);
+  store::LoadSettings(*program.DB, program.Settings, clock);
   display.frmMain.Show();
 }
 
@@ -56,7 +57,6 @@ void RuntimeFixture::TearDown() {
   display::RestoreDisplay(display);
   display::ReleaseDisplayObjects(display);
   program.DB.reset();
-  platform::SetClock(nullptr);
   platform::ClearQuit();
   fs::remove_all(dir);
 }

@@ -35,7 +35,7 @@ using Session = testfix::RuntimeFixture;
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   program.Settings.SoundEnabled = false;  // the device decides, not the record
   game.LoadWorld();
   Play();
@@ -62,7 +62,7 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
 }
 
 TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   EXPECT_EQ(Column("DownTime"), "");
   clock.Advance(125);
@@ -78,7 +78,7 @@ TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
 TEST_F(Session, DownTimeIsABoundValueNotSql) {
   // A clock text can never carry SQL, but the statement must not be built from it either way:
   // the record is changed only in DownTime.
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   std::string before = Column("Score1st");
   game.UnloadWorld();
@@ -91,7 +91,7 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   program.Settings.LocX = 120.0;
   program.Settings.LocY = 0.0;
   program.Settings.LocZ = -3500.5;
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   EXPECT_TRUE(Current().gConsole->Messages().empty());
   ASSERT_TRUE(Current().gMap);
@@ -109,12 +109,12 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
 
 TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {
   WriteMap("world\r\n{\r\nfogdistance lots\r\n}\r\n");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   EXPECT_THROW(game.LoadWorld(), platform::RuntimeError);
 }
 
 TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
@@ -130,7 +130,7 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
 }
 
 TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   // SDL turns the close button of the program's only window into SDL_QUIT.
   SDL_Event close{};
@@ -151,7 +151,7 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
 }
 
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   // Already set: not one frame (a frame would flip and clear the back buffer).
   platform::RequestQuit();
@@ -168,7 +168,7 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
 }
 
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   runtime::Session* first = game.CurrentSession();
   display.DDraw->Hide();
@@ -195,7 +195,7 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
 }
 
 TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   display.DDraw->Hide();
   platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
@@ -207,7 +207,7 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
 }
 
 TEST_F(Session, AFailingFrameCostsOnlyItself) {
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   auto viewport = display.RMViewport;
@@ -272,7 +272,7 @@ TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   program.Settings.ScreenHeight = 240;
   // The craft past the wall, so the view (500 behind it, 20 up) stands at the origin.
   program.Settings.LocZ = 500;
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
@@ -294,7 +294,7 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   WriteMap(kWallMap);
   program.Settings.ScreenWidth = 320;
   program.Settings.ScreenHeight = 240;
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   struct Place {
     double x, y, z;
     bool wallAhead;
@@ -329,7 +329,7 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
 TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
   WriteMap("world\r\n{\r\nviewdistance 1234\r\n}\r\n");
   program.Settings.ViewDistance = 6000;  // the record's value
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   ASSERT_TRUE(display.RMViewport);
   EXPECT_FLOAT_EQ(display.RMViewport->GetBack(), 1234);
@@ -341,7 +341,7 @@ TEST_F(Session, TheWorldsConsoleLinesReachTheSessionsConsole) {
   std::string map = kWallMap;
   map.replace(map.find("texture wall"), 12, "texture odd");
   WriteMap(map);
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   testing::internal::CaptureStderr();
   game.LoadWorld();
   const std::string stderrText = testing::internal::GetCapturedStderr();
@@ -358,7 +358,7 @@ namespace {
 TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
   program.Settings.ScreenWidth = 320;
   program.Settings.ScreenHeight = 240;
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   // Rows the heads-up display leaves alone (it writes at the top and the bottom).
@@ -390,8 +390,8 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   const std::string down = platform::FormatDateTime(clock.Now() - 90);
   program.DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
                       {start, down});
-  modWorld::LoadSettings(*program.DB, program.Settings);
-  display::InitDisplay(display, program.Settings);
+  store::LoadSettings(*program.DB, program.Settings, clock);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   EXPECT_EQ(program.Settings.RoundState, 2);
   EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 10(s) 0(s)");
@@ -401,10 +401,10 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
 
 TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   program.DB->dbQuery(
       "UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
-  modWorld::LoadSettings(*program.DB, program.Settings);
+  store::LoadSettings(*program.DB, program.Settings, clock);
   for (const char* file : {"sounds/boom.wav", "Textures/Screen/console.bmp"}) {
     SCOPED_TRACE(file);
     const std::filesystem::path path = dir / "Data" / file;
@@ -448,7 +448,7 @@ void Key(const display::DisplayObjects& display, SDL_Scancode sc, bool down) {
 TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   WriteMap("world\r\n{\r\n}\r\n");
   program.Settings.LocX = 5000;
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   Key(display, SDL_SCANCODE_2, true);
@@ -473,7 +473,7 @@ namespace {
 
 TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   // A ride-out under way, the craft driven somewhere.
@@ -503,7 +503,7 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
 
 TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   program.Settings.RoundState = 3;
@@ -523,7 +523,7 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
 
 TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings);
+  display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   Play();
   program.Settings.RoundState = 2;

@@ -25,9 +25,6 @@ bool FileExists(const std::string& path) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetClock(&clock_); }
-  void TearDown() override { platform::SetClock(nullptr); }
-
   TestDatabase t_;
   platform::FakeClock clock_{1'750'000'000};
   store::clsDBConnection db_{t_.File()};
@@ -37,7 +34,7 @@ class SettingsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SettingsTest, DefaultRecordLoadsWithoutNulls) {
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, 3);
   EXPECT_EQ(record_.ScreenWidth, 1024);
   EXPECT_EQ(record_.ScreenHeight, 768);
@@ -57,7 +54,7 @@ TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
   t_.Exec(
       "UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
       "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, 2) << "halves round to even";
   EXPECT_EQ(record_.RoundState, 3);
   EXPECT_EQ(record_.WonTime, 12);
@@ -78,7 +75,7 @@ TEST_F(SettingsTest, EveryMemberComesFromItsOwnColumn) {
       "Score1st='s1', Score2nd='s2', Score1=NULL, Score2=NULL, Score3=NULL, GainMode=7, "
       "MuseTime='2025-01-02 03:04:05', WonTime=8, SakeTime='2025-06-07 08:09:10', TooTime=9, "
       "DownTime='', LocX=10.25, LocY=11.25, LocZ=12.25, BoxSize=13 WHERE ID=1;");
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, 1);
   EXPECT_EQ(record_.ScreenWidth, 2);
   EXPECT_EQ(record_.ScreenHeight, 3);
@@ -108,7 +105,7 @@ TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
   std::string twoHoursAgo = platform::FormatDateTime(now - 7200);
   db_.dbQuery("UPDATE Settings SET SakeTime=?, MuseTime=?, DownTime=? WHERE ID=1;",
               {hourAgo, twoHoursAgo, tenMinutesAgo});
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.SakeTime, platform::FormatDateTime(now - 3000));
   EXPECT_EQ(record_.MuseTime, platform::FormatDateTime(now - 6600));
   // The record itself keeps its times.
@@ -116,25 +113,25 @@ TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
 
   // An empty start stays empty; no DownTime means no shift.
   db_.dbQuery("UPDATE Settings SET SakeTime='', MuseTime=?, DownTime='' WHERE ID=1;", {hourAgo});
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.SakeTime, "");
   EXPECT_EQ(record_.MuseTime, hourAgo);
 }
 
 TEST_F(SettingsTest, UnreadableRecordRaises) {
   t_.Exec("UPDATE Settings SET FogDistance=NULL WHERE ID=1;");
-  ExpectError(94, [&] { modWorld::LoadSettings(db_, record_); });
+  ExpectError(94, [&] { store::LoadSettings(db_, record_, clock_); });
   t_.Exec("UPDATE Settings SET FogDistance=1, SakeTime='soon', DownTime='2026-01-01 00:00:00';");
-  ExpectError(13, [&] { modWorld::LoadSettings(db_, record_); });
+  ExpectError(13, [&] { store::LoadSettings(db_, record_, clock_); });
   t_.Exec("DELETE FROM Settings;");
-  ExpectError(3021, [&] { modWorld::LoadSettings(db_, record_); });
-  ExpectError(3021, [&] { modWorld::BackupSettings(db_, t_.Folder()); });
+  ExpectError(3021, [&] { store::LoadSettings(db_, record_, clock_); });
+  ExpectError(3021, [&] { store::BackupSettings(db_, t_.Folder()); });
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 }
 
 TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
   t_.Exec("UPDATE Settings SET RenderDevice='Soft', ViewDistance=12345.5 WHERE ID=1;");
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
   std::string text = platform::ReadWholeFile(t_.Folder() + "backup.ini");
   EXPECT_EQ(text.rfind("UPDATE Settings SET MouseSensitivity=3, ScreenWidth=1024, "
                        "ScreenHeight=768, RenderDevice='Soft', ViewDistance=12345.5, ",
@@ -151,7 +148,7 @@ TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
 
   // A second backup replaces the first.
   t_.Exec("UPDATE Settings SET RenderDevice='Other' WHERE ID=1;");
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
   EXPECT_NE(platform::ReadWholeFile(t_.Folder() + "backup.ini").find("RenderDevice='Other'"),
             std::string::npos);
 }
@@ -162,19 +159,19 @@ TEST_F(SettingsTest, BackupThenRestoreBringsBackNullsAndQuotes) {
       "Score2=77, WireFrame=True, "
       "RenderDevice='x''); DELETE FROM Settings; --' WHERE ID=1;");
   std::string before = t_.Dump();
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
 
   t_.Exec(
       "UPDATE Settings SET Score1st='changed', SakeTime='2026-01-01 00:00:00', LocX=9, "
       "Score2=1, WireFrame=False, RenderDevice='' WHERE ID=1;");
   ASSERT_NE(t_.Dump(), before);
-  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Dump(), before);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 
   // The second restore finds no file: error 53, database untouched.
   try {
-    modWorld::RestoreSettings(db_, t_.Folder());
+    store::RestoreSettings(db_, t_.Folder());
     ADD_FAILURE() << "a restore without backup.ini must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.number, 53);
@@ -210,7 +207,7 @@ TEST_F(SettingsTest, RejectedRestoreKeepsTheFileAndTheRecord) {
     SCOPED_TRACE(c.what);
     platform::WriteWholeFile(t_.Folder() + "backup.ini", c.text);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+    EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
     EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini"), c.text);
@@ -224,7 +221,7 @@ TEST_F(SettingsTest, HandEditedRestoreSetsTheValuesItHolds) {
       t_.Folder() + "backup.ini",
       "update settings set screenwidth = 800 ,RenderDevice='It''s; --' ,\r\n"
       "LocX=-1.5e3, LocY=+2, WireFrame=true, SakeTime=NULL, Score1=' 7' where id = 1 \n");
-  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
   EXPECT_EQ(
       t_.Count("ScreenWidth=800 AND typeof(ScreenWidth)='integer' AND RenderDevice='It''s; --' AND "
@@ -270,7 +267,7 @@ TEST_F(SettingsTest, ARestoreValueOfTheWrongTypeIsRefused) {
     const std::string text = "UPDATE Settings SET " + c.assignments + " WHERE ID=1;";
     platform::WriteWholeFile(t_.Folder() + "backup.ini", text);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+    EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("backup.ini"), std::string::npos) << err;
     for (const char* column : c.named)
@@ -279,7 +276,7 @@ TEST_F(SettingsTest, ARestoreValueOfTheWrongTypeIsRefused) {
     EXPECT_EQ(t_.Dump(), before);
   }
   // The record is still one the game starts with.
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.ScreenWidth, 1024);
 }
 
@@ -304,7 +301,7 @@ TEST_F(SettingsTest, ARestoreValueInAnotherFormIsStoredAsItsColumnsType) {
     SCOPED_TRACE(c.assignment);
     platform::WriteWholeFile(t_.Folder() + "backup.ini",
                              std::string("UPDATE Settings SET ") + c.assignment + " WHERE ID=1;");
-    EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+    EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
     EXPECT_EQ(t_.Count(c.stored), 1) << t_.Dump();
     EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
   }
@@ -346,17 +343,17 @@ TEST_F(SettingsTest, ABackupOfExtremeValuesRestoresExactly) {
        2000000});
   const std::string before = t_.Dump();
   ASSERT_NE(before.find("RenderDevice=3:x'); DELETE"), std::string::npos) << before;
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
 
-  modWorld::ResetSettings(db_);
+  store::ResetSettings(db_);
   ASSERT_NE(t_.Dump(), before);
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(t_.Dump(), before);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, -2147483647 - 1);
   EXPECT_EQ(record_.ViewDistance, std::numeric_limits<float>::max());
   EXPECT_EQ(record_.RoundState, -32768);
@@ -366,31 +363,31 @@ TEST_F(SettingsTest, ABackupOfExtremeValuesRestoresExactly) {
 }
 
 TEST_F(SettingsTest, RestoreWithoutTheRecordKeepsTheFile) {
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
   const std::string backup = platform::ReadWholeFile(t_.Folder() + "backup.ini");
   t_.Exec("DELETE FROM Settings WHERE ID=1;");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ID 1"), std::string::npos) << err;
   EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini"), backup);
   // Once the record is back, the same file restores and goes.
-  modWorld::ResetSettings(db_);
-  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  store::ResetSettings(db_);
+  EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 }
 
 TEST_F(SettingsTest, ResetReplacesOrCreatesTheRecord) {
   t_.Exec("UPDATE Settings SET ScreenWidth=640, Score1=12 WHERE ID=1;");
   t_.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 99);");
-  modWorld::ResetSettings(db_);
+  store::ResetSettings(db_);
   EXPECT_EQ(t_.Count("ID=1 AND ScreenWidth=1024 AND Score1=0 AND BoxSize=150000"), 1);
   EXPECT_EQ(t_.Count("ID=2 AND Score1=99"), 1) << "only the record with ID 1 is replaced";
 
   t_.Exec("DELETE FROM Settings WHERE ID=1;");
-  modWorld::ResetSettings(db_);
+  store::ResetSettings(db_);
   EXPECT_EQ(t_.Count("ID=1"), 1);
-  modWorld::LoadSettings(db_, record_);
+  store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.ScreenWidth, 1024);
 }
 
@@ -403,7 +400,7 @@ TEST_F(SettingsTest, AFailedResetLeavesTheOldRecordAndSaysWhy) {
       "failure'); END;");
   std::string before = t_.Dump();
   try {
-    modWorld::ResetSettings(db_);
+    store::ResetSettings(db_);
     ADD_FAILURE() << "a failed reset must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("injected write failure"), std::string::npos) << e.description;
@@ -416,7 +413,7 @@ TEST_F(SettingsTest, AFailedResetLeavesTheOldRecordAndSaysWhy) {
   { std::ofstream(garbage.File(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
   store::clsDBConnection bad(garbage.File());
   try {
-    modWorld::ResetSettings(bad);
+    store::ResetSettings(bad);
     ADD_FAILURE() << "a reset of a garbage file must raise";
   } catch (const platform::RuntimeError& e) {
     EXPECT_NE(e.description.find("not a database"), std::string::npos) << e.description;
@@ -447,9 +444,10 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
     for (auto run :
          {+[](store::clsDBConnection&d, const std::string&) {
             store::SettingsRecord record;
-            modWorld::LoadSettings(d, record);
+            platform::FakeClock clock;
+            store::LoadSettings(d, record, clock);
           },
-          +[](store::clsDBConnection&d, const std::string&f) { modWorld::BackupSettings(d, f); }}) {
+          +[](store::clsDBConnection&d, const std::string&f) { store::BackupSettings(d, f); }}) {
       try {
         run(db, other.Folder());
         ADD_FAILURE() << "expected 3704";
@@ -465,12 +463,12 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
 }
 
 TEST_F(SettingsTest, ARestoreAgainstALockedDatabaseSaysItIsLocked) {
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(t_.File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();
   sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -484,7 +482,7 @@ TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
   const std::string outside = t_.Folder() + "outside/elsewhere.ini";
   mkdir((t_.Folder() + "outside").c_str(), 0755);
   ASSERT_EQ(symlink(outside.c_str(), (t_.Folder() + "backup.ini.tmp").c_str()), 0);
-  modWorld::BackupSettings(db_, t_.Folder());
+  store::BackupSettings(db_, t_.Folder());
   EXPECT_FALSE(FileExists(outside));
   EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0),
             0u);
@@ -495,7 +493,7 @@ TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
 TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
   platform::WriteWholeFile(t_.Folder() + "backup.ini",
                            "\xEF\xBB\xBFUPDATE Settings SET ScreenWidth=800 WHERE ID=1;");
-  EXPECT_TRUE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_TRUE(store::RestoreSettings(db_, t_.Folder()));
   EXPECT_EQ(t_.Count("ScreenWidth=800"), 1);
   EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini"));
 }
@@ -506,7 +504,7 @@ TEST_F(SettingsTest, AHugeUnknownWordIsQuotedShort) {
   platform::WriteWholeFile(t_.Folder() + "backup.ini",
                            "UPDATE Settings SET " + word + "=1 WHERE ID=1;");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(modWorld::RestoreSettings(db_, t_.Folder()));
+  EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_LT(err.size(), 1000u);
   EXPECT_NE(err.find("\"QQQQ"), std::string::npos) << err;
