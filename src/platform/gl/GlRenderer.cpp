@@ -181,12 +181,13 @@ GlRenderer::GlRenderer() {
   depthModel_ = depthProgram_->Uniform("uModel");
   depthView_ = depthProgram_->Uniform("uView");
   depthProj_ = depthProgram_->Uniform("uProj");
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Untextured faces sample plain white. A mipmapped texture filtered like the others (not 1x1,
+  // which a software driver treats as a different sampler) lets them share the compiled
+  // shader variant of textured faces: one compile fewer before the first frame.
+  rm::Image white;
+  white.width = white.height = 2;
+  white.argb.assign(4, 0xFFFFFFFFu);
+  white_ = std::make_unique<GpuTexture>(white);
   glGenVertexArrays(1, &streamVao_);
   glGenBuffers(1, &streamVbo_);
   glBindVertexArray(streamVao_);
@@ -203,7 +204,6 @@ GlRenderer::~GlRenderer() {
   textures_.clear();
   glDeleteBuffers(1, &streamVbo_);
   glDeleteVertexArrays(1, &streamVao_);
-  glDeleteTextures(1, &white_);
 }
 
 glm::mat4 GlRenderer::ProjectionMatrix(const rm::Viewport& viewport) {
@@ -269,7 +269,7 @@ GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
 }
 
 GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
-  if (!texture) return white_;
+  if (!texture) return white_->Id();
   TextureEntry& e = textures_[texture.get()];
   if (!e.gpu || e.owner.lock() != texture || e.stamp != texture->GetStamp()) {
     e.gpu.reset();
@@ -293,7 +293,7 @@ bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
 void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
   const GLuint id = TextureId(texture);
   glBindTexture(GL_TEXTURE_2D, id);
-  if (texture) textures_[texture.get()].gpu->SetQuality(textureQuality);
+  (texture ? *textures_[texture.get()].gpu : *white_).SetQuality(textureQuality);
 }
 
 void GlRenderer::Prune() {
@@ -392,7 +392,7 @@ void GlRenderer::DrawWire(const Instance& inst) {
   glUniform1i(loc_.lighting, 0);
   glUniform1i(loc_.gouraud, 0);
   glUniform1i(loc_.cullLines, 1);
-  glBindTexture(GL_TEXTURE_2D, white_);
+  glBindTexture(GL_TEXTURE_2D, white_->Id());
   glBindVertexArray(inst.mesh->LineVao());
   glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
   glUniform1i(loc_.cullLines, 0);

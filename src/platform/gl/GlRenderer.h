@@ -161,7 +161,7 @@ class GlRenderer : public rm::DeviceBackend {
   glm::mat4 transparentView_{0.0f};
   int transparentMode_ = -1;
   std::vector<Run> runs_;
-  GLuint white_ = 0;
+  std::unique_ptr<GpuTexture> white_;
   GLuint streamVao_ = 0, streamVbo_ = 0;
   std::unordered_map<const rm::MeshBuilder*, MeshEntry> meshes_;
   std::unordered_map<const rm::Texture*, TextureEntry> textures_;
