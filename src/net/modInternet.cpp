@@ -111,7 +111,7 @@ std::string ScoreServerHost(const platform::Config& config) {
 }
 
 std::string PercentEncode(const std::string& value) {
-  static const char* hex = "0123456789ABCDEF";
+  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : value) {
     if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {

@@ -10,13 +10,9 @@
 
 namespace platform {
 
-namespace {
-// Process-wide: SDL has one audio device per process, opened once for every sound.
-bool gOpen = false;
-}  // namespace
-
 Audio::Audio() {
-  if (gOpen) Raise(kErrInvalidCall, "The sound device is already open");
+  // SDL_mixer has one device per process: it is asked, not a flag of ours.
+  if (IsOpen()) Raise(kErrInvalidCall, "The sound device is already open");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Raise(kErrInvalidCall, std::string("No sound device: ") + SDL_GetError());
   }
@@ -25,17 +21,15 @@ Audio::Audio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     Raise(kErrInvalidCall, "No sound device: " + why);
   }
-  gOpen = true;
 }
 
 Audio::~Audio() {
   Mix_HaltChannel(-1);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  gOpen = false;
 }
 
-bool Audio::IsOpen() { return gOpen; }
+bool Audio::IsOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
 
 std::unique_ptr<Audio::Buffer> Audio::CreateBufferFromFile(const std::string& path) {
   struct stat st {};

@@ -267,7 +267,7 @@ void FlatWindow::Draw(Scene& scene) {
   for (const FlatLabel* l : scene.Labels)
     if (l->Visible && !l->Caption.empty()) DrawLabel(*l);
   SDL_RenderPresent(r);
-  MarkFrameShown("flat");
+  firstFrame_.Shown();
 }
 
 void FlatWindow::DrawLabel(const FlatLabel& label) {

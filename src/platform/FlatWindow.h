@@ -11,6 +11,7 @@
 #include "platform/FlatLine.h"
 #include "platform/FlatPicture.h"
 #include "platform/FlatShape.h"
+#include "platform/FrameMark.h"
 
 namespace platform {
 
@@ -72,6 +73,7 @@ class FlatWindow {
   bool minimised_ = false;
   std::vector<uint32_t> canvas_;  // the picture box's kept pixels
   std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts_;
+  FrameMark firstFrame_{"flat"};
 };
 
 }  // namespace platform

@@ -1,24 +1,22 @@
-// Writes the first-frame time for the start-up measurement, once per kind of frame.
+// Writes the first-frame time for the start-up measurement.
 #include "platform/FrameMark.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <set>
-#include <string>
 
 namespace platform {
 
-void MarkFrameShown(const char* what) {
-  static const char* const path = std::getenv("QM_FRAME_MARK");
+void FrameMark::Shown() {
+  if (marked_) return;
+  marked_ = true;
+  const char* path = std::getenv("QM_FRAME_MARK");
   if (!path || !*path) return;
-  // Process-wide: one mark per kind of frame for the whole run.
-  static std::set<std::string> marked;
-  if (!marked.insert(what).second) return;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   if (std::FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s %lld.%09ld\n", what, static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+    std::fprintf(f, "%s %lld.%09ld\n", what_.c_str(), static_cast<long long>(ts.tv_sec),
+                 ts.tv_nsec);
     std::fclose(f);
   }
 }

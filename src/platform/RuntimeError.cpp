@@ -52,15 +52,13 @@ std::string StandardDescription(int number) {
 }
 
 std::string AppExeName() {
-  static const std::string name = [] {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("quillmere");
-    std::string file = path.substr(path.find_last_of('/') + 1);
-    auto dot = file.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-  }();
-  return name;
+  // Read each time (only errors ask): nothing to keep between calls.
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("quillmere");
+  std::string file = path.substr(path.find_last_of('/') + 1);
+  auto dot = file.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
 void Raise(int number, const std::string& description) { Raise(number, AppExeName(), description); }

@@ -90,7 +90,7 @@ void Game3D::RenderFrame() {
     viewport->Render(*scene);
     if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     DDraw->Flip();
-    platform::MarkFrameShown("3d");
+    firstFrame_.Shown();
   } catch (const std::exception&) {
     // A failing frame costs only itself: what its overlays drew before the error is not shown
     // by the next frame either.

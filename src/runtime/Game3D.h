@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FrameMark.h"
+
 namespace display {
 struct DisplayObjects;
 }
@@ -56,6 +58,7 @@ class Game3D {
   store::Program& program_;
   display::DisplayObjects& display_;
   std::unique_ptr<Session> session_;
+  platform::FrameMark firstFrame_{"3d"};
 };
 
 }  // namespace runtime

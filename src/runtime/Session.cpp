@@ -12,7 +12,6 @@
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "platform/Files.h"
-#include "platform/FrameMark.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
 #include "platform/rm/Frame.h"

@@ -16,7 +16,7 @@
 namespace gl {
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -98,7 +98,7 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* const kFragmentShader = R"(#version 330 core
 in vec4 vColor;
 flat in vec4 vFlatColor;
 in vec2 vUV;
@@ -119,7 +119,7 @@ void main() {
 )";
 
 // The depth-only pass: the position computed exactly as the full shader computes it.
-const char* kDepthVertexShader = R"(#version 330 core
+const char* const kDepthVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uView;
@@ -132,7 +132,7 @@ void main() {
 }
 )";
 
-const char* kDepthFragmentShader = R"(#version 330 core
+const char* const kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
