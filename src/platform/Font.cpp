@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
@@ -73,8 +72,6 @@ struct Font::Impl {
 };
 
 std::string Font::FindFontFile(const std::string& family, std::string* matchedFamily) {
-  // Process-wide: fontconfig's configuration is one per process; each family is added once.
-  static std::set<std::string> triedWine;
   // Fontconfig's configuration is reported as leaked at exit unless it is released; releasing it
   // then keeps leak checking meaningful for everything else.
   static const bool initialised = [] {
@@ -86,8 +83,9 @@ std::string Font::FindFontFile(const std::string& family, std::string* matchedFa
   std::string got;
   std::string file = MatchFile(family, &got);
   // FcFontMatch always answers; only the family it returns tells whether it matched.
-  if (!SameFamily(got, family) && triedWine.insert(family).second && AddWineFontsFor(family))
-    file = MatchFile(family, &got);
+  // Once added, a family's fonts-wine files match from then on: a later font does not add them
+  // again.
+  if (!SameFamily(got, family) && AddWineFontsFor(family)) file = MatchFile(family, &got);
   if (matchedFamily) *matchedFamily = got;
   return file;
 }
