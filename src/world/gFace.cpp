@@ -20,23 +20,28 @@ gFace::gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> text
 
 gFace::~gFace() = default;
 
-void gFace::AddVertex(float X, float Y, float z, float u, float v) {
+void gFace::MoveToEnd() {
   auto& points = geometry_->points;
   const auto end = static_cast<uint32_t>(points.size());
-  if (count_ == 0) {
-    first_ = end;
-  } else if (first_ + count_ != end) {
-    // Another face has grown since: this one moves to the end, where it can grow again.
-    for (uint32_t i = 0; i < count_; ++i) {
-      points.push_back(points[first_ + i]);
-      auto e = geometry_->extra.find(first_ + i);
-      if (e != geometry_->extra.end()) {
-        const auto values = e->second;
-        geometry_->extra.erase(e);
-        geometry_->extra[end + i] = values;
-      }
+  for (uint32_t i = 0; i < count_; ++i) {
+    points.push_back(points[first_ + i]);
+    auto e = geometry_->extra.find(first_ + i);
+    if (e != geometry_->extra.end()) {
+      const auto values = e->second;
+      geometry_->extra.erase(e);
+      geometry_->extra[end + i] = values;
     }
-    first_ = end;
+  }
+  first_ = end;
+}
+
+void gFace::AddVertex(float X, float Y, float z, float u, float v) {
+  auto& points = geometry_->points;
+  if (count_ == 0) {
+    first_ = static_cast<uint32_t>(points.size());
+  } else if (first_ + count_ != points.size()) {
+    // Another face has grown since: this one moves to the end, where it can grow again.
+    MoveToEnd();
   }
   points.push_back({X, Y, z, u, v});
   ++count_;
@@ -65,7 +70,11 @@ VertexRecord gFace::Vertex(int32_t Index) const {
 }
 
 void gFace::SetVertex(int32_t Index, const VertexRecord& record) {
-  auto& p = const_cast<FaceGeometry::Point&>(At(Index));
+  At(Index);  // raises outside the vertices
+  // The mesh may read a drawn face's vertices in place: the face changes a copy of them, and the
+  // drawn polygon stays as it was drawn.
+  if (drawn_) MoveToEnd();
+  auto& p = geometry_->points[first_ + static_cast<uint32_t>(Index)];
   p.x = record.x;
   p.y = record.y;
   p.z = record.z;

@@ -81,6 +81,8 @@ class gFace {
 
  private:
   const FaceGeometry::Point& At(int32_t Index) const;
+  // Copies the face's vertices to the end of its geometry and reads them there from now on.
+  void MoveToEnd();
   rm::MeshBuilder* DrawMesh() const;
   gMap* world_;
   FaceGeometry* geometry_;

@@ -132,9 +132,17 @@ void gMap::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
   mapMeshBuilder_->DeleteFace(FE_Poly);
 }
 
+void gMap::ShareVertices() {
+  // The map mesh reads the faces' vertices where they are instead of holding a copy.
+  if (faceStore_ && mapMeshBuilder_->Flat().sharedPoints.get() != &faceStore_->geometry.points)
+    mapMeshBuilder_->ShareFlatPoints(std::shared_ptr<const std::vector<rm::MeshBuilder::FlatPoint>>(
+        faceStore_, &faceStore_->geometry.points));
+}
+
 uint32_t gMap::AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
                            const std::shared_ptr<rm::Texture>& texture,
                            const std::shared_ptr<rm::Material>& material) {
+  ShareVertices();
   return mapMeshBuilder_->AddFlatFace(points, count, texture, material);
 }
 
@@ -150,7 +158,7 @@ void gMap::LoadObject() {
   // Faces whose texture objects share one path share its cache entry: the cache is asked once
   // per path, not once per face (entries are only ever added, so the answer stays the same).
   std::unordered_map<const std::string*, std::shared_ptr<rm::Texture>> found;
-  if (faceStore_) mapMeshBuilder_->ReserveFlat(faces_.size(), faceStore_->geometry.points.size());
+  mapMeshBuilder_->ReserveFlat(faces_.size(), 0);
   for (const auto& f : faces_) {
     const std::string* path = f->Texture ? &f->Texture->FileName() : nullptr;
     auto it = path ? found.find(path) : found.end();

@@ -95,6 +95,7 @@ class gMap {
   std::vector<std::shared_ptr<gFace>> faces_;
   struct FaceStore;
   struct TextureStore;
+  void ShareVertices();
   std::shared_ptr<FaceStore> faceStore_;
   std::shared_ptr<TextureStore> textureStore_;
   std::unique_ptr<WorldContext> context_;

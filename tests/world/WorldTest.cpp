@@ -586,3 +586,42 @@ TEST_F(World, AFaceKeptAfterItsWorldIsGoneStillReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map mesh reads the world's face vertices where they are: a loaded world holds them once.
+// Changing a drawn face changes the face, not the polygon drawn from it, until it is drawn
+// again; an unloaded world's vertices are not kept by its mesh.
+TEST_F(World, MapMeshReadsTheFacesVerticesInPlaceAndDrawnPolygonsStayAsDrawn) {
+  gMap map(ctx);
+  std::vector<std::shared_ptr<world::gFace>> faces;
+  for (int i = 0; i < 3; ++i) {
+    faces.push_back(map.CreateFace());
+    FillFace(*faces.back(), 10.0f + static_cast<float>(i));
+  }
+  map.LoadObject();
+  const auto& flat = map.MapMeshBuilder()->Flat();
+  EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 3);
+  EXPECT_TRUE(flat.points.empty()) << "no copy of the faces' vertices";
+  ASSERT_TRUE(flat.sharedPoints);
+
+  world::VertexRecord moved{4, 5, 6, 0, 0, 0, 0, 0};
+  faces[1]->SetVertex(2, moved);
+  EXPECT_EQ(faces[1]->Vertex(2).x, 4);
+  Vector p;
+  faces[1]->GetVertex(2, p);
+  EXPECT_EQ((std::vector<float>{p.x, p.y, p.z}), (std::vector<float>{1, 1, 11}))
+      << "the drawn polygon is as it was drawn";
+  faces[0]->GetVertex(2, p);
+  EXPECT_EQ(p.z, 10) << "its neighbours too";
+  faces[1]->TerminateDraw();
+  faces[1]->InitializeDraw();
+  faces[1]->GetVertex(2, p);
+  EXPECT_EQ((std::vector<float>{p.x, p.y, p.z}), (std::vector<float>{4, 5, 6}));
+
+  map.UnloadObject();
+  EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
+  EXPECT_FALSE(flat.sharedPoints) << "the mesh lets the unloaded world's vertices go";
+}
+
+}  // namespace

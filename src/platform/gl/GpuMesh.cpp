@@ -46,9 +46,7 @@ class FaceView {
   }
 
  private:
-  const rm::MeshBuilder::FlatPoint& Point(int i) const {
-    return flat_->points[flat_->first[handle_] + static_cast<uint32_t>(i)];
-  }
+  const rm::MeshBuilder::FlatPoint& Point(int i) const { return flat_->Points(handle_)[i]; }
   const rm::MeshBuilder::Look& Look() const { return flat_->looks[flat_->look[handle_]]; }
   const rm::Face* face_ = nullptr;
   const rm::MeshBuilder::FlatFaces* flat_ = nullptr;

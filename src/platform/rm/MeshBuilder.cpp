@@ -2,6 +2,7 @@
 #include "platform/rm/MeshBuilder.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/RuntimeError.h"
 
@@ -59,11 +60,20 @@ uint32_t MeshBuilder::AddFlatFace(const FlatPoint* points, int count,
   }
   if (look == flat_.looks.size()) flat_.looks.push_back(Look{texture, material});
   const auto handle = static_cast<uint32_t>(flat_.first.size());
-  flat_.first.push_back(static_cast<uint32_t>(flat_.points.size()));
+  const std::vector<FlatPoint>* shared = flat_.sharedPoints.get();
+  const std::less_equal<const FlatPoint*> le;
+  const bool inShared = shared && count > 0 && le(shared->data(), points) &&
+                        le(points + count, shared->data() + shared->size());
+  if (inShared) {
+    flat_.first.push_back(static_cast<uint32_t>(points - shared->data()));
+  } else {
+    flat_.first.push_back(static_cast<uint32_t>(flat_.points.size()));
+    flat_.points.insert(flat_.points.end(), points, points + count);
+  }
   flat_.count.push_back(static_cast<uint32_t>(count));
   flat_.look.push_back(look);
   flat_.removed.push_back(0);
-  flat_.points.insert(flat_.points.end(), points, points + count);
+  flat_.shared.push_back(inShared ? 1 : 0);
   ++flat_.live;
   Touch();
   return handle;
@@ -73,12 +83,40 @@ void MeshBuilder::ReserveFlat(size_t faces, size_t points) {
   flat_.points.reserve(flat_.points.size() + points);
   for (auto* v : {&flat_.first, &flat_.count, &flat_.look}) v->reserve(v->size() + faces);
   flat_.removed.reserve(flat_.removed.size() + faces);
+  flat_.shared.reserve(flat_.shared.size() + faces);
+}
+
+void MeshBuilder::ShareFlatPoints(std::shared_ptr<const std::vector<FlatPoint>> points) {
+  if (points == flat_.sharedPoints) return;
+  CopySharedPoints();
+  flat_.sharedPoints = std::move(points);
+}
+
+void MeshBuilder::CopySharedPoints() {
+  if (!flat_.sharedPoints) return;
+  const FlatPoint* from = flat_.sharedPoints->data();
+  for (uint32_t h = 0; h < flat_.shared.size(); ++h) {
+    if (!flat_.shared[h]) continue;
+    flat_.shared[h] = 0;
+    if (flat_.removed[h]) {
+      flat_.first[h] = flat_.count[h] = 0;
+      continue;
+    }
+    const FlatPoint* p = from + flat_.first[h];
+    flat_.first[h] = static_cast<uint32_t>(flat_.points.size());
+    flat_.points.insert(flat_.points.end(), p, p + flat_.count[h]);
+  }
+  flat_.sharedPoints.reset();
 }
 
 void MeshBuilder::DeleteFlatFace(uint32_t handle) {
   if (handle >= flat_.removed.size() || flat_.removed[handle]) return;
   flat_.removed[handle] = 1;
-  --flat_.live;
+  if (--flat_.live == 0) {
+    // Nothing left to draw: the arrays and the shared points go (an unloaded world's vertices
+    // are not kept alive by its mesh).
+    flat_ = FlatFaces{};
+  }
   Touch();
 }
 
@@ -87,10 +125,9 @@ std::shared_ptr<Face> MeshBuilder::FlatFace(uint32_t handle) const {
     platform::Raise(platform::kErrSubscript, "MeshBuilder", "Face index out of range");
   auto face = Face::Create();
   face->Reserve(static_cast<int>(flat_.count[handle]));
-  for (uint32_t i = 0; i < flat_.count[handle]; ++i) {
-    const FlatPoint& p = flat_.points[flat_.first[handle] + i];
-    face->AddVertex(p.x, p.y, p.z, p.u, p.v);
-  }
+  const FlatPoint* points = flat_.Points(handle);
+  for (uint32_t i = 0; i < flat_.count[handle]; ++i)
+    face->AddVertex(points[i].x, points[i].y, points[i].z, points[i].u, points[i].v);
   const Look& look = flat_.looks[flat_.look[handle]];
   face->SetTexture(look.texture);
   face->SetMaterial(look.material);
@@ -133,6 +170,8 @@ void MeshBuilder::Scale(float sx, float sy, float sz) {
       f->SetVertex(i, p.x * sx, p.y * sy, p.z * sz);
     }
   }
+  // Shared points are the owner's: the mesh scales copies of them.
+  CopySharedPoints();
   for (auto& p : flat_.points) p.x *= sx, p.y *= sy, p.z *= sz;
   Touch();
 }
@@ -154,10 +193,8 @@ Box MeshBuilder::GetBox() const {
   }
   for (uint32_t h = 0; h < flat_.removed.size(); ++h) {
     if (flat_.removed[h]) continue;
-    for (uint32_t i = 0; i < flat_.count[h]; ++i) {
-      const FlatPoint& p = flat_.points[flat_.first[h] + i];
-      add({p.x, p.y, p.z});
-    }
+    const FlatPoint* points = flat_.Points(h);
+    for (uint32_t i = 0; i < flat_.count[h]; ++i) add({points[i].x, points[i].y, points[i].z});
   }
   return box;
 }

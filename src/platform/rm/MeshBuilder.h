@@ -67,17 +67,29 @@ class MeshBuilder : public Visual {
     Color color = 0xFFFFFFFFu;
   };
   struct FlatFaces {
-    std::vector<FlatPoint> points;
+    std::vector<FlatPoint> points;  // the mesh's own copies
+    // Points the mesh reads in place (ShareFlatPoints); `shared` says which array a polygon is in.
+    std::shared_ptr<const std::vector<FlatPoint>> sharedPoints;
     std::vector<uint32_t> first, count, look;  // per polygon, by handle
-    std::vector<uint8_t> removed;              // per polygon, by handle
+    std::vector<uint8_t> removed, shared;      // per polygon, by handle
     std::vector<Look> looks;
     size_t live = 0;
+    const FlatPoint* Points(uint32_t handle) const {
+      return (shared[handle] ? sharedPoints->data() : points.data()) + first[handle];
+    }
   };
-  // Adds a polygon; the handle names it until DeleteFlatFace.
+  // Adds a polygon; the handle names it until DeleteFlatFace. Points lying in the shared array
+  // are read there in place; any others are copied.
   uint32_t AddFlatFace(const FlatPoint* points, int count, const std::shared_ptr<Texture>& texture,
                        const std::shared_ptr<Material>& material);
-  // Removing one already removed does nothing.
+  // Removing one already removed does nothing. When the last flat polygon goes, the mesh lets go
+  // of their arrays and of the shared points, and handles count from 0 again.
   void DeleteFlatFace(uint32_t handle);
+  // Points that later polygons may be read from in place, so that a world's million vertices
+  // are not held twice. The owner may append to the array but must not change or drop a point
+  // a polygon of the mesh uses (it copies such a polygon elsewhere first). Polygons read from an
+  // earlier shared array are copied into the mesh before it is let go.
+  void ShareFlatPoints(std::shared_ptr<const std::vector<FlatPoint>> points);
   // Room for that many more flat polygons and vertices, so that adding them in bulk allocates once.
   void ReserveFlat(size_t faces, size_t points);
   // A copy of the polygon as a Face object; changing it changes nothing in the mesh.
@@ -115,6 +127,8 @@ class MeshBuilder : public Visual {
  private:
   MeshBuilder() : stamp_(NextStamp()) {}
   void Touch() { stamp_ = NextStamp(); }
+  // Copies the polygons read from the shared points into the mesh and lets the array go.
+  void CopySharedPoints();
   // A deque: the world takes faces away from the front, which a vector makes quadratic.
   std::deque<std::shared_ptr<Face>> faces_;
   std::unordered_set<const Face*>

@@ -214,3 +214,45 @@ TEST(FlatFaces, FollowTheFaceObjectsAndTakePartInTheMeshOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Polygons whose points lie in the shared array are read there, not copied; the mesh never
+// writes to that array, copies what it still draws before letting an array go, and holds none
+// once its last flat polygon is gone.
+TEST(FlatFaces, SharedPointsAreReadInPlaceAndNeverChangedByTheMesh) {
+  using Points = std::vector<rm::MeshBuilder::FlatPoint>;
+  auto store = std::make_shared<Points>(Points{{0, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {1, 1, 1, 1, 1}});
+  auto mesh = rm::MeshBuilder::Create();
+  mesh->ShareFlatPoints(store);
+  const uint32_t inPlace = mesh->AddFlatFace(store->data(), 3, nullptr, nullptr);
+  const rm::MeshBuilder::FlatPoint loose[] = {{5, 5, 5, 0, 0}, {6, 5, 5, 0, 0}, {6, 6, 5, 0, 0}};
+  const uint32_t copied = mesh->AddFlatFace(loose, 3, nullptr, nullptr);
+  EXPECT_EQ(mesh->Flat().points.size(), 3u) << "only the loose polygon is copied";
+  // The owner appends (the array moves); the polygon is still read from it.
+  for (int i = 0; i < 100; ++i) store->push_back({9, 9, 9, 0, 0});
+  EXPECT_EQ(mesh->FlatFace(inPlace)->GetVertex(1), (rm::Vector{1, 0, 1}));
+
+  mesh->Scale(2, 2, 2);
+  EXPECT_EQ((*store)[1].x, 1) << "the owner's points are not scaled";
+  EXPECT_EQ(mesh->FlatFace(inPlace)->GetVertex(1), (rm::Vector{2, 0, 2}));
+  EXPECT_EQ(mesh->FlatFace(copied)->GetVertex(0), (rm::Vector{10, 10, 10}));
+
+  // Sharing another array first copies the polygons read from the old one.
+  auto next = std::make_shared<Points>(Points{{7, 7, 7, 0, 0}, {8, 7, 7, 0, 0}, {8, 8, 7, 0, 0}});
+  mesh->ShareFlatPoints(next);
+  const uint32_t later = mesh->AddFlatFace(next->data(), 3, nullptr, nullptr);
+  store.reset();
+  EXPECT_EQ(mesh->FlatFace(inPlace)->GetVertex(2), (rm::Vector{2, 2, 2}));
+  EXPECT_EQ(mesh->FlatFace(later)->GetVertex(2), (rm::Vector{8, 8, 7}));
+  EXPECT_EQ(mesh->GetBox().max, (rm::Vector{12, 12, 10}));
+
+  for (uint32_t h : {inPlace, copied}) mesh->DeleteFlatFace(h);
+  EXPECT_EQ(next.use_count(), 2) << "a polygon still reads the array";
+  mesh->DeleteFlatFace(later);
+  EXPECT_EQ(next.use_count(), 1) << "the last polygon gone, the mesh lets go of the array";
+  EXPECT_EQ(mesh->GetFaceCount(), 0);
+  EXPECT_EQ(mesh->AddFlatFace(loose, 3, nullptr, nullptr), 0u) << "handles count from 0 again";
+}
+
+}  // namespace
