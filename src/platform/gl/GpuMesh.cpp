@@ -7,6 +7,7 @@
 #include <map>
 
 #include <glm/common.hpp>
+#include <glm/gtc/packing.hpp>
 
 namespace gl {
 namespace {
@@ -81,6 +82,35 @@ GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) 
   return v;
 }
 
+bool ExactHalf(float f) { return glm::unpackHalf1x16(glm::packHalf1x16(f)) == f; }
+
+// Whether the polygon's vertices lose nothing as CompactVertex.
+bool FitsCompact(const FaceView& face, const rm::Vector& faceNormal) {
+  auto exact = [](const rm::Vector& v) {
+    return ExactHalf(v.x) && ExactHalf(v.y) && ExactHalf(v.z);
+  };
+  if (const auto& m = face.Material(); m && !exact(m->GetEmissive())) return false;
+  for (int i = 0; i < face.Count(); ++i) {
+    float u = 0, t = 0;
+    face.Uv(i, u, t);
+    if (!ExactHalf(u) || !ExactHalf(t) || !exact(face.VertexNormal(i, faceNormal))) return false;
+  }
+  return true;
+}
+
+CompactVertex ToCompact(const GpuVertex& v) {
+  CompactVertex c{};
+  for (int i = 0; i < 3; ++i) {
+    c.position[i] = v.position[i];
+    c.normal[i] = glm::packHalf1x16(v.normal[i]);
+    c.emissive[i] = glm::packHalf1x16(v.emissive[i]);
+  }
+  c.uv[0] = glm::packHalf1x16(v.uv[0]);
+  c.uv[1] = glm::packHalf1x16(v.uv[1]);
+  for (int i = 0; i < 4; ++i) c.color[i] = v.color[i];
+  return c;
+}
+
 // Every polygon's edges as line pairs; the edges carry the face normal, so that the edges of
 // faces turned away can be culled.
 std::vector<GpuVertex> EdgeLines(const rm::MeshBuilder& mesh) {
@@ -120,6 +150,25 @@ void SetVertexLayout(GLsizei stride) {
                         reinterpret_cast<void*>(offsetof(GpuVertex, emissive)));
 }
 
+void SetCompactVertexLayout() {
+  const GLsizei stride = sizeof(CompactVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(CompactVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_HALF_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(CompactVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(CompactVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(CompactVertex, color)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 3, GL_HALF_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(CompactVertex, emissive)));
+}
+
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
   // An opaque polygon to place: its number among the mesh's Face objects, or past them its flat
   // handle. Kept small, as a big map has a million; the centres go once the places are known.
@@ -138,6 +187,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   std::map<const rm::Texture*, uint32_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
   size_t solidCorners = 0, solidIndices = 0, maxCorners = 0;
+  bool compact = true;
   uint32_t ref = 0;
   ForEachFace(mesh, [&](const FaceView& face) {
     const uint32_t faceRef = ref++;
@@ -160,6 +210,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
       const rm::Vector p = face.Position(i);
       c += glm::vec3(p.x, p.y, p.z);
     }
+    if (compact) compact = FitsCompact(face, normal);
     solids.push_back({faceRef, it->second});
     centres.push_back(c / static_cast<float>(n));
     solidCorners += static_cast<size_t>(n);
@@ -209,6 +260,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   // costs four vertices instead of six. Indices are 16 bits, counted from the batch's first
   // vertex, unless a single polygon has more corners than that can count.
   indexType_ = maxCorners > kMaxBatchVertices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  stride_ = compact ? sizeof(CompactVertex) : sizeof(GpuVertex);
   const size_t indexSize = indexType_ == GL_UNSIGNED_INT ? 4 : 2;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -217,8 +269,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   const GLenum usage = mesh.IsOptimized() ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidCorners * sizeof(GpuVertex)), nullptr,
-               usage);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidCorners) * stride_, nullptr, usage);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidIndices * indexSize), nullptr,
                usage);
   // The buffers are filled in pieces: a big map's whole vertex list never sits in memory beside
@@ -227,12 +278,19 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   std::vector<GpuVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<uint16_t> shortIndices;
+  std::vector<CompactVertex> compactVertices;
   vertices.reserve(std::min(solidCorners, kPiece));
   indices.reserve(std::min(solidIndices, 3 * kPiece));
   size_t verticesWritten = 0, indicesWritten = 0;
   auto flush = [&] {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(verticesWritten * sizeof(GpuVertex)),
-                    static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data());
+    const void* vertexData = vertices.data();
+    if (compact) {
+      compactVertices.clear();
+      for (const GpuVertex& v : vertices) compactVertices.push_back(ToCompact(v));
+      vertexData = compactVertices.data();
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(verticesWritten) * stride_,
+                    static_cast<GLsizeiptr>(vertices.size()) * stride_, vertexData);
     const void* data = indices.data();
     if (indexType_ == GL_UNSIGNED_SHORT) {
       shortIndices.assign(indices.begin(), indices.end());
@@ -280,7 +338,11 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   }
   if (!vertices.empty()) flush();
   indexCount_ = static_cast<GLsizei>(indicesWritten);
-  SetVertexLayout();
+  if (compact) {
+    SetCompactVertexLayout();
+  } else {
+    SetVertexLayout();
+  }
   glBindVertexArray(0);
 }
 

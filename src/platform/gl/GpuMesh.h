@@ -21,8 +21,22 @@ struct GpuVertex {
   float emissive[3];
 };
 
+// The same vertex with the normal, texture coordinates and emissive colour as half floats, for
+// meshes where every one of those numbers is exactly a half float (level or upright walls, whole
+// or halved texture coordinates, no glow or a plain one): two thirds of the size, and the shader
+// reads the very same numbers.
+struct CompactVertex {
+  float position[3];
+  uint16_t normal[3];
+  uint16_t uv[2];
+  uint16_t emissive[3];
+  uint8_t color[4];
+};
+
 // Sets up the attribute layout of GpuVertex on the bound VAO and array buffer.
 void SetVertexLayout(GLsizei stride = sizeof(GpuVertex));
+// The same for CompactVertex.
+void SetCompactVertexLayout();
 
 class GpuMesh {
  public:
@@ -54,6 +68,9 @@ class GpuMesh {
   uint64_t Stamp() const { return stamp_; }
   GLuint TriangleVao() const { return vao_; }
   GLuint TriangleBuffer() const { return vbo_; }
+  // sizeof(CompactVertex) when the mesh's numbers allow it, else sizeof(GpuVertex); the position
+  // comes first in both.
+  GLsizei VertexStride() const { return stride_; }
   // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT, the type of the element buffer bound to TriangleVao().
   GLenum IndexType() const { return indexType_; }
   // The byte offset of a batch's first index in the element buffer.
@@ -76,6 +93,7 @@ class GpuMesh {
   uint64_t stamp_;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   GLenum indexType_ = GL_UNSIGNED_SHORT;
+  GLsizei stride_ = sizeof(GpuVertex);
   GLsizei indexCount_ = 0;
   std::vector<Batch> batches_;
   std::vector<Triangle> transparent_;

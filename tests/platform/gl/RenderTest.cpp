@@ -607,11 +607,18 @@ TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
     GLint vertexBytes = 0;
     glBindBuffer(GL_ARRAY_BUFFER, gpu.TriangleBuffer());
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
-    std::vector<gl::GpuVertex> vertices(static_cast<size_t>(vertexBytes) / sizeof(gl::GpuVertex));
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, vertices.data());
+    std::vector<uint8_t> vertexData(static_cast<size_t>(vertexBytes));
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, vertexData.data());
     glBindVertexArray(0);
-    EXPECT_EQ(vertices.size(), static_cast<size_t>(c.corners) * c.polygons)
+    const auto stride = static_cast<size_t>(gpu.VertexStride());
+    const size_t vertexCount = vertexData.size() / stride;
+    EXPECT_EQ(vertexCount, static_cast<size_t>(c.corners) * c.polygons)
         << "each corner is uploaded once";
+    auto position = [&](size_t v, int axis) {  // the position leads either vertex layout
+      float f = 0;
+      std::memcpy(&f, &vertexData[v * stride + static_cast<size_t>(axis) * 4], 4);
+      return static_cast<uint32_t>(f);
+    };
 
     std::vector<std::array<uint32_t, 4>> got;
     GLint next = 0;
@@ -632,9 +639,9 @@ TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
             std::memcpy(&index, &indexBytes[at * 4], 4);
           }
           const size_t v = static_cast<size_t>(b.baseVertex) + index;
-          ASSERT_LT(v, vertices.size());
-          tri[0] = static_cast<uint32_t>(vertices[v].position[1]);
-          tri[static_cast<size_t>(k) + 1] = static_cast<uint32_t>(vertices[v].position[0]);
+          ASSERT_LT(v, vertexCount);
+          tri[0] = position(v, 1);
+          tri[static_cast<size_t>(k) + 1] = position(v, 0);
         }
         got.push_back(tri);
       }
@@ -643,6 +650,57 @@ TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
     std::sort(got.begin(), got.end());
     EXPECT_TRUE(got == want) << "the triangles are each polygon's fan, once";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A mesh whose normals, texture coordinates and glow are all exact half floats goes up in the
+// compact vertex layout, any other in the full one; both draw the same picture.
+TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
+  rm::Image image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0};
+  const auto checker = rm::Texture::Create(image);
+  auto glow = rm::Material::Create();
+  glow->SetEmissive(0.25f, 0.5f, 0);
+  AddLight(rm::LightType::Directional, 0.8f, 0.6f, 0.7f, {}, {0.3f, -0.4f, 1});
+  AddLight(rm::LightType::Point, 0.5f, 0.5f, 0.9f, {1, 1, 3});
+  std::vector<std::vector<uint32_t>> pictures;
+  for (bool full : {false, true}) {
+    auto frame = rm::Frame::Create(scene);
+    auto mesh = rm::MeshBuilder::Create();
+    auto a = Square(-3, -2, 0, 1, 6);
+    a->SetTexture(checker);
+    a->SetTextureCoordinates(1, 2, 0);
+    a->SetTextureCoordinates(2, 2, 1.5f);
+    auto b = Square(0, -1, 2, 2, 5);
+    b->SetMaterial(glow);
+    b->SetColor(rm::CreateColorRGB(0.5f, 0.25f, 1));
+    const rm::MeshBuilder::FlatPoint level[] = {
+        {-2, -3, 4, 0, 0}, {-1, 0, 4, 0.5f, 0}, {1, -2, 4, 1, 0.75f}};
+    mesh->AddFace(a);
+    mesh->AddFace(b);
+    mesh->AddFlatFace(level, 3, checker, nullptr);
+    mesh->Optimize();
+    if (full) {  // a polygon behind the camera with a texture coordinate no half float holds
+      auto hidden = Square(0, 0, 1, 1, -5);
+      hidden->SetTextureCoordinates(0, 0.1f, 0);
+      mesh->AddFace(hidden);
+    }
+    frame->AddVisual(mesh);
+    Draw();
+    EXPECT_EQ(renderer->Upload(mesh).VertexStride(),
+              full ? GLsizei{sizeof(gl::GpuVertex)} : GLsizei{sizeof(gl::CompactVertex)});
+    std::vector<uint32_t> picture;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) picture.push_back(target->Pixel(x, y));
+    pictures.push_back(picture);
+    scene->DeleteChild(frame);
+  }
+  const auto lit = std::count_if(pictures[0].begin(), pictures[0].end(),
+                                 [](uint32_t p) { return Brightness(p) > 0; });
+  EXPECT_GT(lit, kSize * kSize / 8) << "the scene draws something";
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace
