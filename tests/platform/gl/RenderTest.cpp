@@ -691,10 +691,7 @@ TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
     Draw();
     EXPECT_EQ(renderer->Upload(mesh).VertexStride(),
               full ? GLsizei{sizeof(gl::GpuVertex)} : GLsizei{sizeof(gl::CompactVertex)});
-    std::vector<uint32_t> picture;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) picture.push_back(target->Pixel(x, y));
-    pictures.push_back(picture);
+    pictures.push_back(target->ReadPixels());
     scene->DeleteChild(frame);
   }
   const auto lit = std::count_if(pictures[0].begin(), pictures[0].end(),
