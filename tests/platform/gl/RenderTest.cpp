@@ -47,6 +47,12 @@ std::shared_ptr<rm::Face> Square(float x0, float y0, float x1, float y1, float z
   return f;
 }
 
+// Red, green, blue and white texels, two by two.
+std::shared_ptr<rm::Texture> Checker() {
+  return rm::Texture::Create(
+      rm::Image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0});
+}
+
 class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { context_ = new GlContext(); }
@@ -500,8 +506,7 @@ namespace {
 // A mesh of flat polygons draws exactly like the same polygons as Face objects: the same
 // triangles, texture batches, normals, culling of faces turned away and wire-frame edges.
 TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
-  rm::Image image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0};
-  const auto checker = rm::Texture::Create(image);
+  const auto checker = Checker();
   auto glow = rm::Material::Create();
   glow->SetEmissive(0.2f, 0.1f, 0);
   struct Poly {
@@ -659,8 +664,7 @@ namespace {
 // A mesh whose normals, texture coordinates and glow are all exact half floats goes up in the
 // compact vertex layout, any other in the full one; both draw the same picture.
 TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
-  rm::Image image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0};
-  const auto checker = rm::Texture::Create(image);
+  const auto checker = Checker();
   auto glow = rm::Material::Create();
   glow->SetEmissive(0.25f, 0.5f, 0);
   AddLight(rm::LightType::Directional, 0.8f, 0.6f, 0.7f, {}, {0.3f, -0.4f, 1});
