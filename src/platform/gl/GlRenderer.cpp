@@ -258,13 +258,18 @@ void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int
 }
 
 GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end() && it->second.gpu && it->second.owner.lock() == mesh &&
+      it->second.gpu->Stamp() == mesh->GetStamp())
+    return *it->second.gpu;
+  // The buffers of meshes gone since go before new ones are made: a reloaded world's buffers
+  // never sit beside the last one's.
+  if (it != meshes_.end()) it->second.gpu.reset();
+  std::erase_if(meshes_, [](const auto& kv) { return kv.second.owner.expired(); });
   MeshEntry& e = meshes_[mesh.get()];
-  if (!e.gpu || e.owner.lock() != mesh || e.gpu->Stamp() != mesh->GetStamp()) {
-    e.gpu.reset();
-    e.gpu = std::make_unique<GpuMesh>(*mesh);
-    e.owner = mesh;
-    ++stats_.meshUploads;
-  }
+  e.gpu = std::make_unique<GpuMesh>(*mesh);
+  e.owner = mesh;
+  ++stats_.meshUploads;
   return *e.gpu;
 }
 

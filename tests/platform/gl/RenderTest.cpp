@@ -705,3 +705,23 @@ TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh that is gone has its buffers deleted before the next mesh's are made, frame or no
+// frame: a reloaded world's buffers never sit beside the last one's.
+TEST_F(RenderTest, BuffersOfAMeshGoneGoBeforeTheNextMeshIsUploaded) {
+  const rm::MeshBuilder::FlatPoint tri[] = {{0, 0, 5, 0, 0}, {0, 1, 5, 0, 0}, {1, 1, 5, 0, 0}};
+  auto first = rm::MeshBuilder::Create();
+  first->AddFlatFace(tri, 3, nullptr, nullptr);
+  const GLuint old = renderer->Upload(first).TriangleBuffer();
+  ASSERT_TRUE(glIsBuffer(old));
+  first.reset();
+  auto next = rm::MeshBuilder::Create();
+  next->AddFlatFace(tri, 3, nullptr, nullptr);
+  const GLuint now = renderer->Upload(next).TriangleBuffer();
+  // A name still in use is never handed out again: reused, it was deleted first.
+  EXPECT_TRUE(now == old || !glIsBuffer(old));
+}
+
+}  // namespace
