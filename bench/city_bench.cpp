@@ -12,13 +12,13 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "GlContext.h"
 #include "platform/Timer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
+#include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -47,7 +47,7 @@ std::vector<Pose> Path() {
 }
 
 struct City {
-  GlContext context;
+  support::GlContext context;
   world::WorldContext world;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "GlContext.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
@@ -21,6 +20,7 @@
 #include "platform/gl/RenderTarget.h"
 #include "platform/rm/Viewport.h"
 #include "sound/gSound.h"
+#include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
 
@@ -106,7 +106,7 @@ struct WallScene {
 };
 
 struct World {
-  GlContext context;
+  support::GlContext context;
   std::unique_ptr<gl::RenderTarget> target;
   std::unique_ptr<WallScene> wall;
 

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "GlContext.h"
 #include "PeakMemory.h"
 #include "platform/Timer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
+#include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -92,7 +92,7 @@ double LoadOnce(const world::WorldContext& context, const std::string& path,
 }
 
 int MapSide(const std::string& path) {
-  GlContext context;
+  support::GlContext context;
   if (!context.Error().empty()) {
     std::fprintf(stderr, "no GL context: %s\n", context.Error().c_str());
     return 1;

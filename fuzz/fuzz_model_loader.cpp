@@ -16,17 +16,9 @@
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
 #include "platform/rm/XFile.h"
+#include "support/Textures.h"
 
 namespace {
-
-std::shared_ptr<rm::Texture> Named(const std::string& name) {
-  rm::Image img;
-  img.width = img.height = 1;
-  img.argb = {0xFFFFFFFFu};
-  auto t = rm::Texture::Create(img);
-  t->SetName(name);
-  return t;
-}
 
 // One scratch file a process; the run ends by exit(), which removes it.
 const std::string& ScratchModel() {
@@ -46,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string& path = ScratchModel();
       std::ofstream(path, std::ios::binary | std::ios::trunc)
           .write(bytes.data(), static_cast<std::streamsize>(size));
-      rm::XFile::Load(*mesh, path, Named);
+      rm::XFile::Load(*mesh, path, support::NamedTexture);
     } else {
-      rm::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", Named);
+      rm::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", support::NamedTexture);
     }
     // Whatever was built can be scaled and prepared for drawing.
     mesh->Scale(2, 2, 2);

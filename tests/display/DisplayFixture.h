@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "TestDatabase.h"
 #include "display/DisplayObjects.h"
 #include "display/DisplaySetup.h"
 #include "platform/Config.h"
 #include "store/Settings.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
+#include "support/SchemaDatabase.h"
 
 class DisplayFixture : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class DisplayFixture : public ::testing::Test {
     display::ReleaseDisplayObjects(display);
   }
 
-  TestDatabase db;
+  support::SchemaDatabase db;
   const platform::Config config{db.Folder() + "Quillmere.ini"};  // none: environment and defaults
   const platform::FakeClock clock;
   store::SettingsRecord settings;

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "FlatFixture.h"
-#include "TestDatabase.h"
 #include "store/StoreReport.h"
 #include "store/clsDBConnection.h"
+#include "support/SchemaDatabase.h"
 
 namespace flat {
 namespace {
 
 // The settings-database fixture of the store's tests, with the flat times of every row.
-class SettingsFile : public TestDatabase {
+class SettingsFile : public support::SchemaDatabase {
  public:
   // "Score1 Score2 Score3" of every row, read outside the code under test.
   std::string Times() const {

@@ -8,11 +8,15 @@
 #include <fstream>
 #include <thread>
 
-#include "TestDatabase.h"
 #include "net/modInternet.h"
 #include "platform/Config.h"
 #include "platform/RuntimeError.h"
 #include "store/clsDBConnection.h"
+#include "support/ExpectError.h"
+#include "support/SchemaDatabase.h"
+#include "support/TempDir.h"
+
+using support::ExpectError;
 
 namespace {
 
@@ -25,7 +29,7 @@ class ScoreUrlTest : public ::testing::Test {
     EXPECT_TRUE(db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;"));
     return modInternet::ScoreUrl(*rs, "host.test");
   }
-  TestDatabase t_;
+  support::SchemaDatabase t_;
 };
 
 }  // namespace
@@ -62,8 +66,8 @@ TEST_F(ScoreUrlTest, UncuttableScoreTextsRaise) {
 }
 
 TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
-  char tmpl[] = "/tmp/qm_ini_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  support::TempDir temp("qm_ini");
+  const std::string dir = temp.Str();
   std::ofstream(dir + "/Quillmere.ini") << "[Quillmere]\nScoreServerHost = from.ini\n";
   unsetenv("QUILLMERE_SCORESERVERHOST");
   EXPECT_EQ(modInternet::ScoreServerHost(platform::Config(dir + "/none.ini")),
@@ -75,7 +79,6 @@ TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
   setenv("QUILLMERE_SCORESERVERHOST", "", 1);  // empty: the default, not an empty host
   EXPECT_EQ(modInternet::ScoreServerHost(config), modInternet::kDefaultScoreServerHost);
   unsetenv("QUILLMERE_SCORESERVERHOST");
-  std::filesystem::remove_all(dir);
 }
 
 namespace {
@@ -83,9 +86,6 @@ namespace {
 class SubmitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_net_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    folder_ = dir_ + "/";
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     if (const char* b = std::getenv("BROWSER")) oldBrowser_ = b;
     unsetenv("DISPLAY");
@@ -96,7 +96,6 @@ class SubmitTest : public ::testing::Test {
       unsetenv("BROWSER");
     else
       setenv("BROWSER", oldBrowser_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
   }
   // A browser that writes its arguments, one a line, to `out`.
   std::string RecordingBrowser(const std::string& out) {
@@ -118,7 +117,9 @@ class SubmitTest : public ::testing::Test {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
   }
-  std::string dir_, folder_, oldPath_, oldBrowser_;
+  support::TempDir temp_{"qm_net"};
+  std::string folder_ = temp_.Str() + "/";
+  std::string oldPath_, oldBrowser_;
 };
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "OverlayFixture.h"
-#include "TestDatabase.h"
 #include "overlay/gHud.h"
 #include "platform/EventPump.h"
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 #include "sound/gSound.h"
 #include "store/clsDBConnection.h"
+#include "support/SchemaDatabase.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -48,7 +48,7 @@ class MenuTest : public ::testing::Test {
   }
 
   Data data;
-  TestDatabase file;
+  support::SchemaDatabase file;
   store::clsDBConnection db{file.File()};
   bool soundEnabled = true;
   std::unique_ptr<sound::gSound> sound;

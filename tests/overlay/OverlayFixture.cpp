@@ -1,20 +1,19 @@
 // The overlays' test bench.
 #include "OverlayFixture.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <vector>
 
-#include "BitmapFixture.h"
 #include "overlay/KeyNames.h"
 #include "platform/rm/Frame.h"
+#include "support/Bitmaps.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
 
 namespace testfix {
 
 namespace fs = std::filesystem;
+using support::WriteBitmap;
 
 const platform::Font& HostFont() {
   static platform::Font font("Comic Sans MS", 8.25);
@@ -96,9 +95,6 @@ void Plain(const fs::path& path, int w, int h, uint32_t colour) {
 }  // namespace
 
 DataFolder::DataFolder() {
-  static int serial = 0;
-  root = fs::temp_directory_path() /
-         ("qm_overlay_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
   const fs::path screen = root / "Textures" / "Screen";
   fs::create_directories(screen);
   fs::create_directories(root / "sounds");
@@ -120,7 +116,5 @@ DataFolder::DataFolder() {
   WriteWave(root / "sounds" / "halt.wav");
   WriteWave(root / "sounds" / "rollout.wav");
 }
-
-DataFolder::~DataFolder() { fs::remove_all(root); }
 
 }  // namespace testfix

@@ -13,6 +13,7 @@
 #include "platform/Font.h"
 #include "platform/Surface.h"
 #include "store/SettingsRecord.h"
+#include "support/TempDir.h"
 
 namespace rm {
 class Frame;
@@ -69,10 +70,10 @@ class DataFolder {
   static constexpr uint32_t kPanel = 0x102030, kBackground = 0xF0F0F0, kPointer = 0x00FF00;
   static constexpr uint32_t kNormal = 0x0000C0, kHover = 0xC00000, kKey = 0xFF00FF;
   DataFolder();
-  ~DataFolder();
   // The game path of the folder (DataPath).
   std::string DataPath() const { return root.string(); }
-  std::filesystem::path root;
+  support::TempDir temp{"qm_overlay"};
+  std::filesystem::path root = temp.Path();
 };
 
 }  // namespace testfix

@@ -14,10 +14,11 @@
 #include <functional>
 #include <thread>
 
-#include "../FifoUnblocker.h"
 #include "platform/Bitmap.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
+#include "support/FifoUnblocker.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BitmapFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("qm_bitmaps_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // A 54-byte file: file header and information header, no pixels.
   std::string HeaderOnly(const std::string& name, int32_t width, int32_t height, uint16_t bits,
                          uint32_t colours = 0, uint32_t pixelsAt = 54) {
@@ -103,7 +98,8 @@ class BitmapFiles : public ::testing::Test {
     return platform::RuntimeError(0, "", "");
   }
 
-  fs::path dir;
+  support::TempDir temp_{"qm_bitmaps"};
+  fs::path dir = temp_.Path();
 };
 
 long PeakKilobytes() {
@@ -180,7 +176,7 @@ TEST_F(BitmapFiles, FilesThatAreNotPlainFilesAreRefused) {
   const std::string fifo = (dir / "fifo.bmp").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", dir / "zero.bmp");
-  testfix::FifoUnblocker unblock(fifo);
+  support::FifoUnblocker unblock(fifo);
   for (const std::string& path : {fifo, (dir / "zero.bmp").string()}) {
     SCOPED_TRACE(path);
     auto e = ErrorOf([&] { Surface::FromBitmapFile(path, 4, 4); });

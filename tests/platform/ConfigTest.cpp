@@ -1,16 +1,15 @@
 // Quillmere.ini values and their environment overrides.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/Config.h"
+#include "support/TempDir.h"
 
 TEST(Config, IniValuesWithEnvironmentOverride) {
-  char tmpl[] = "/tmp/qm_cfg_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  support::TempDir temp("qm_cfg");
+  const std::string dir = temp.Str();
   std::string ini = dir + "/Quillmere.ini";
   std::ofstream(ini)
       << "; comment\n[Quillmere]\nScoreServerHost = a.example\n[Other]\nWindowed=1\n";
@@ -29,5 +28,4 @@ TEST(Config, IniValuesWithEnvironmentOverride) {
   EXPECT_EQ(config.Value("ScoreServerHost"), "a.example");
   EXPECT_EQ(platform::Config(ini).Value("ScoreServerHost"), "b.example");
   EXPECT_EQ(platform::Config(dir + "/absent.ini").Value("ScoreServerHost", "fallback"), "fallback");
-  std::filesystem::remove_all(dir);
 }

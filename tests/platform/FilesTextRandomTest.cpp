@@ -13,7 +13,6 @@
 #include <fstream>
 #include <thread>
 
-#include "../FifoUnblocker.h"
 #include "platform/DataFile.h"
 #include "platform/EventPump.h"
 #include "platform/Files.h"
@@ -22,6 +21,8 @@
 #include "platform/Text.h"
 #include "platform/Timer.h"
 #include "platform/rm/Types.h"
+#include "support/FifoUnblocker.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -51,13 +52,11 @@ TEST(Files, ParentPathAndFileTitle) {
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_files_XXXXXX";
-    dir_ = mkdtemp(tmpl);
     std::ofstream(dir_ + "/File.txt") << "abc";
     std::filesystem::create_directory(dir_ + "/Sub");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  support::TempDir temp_{"qm_files"};
+  std::string dir_ = temp_.Str();
 };
 
 TEST_F(TempFolder, PathExistsFollowsFileOnly) {
@@ -110,7 +109,7 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.px");
   std::ofstream(dir_ + "/big.ini") << std::string(platform::kSettingsFileLimit + 1, 'x');
-  testfix::FifoUnblocker unblock(fifo);
+  support::FifoUnblocker unblock(fifo);
   struct Case {
     std::string path;
     uint64_t limit;

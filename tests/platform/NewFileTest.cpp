@@ -13,16 +13,12 @@
 
 #include "platform/NewFile.h"
 #include "platform/RuntimeError.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class NewFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qm_newfile_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -31,7 +27,8 @@ class NewFileTest : public ::testing::Test {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
   }
-  std::string dir_;
+  support::TempDir temp_{"qm_newfile"};
+  std::string dir_ = temp_.Str();
 };
 
 TEST_F(NewFileTest, ReplacesAFileOrALinkWithoutFollowingIt) {

@@ -6,17 +6,16 @@
 #include <fstream>
 
 #include "platform/Paths.h"
+#include "support/TempDir.h"
 
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_paths_XXXXXX";
-    root_ = mkdtemp(tmpl);
     std::filesystem::create_directories(root_ + "/Data/Textures/Worlds");
     std::ofstream(root_ + "/Data/Textures/Worlds/Brick.bmp") << "x";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string root_;
+  support::TempDir temp_{"qm_paths"};
+  std::string root_ = temp_.Str();
 };
 
 TEST_F(PathsTest, ResolvesBackslashesAndCase) {

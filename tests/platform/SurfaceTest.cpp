@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BitmapFixture.h"
 #include "platform/Font.h"
 #include "platform/RuntimeError.h"
+#include "support/Bitmaps.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kMagent
 class SurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("qm_surface_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     // Top row red, magenta; bottom row green, blue.
-    testfix::WriteBitmap((dir / "Quad.bmp").string(), 2, 2, {kRed, kMagenta, kGreen, kBlue});
+    support::WriteBitmap((dir / "Quad.bmp").string(), 2, 2, {kRed, kMagenta, kGreen, kBlue});
     std::ofstream(dir / "fake.bmp") << "not a bitmap at all";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  support::TempDir temp_{"qm_surface"};
+  fs::path dir = temp_.Path();
 };
 
 uint32_t Rgb(uint32_t argb) { return argb & 0x00FFFFFF; }

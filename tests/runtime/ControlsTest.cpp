@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../store/TestDatabase.h"
 #include "CraftFixture.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/RuntimeError.h"
 #include "store/clsDBConnection.h"
+#include "support/SchemaDatabase.h"
 #include "world/gMotion.h"
 
 namespace {
@@ -105,7 +105,7 @@ class Controls : public testfix::CraftFixture {
     return rs->Fields(column).ToText();
   }
 
-  TestDatabase database;
+  support::SchemaDatabase database;
   std::unique_ptr<store::clsDBConnection> db;
   platform::FakeClock clock{1'750'000'000};
   platform::Random random{11};

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "../support/WaveFile.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
 #include "sound/gSound.h"
+#include "support/Waves.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMotion.h"
@@ -15,12 +15,10 @@
 namespace testfix {
 
 namespace fs = std::filesystem;
+using support::WriteWave;
 
 void CraftFixture::SetUp() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  dir =
-      fs::temp_directory_path() / ("qm_craft_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::create_directories(dir / "Data" / "sounds");
   // Long enough to be still playing when a test looks.
   for (const char* name : {"bang.wav", "juice.wav", "smack.wav", "boom.wav"})
@@ -47,7 +45,6 @@ void CraftFixture::TearDown() {
   brush.reset();
   root.reset();
   sound.reset();
-  fs::remove_all(dir);
 }
 
 void CraftFixture::LoadCraft() {

@@ -9,6 +9,7 @@
 #include "runtime/gCamera.h"
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
+#include "support/TempDir.h"
 #include "world/gBrush.h"
 
 namespace rm {
@@ -36,7 +37,8 @@ class CraftFixture : public ::testing::Test, public runtime::CameraBody {
   // One frame of the input pass as the controls run it, then one tick of the brush.
   void Frame(int16_t wheel = 0, bool jump = false);
 
-  std::filesystem::path dir;
+  support::TempDir temp{"qm_craft"};
+  std::filesystem::path dir = temp.Path();
   bool soundEnabled = true;
   int32_t mouseSensitivity = 3;
   float viewDistance = 6000;

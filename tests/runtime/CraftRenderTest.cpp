@@ -1,7 +1,6 @@
 // The craft drawn offscreen through the chase view: lit, both-sided, the two flippers mirrored.
 #include <gtest/gtest.h>
 
-#include "../platform/gl/GlContext.h"
 #include "CraftFixture.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"
@@ -9,6 +8,7 @@
 #include "platform/rm/Frame.h"
 #include "platform/rm/Light.h"
 #include "platform/rm/Viewport.h"
+#include "support/GlContext.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int kW = 320, kH = 240;
 
 class CraftRender : public testfix::CraftFixture {
  protected:
-  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void SetUpTestSuite() { context_ = new support::GlContext(); }
   static void TearDownTestSuite() {
     delete context_;
     context_ = nullptr;
@@ -48,10 +48,10 @@ class CraftRender : public testfix::CraftFixture {
       }
     return {left, right};
   }
-  static GlContext* context_;
+  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
 };
-GlContext* CraftRender::context_ = nullptr;
+support::GlContext* CraftRender::context_ = nullptr;
 
 TEST_F(CraftRender, TheCraftShowsFromBehindAsTwoMirroredFlippers) {
   Light();

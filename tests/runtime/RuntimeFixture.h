@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "runtime/Game3D.h"
 #include "store/Program.h"
+#include "support/SchemaDatabase.h"
 
 namespace runtime {
 class Session;
@@ -24,7 +25,7 @@ class RuntimeFixture : public ::testing::Test {
   void TearDown() override;
 
   // The record's column as text (NULL as "<null>").
-  std::string Column(const std::string& column) const;
+  std::string Column(const std::string& column) const { return db.Column(column); }
   void WriteMap(const std::string& text) const;
 
   // The running session.
@@ -32,8 +33,10 @@ class RuntimeFixture : public ::testing::Test {
   // The menu is shown when a session starts; its Play button hides it.
   void Play();
 
-  std::filesystem::path dir;
-  std::filesystem::path dbFile;
+  // The program folder, with Quillmere.mdb made from the schema.
+  support::SchemaDatabase db;
+  std::filesystem::path dir = std::filesystem::path(db.File()).parent_path();
+  std::filesystem::path dbFile = db.File();
   platform::FakeClock clock{1'750'000'000};
   store::Program program;
   display::DisplayObjects display;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "RuntimeFixture.h"
 #include "display/DisplaySetup.h"
@@ -24,6 +25,7 @@
 #include "runtime/gControls.h"
 #include "sound/gSound.h"
 #include "store/Settings.h"
+#include "support/Bitmaps.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -233,26 +235,9 @@ namespace {
 void WriteBitmap(const std::filesystem::path& dir, const std::string& name, uint32_t width,
                  uint32_t height) {
   std::filesystem::create_directories(dir / "Data" / "Textures" / "Worlds");
-  std::ofstream bmp(dir / "Data" / "Textures" / "Worlds" / (name + ".bmp"), std::ios::binary);
-  auto u32 = [&](uint32_t v) { bmp.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { bmp.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t pixels = (width * 3 + 3) / 4 * 4 * height;  // rows padded to 4 bytes
-  bmp.write("BM", 2);
-  u32(54 + pixels);
-  u32(0);
-  u32(54);
-  u32(40);
-  u32(width);
-  u32(height);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(pixels);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  bmp << std::string(pixels, '\xff');
+  support::WriteBitmap((dir / "Data" / "Textures" / "Worlds" / (name + ".bmp")).string(),
+                       static_cast<int>(width), static_cast<int>(height),
+                       std::vector<uint32_t>(size_t{width} * height, 0xFFFFFF));
 }
 
 void WriteWallBitmap(const std::filesystem::path& dir) { WriteBitmap(dir, "wall", 16, 16); }

@@ -11,13 +11,14 @@
 #include <limits>
 #include <thread>
 
-#include "../support/WaveFile.h"
 #include "platform/RuntimeError.h"
+#include "support/TempDir.h"
+#include "support/Waves.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfix::WriteWave;
+using support::WriteWave;
 
 // Polls until `done` holds; false after `limitMs`. Real playback takes real time.
 bool WaitFor(const std::function<bool()>& done, int limitMs = 3000) {
@@ -32,15 +33,13 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 3000) {
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("qm_sound_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     WriteWave(dir / "long.wav", 4000);
     WriteWave(dir / "short.wav", 60);
     std::ofstream(dir / "broken.wav") << "RIFF this is no wave";
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+  support::TempDir temp_{"qm_sound"};
+  fs::path dir = temp_.Path();
 };
 
 TEST_F(SoundTest, OpensTheDeviceAndNumbersEffectsFromOne) {

@@ -3,11 +3,12 @@
 
 #include <optional>
 
-#include "TestDatabase.h"
+#include "platform/RuntimeError.h"
 #include "store/ProgramLock.h"
+#include "support/SchemaDatabase.h"
 
 TEST(ProgramLock, OneHolderAtATimeAndFreeAgainWhenItEnds) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   std::optional<store::ProgramLock> first(std::in_place, t.File());
   EXPECT_TRUE(first->Taken());
   EXPECT_EQ(first->LockFile(), t.Folder() + "Quillmere.lock");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TestDatabase.h"
 #include "store/SettingsColumns.h"
+#include "support/SchemaDatabase.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }  // namespace
 
 TEST(SettingsColumns, TheTableAndTheSchemaAgree) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   std::vector<std::string> found = Disagreements(t.File());
   EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
   EXPECT_EQ(DeclaredColumns(t.File()).size(), store::kSettingsColumns.size());
@@ -105,7 +105,7 @@ TEST(SettingsColumns, ADriftBetweenTableAndSchemaIsSeen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDatabase t;
+    support::SchemaDatabase t;
     t.Exec("DROP TABLE Settings;" + c.schema);
     std::vector<std::string> found = Disagreements(t.File());
     EXPECT_NE(std::find(found.begin(), found.end(), c.expected), found.end())

@@ -10,11 +10,14 @@
 #include <limits>
 #include <vector>
 
-#include "TestDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "store/Settings.h"
+#include "support/ExpectError.h"
+#include "support/SchemaDatabase.h"
+
+using support::ExpectError;
 
 namespace {
 
@@ -25,7 +28,7 @@ bool FileExists(const std::string& path) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  TestDatabase t_;
+  support::SchemaDatabase t_;
   platform::FakeClock clock_{1'750'000'000};
   store::clsDBConnection db_{t_.File()};
   store::SettingsRecord record_;
@@ -409,7 +412,7 @@ TEST_F(SettingsTest, AFailedResetLeavesTheOldRecordAndSaysWhy) {
   EXPECT_EQ(t_.Dump(), before);
 
   // Garbage in place of the database.
-  TestDatabase garbage;
+  support::SchemaDatabase garbage;
   { std::ofstream(garbage.File(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
   store::clsDBConnection bad(garbage.File());
   try {
@@ -435,7 +438,7 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDatabase other;
+    support::SchemaDatabase other;
     if (c.contents == "-")
       std::remove(other.File().c_str());
     else

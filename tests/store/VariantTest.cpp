@@ -1,9 +1,11 @@
 // Conversions of database values: rounding, overflow, nulls and texts.
 #include <gtest/gtest.h>
 
-#include "TestDatabase.h"
 #include "platform/RuntimeError.h"
 #include "store/Variant.h"
+#include "support/ExpectError.h"
+
+using support::ExpectError;
 
 using store::Variant;
 

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TestDatabase.h"
 #include "platform/RuntimeError.h"
 #include "store/clsDBConnection.h"
+#include "support/ExpectError.h"
+#include "support/SchemaDatabase.h"
+
+using support::ExpectError;
 
 using store::clsDBConnection;
 using store::Recordset;
@@ -21,7 +24,7 @@ struct Errors {
 }  // namespace
 
 TEST(clsDBConnection, MissingFileStaysClosedAndCreatesNothing) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   std::string missing = t.Folder() + "none.mdb";
   clsDBConnection db(missing);
   Errors errors;
@@ -39,7 +42,7 @@ TEST(clsDBConnection, MissingFileStaysClosedAndCreatesNothing) {
 }
 
 TEST(clsDBConnection, BadSqlIsAbsorbedAndReported) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   clsDBConnection db(t.File());
   Errors errors;
   errors.Attach(db);
@@ -56,7 +59,7 @@ TEST(clsDBConnection, BadSqlIsAbsorbedAndReported) {
 }
 
 TEST(clsDBConnection, EmptyResultIsOpenAtItsEnd) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   clsDBConnection db(t.File());
   std::shared_ptr<Recordset> rs;
   EXPECT_TRUE(db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=2;"));
@@ -66,7 +69,7 @@ TEST(clsDBConnection, EmptyResultIsOpenAtItsEnd) {
 }
 
 TEST(clsDBConnection, ReopeningARecordsetClosesItFirst) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   t.Exec("INSERT INTO Settings (ID, ScreenWidth) VALUES (2, 640);");
   clsDBConnection db(t.File());
   std::shared_ptr<Recordset> rs;
@@ -88,7 +91,7 @@ TEST(clsDBConnection, ReopeningARecordsetClosesItFirst) {
 }
 
 TEST(clsDBConnection, StatementsSucceedButAnswerFalse) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   clsDBConnection db(t.File());
   Errors errors;
   errors.Attach(db);
@@ -98,7 +101,7 @@ TEST(clsDBConnection, StatementsSucceedButAnswerFalse) {
 }
 
 TEST(clsDBConnection, BoundTextsCannotChangeTheStatement) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   clsDBConnection db(t.File());
   std::string hostile = "x'; DELETE FROM Settings; --";
   db.dbQuery("UPDATE Settings SET Score1st=? WHERE ID=1;", {hostile});
@@ -110,7 +113,7 @@ TEST(clsDBConnection, BoundTextsCannotChangeTheStatement) {
 }
 
 TEST(clsDBConnection, OnlyOneStatementEverRuns) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   clsDBConnection db(t.File());
   Errors errors;
   errors.Attach(db);
@@ -121,7 +124,7 @@ TEST(clsDBConnection, OnlyOneStatementEverRuns) {
 }
 
 TEST(clsDBConnection, ValuesReadBackWithTheirTypes) {
-  TestDatabase t;
+  support::SchemaDatabase t;
   t.Exec("UPDATE Settings SET WireFrame=True, LocY=NULL, FogColor=255.5 WHERE ID=1;");
   clsDBConnection db(t.File());
   std::shared_ptr<Recordset> rs;

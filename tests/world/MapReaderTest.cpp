@@ -14,11 +14,11 @@
 #include <sstream>
 #include <thread>
 
-#include "../FifoUnblocker.h"
 #include "WorldFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
+#include "support/FifoUnblocker.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"
@@ -434,7 +434,7 @@ TEST_F(MapReader, ContinuationThatIsNotAPlainFileIsAnErrorNamingIt) {
   WriteFile(dir + "/f.px", Crlf({"light", "{", "}"}));
   const std::string fifo = dir + "/f.px1";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  testfix::FifoUnblocker unblock(fifo);
+  support::FifoUnblocker unblock(fifo);
   gMap map(ctx);
   try {
     modMeshFile::LoadMapFile(map, dir + "/f.px", false);

@@ -8,21 +8,12 @@
 #include "WorldFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "support/Textures.h"
 #include "world/gFace.h"
 #include "world/gMap.h"
 #include "world/gTexture.h"
 
 namespace {
-
-std::shared_ptr<rm::Texture> Named(const std::string& name) {
-  rm::Image img;
-  img.width = img.height = 1;
-  img.argb = {0xFFFFFFFFu};
-  auto t = rm::Texture::Create(img);
-  t->SetName(name);
-  return t;
-}
 
 class XFiles : public WorldFixture {};
 
@@ -42,7 +33,7 @@ TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
   std::vector<std::string> names;
   back->Load(data + "/Objects/Worlds/saved.x", [&](const std::string& n) {
     names.push_back(n);
-    return Named(n);
+    return support::NamedTexture(n);
   });
   ASSERT_EQ(back->GetFaceCount(), 1);
   EXPECT_EQ(back->GetFace(0)->GetVertex(2), (rm::Vector{1, 1, 1}));

@@ -1,9 +1,6 @@
 // Fixture set-up and the recording session links.
 #include "WorldFixture.h"
 
-#include <filesystem>
-#include <random>
-
 #include "platform/rm/Frame.h"
 #include "world/modMeshFile.h"
 
@@ -56,19 +53,13 @@ void WorldFixture::SetUp() {
   ctx.ConsoleLine = [this](const std::string& line) { console.push_back(line); };
 }
 
-void WorldFixture::TearDown() {
-  for (const auto& dir : temps_) std::filesystem::remove_all(dir);
-}
+void WorldFixture::TearDown() { temps_.clear(); }
 
 std::string WorldFixture::FixtureData() { return std::string(QM_WORLD_FIXTURES) + "/Data"; }
 
 std::string WorldFixture::TempDir() {
-  std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("qm_world_" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(dir);
-  temps_.push_back(dir.string());
-  return dir.string();
+  temps_.push_back(std::make_unique<support::TempDir>("qm_world"));
+  return temps_.back()->Str();
 }
 
 std::string WorldFixture::Crlf(const std::vector<std::string>& lines) {

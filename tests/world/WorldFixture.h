@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "world/SessionLinks.h"
 #include "world/WorldContext.h"
 #include "world/modMeshFile.h"
@@ -55,5 +56,5 @@ class WorldFixture : public ::testing::Test {
   modMeshFile::MapView view;
 
  private:
-  std::vector<std::string> temps_;
+  std::vector<std::unique_ptr<support::TempDir>> temps_;
 };

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../platform/gl/GlContext.h"
 #include "WorldFixture.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
+#include "support/GlContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -31,7 +31,7 @@ std::pair<int, int> Project(float x, float y, float z) {
 
 class WorldRender : public WorldFixture {
  protected:
-  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void SetUpTestSuite() { context_ = new support::GlContext(); }
   static void TearDownTestSuite() {
     delete context_;
     context_ = nullptr;
@@ -75,14 +75,14 @@ class WorldRender : public WorldFixture {
     viewport->Render(*ctx.FR_Scene);
   }
 
-  static GlContext* context_;
+  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
   std::shared_ptr<rm::Device> device;
   std::unique_ptr<world::gMap> map;
   std::shared_ptr<rm::Viewport> viewport;
 };
-GlContext* WorldRender::context_ = nullptr;
+support::GlContext* WorldRender::context_ = nullptr;
 
 TEST_F(WorldRender, TexturedFaceShowsAndTheKeyedHalfOfTheFenceIsAHole) {
   Draw();

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "GlContext.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/rm/Viewport.h"
+#include "support/GlContext.h"
 
 using rm::Combine;
 
@@ -55,7 +55,7 @@ std::shared_ptr<rm::Texture> Checker() {
 
 class RenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void SetUpTestSuite() { context_ = new support::GlContext(); }
   static void TearDownTestSuite() {
     delete context_;
     context_ = nullptr;
@@ -109,14 +109,14 @@ class RenderTest : public ::testing::Test {
   }
   uint32_t Center() const { return target->Pixel(kSize / 2, kSize / 2); }
 
-  static GlContext* context_;
+  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
   std::shared_ptr<rm::Device> device;
   std::shared_ptr<rm::Frame> scene, camera;
   std::shared_ptr<rm::Viewport> viewport;
 };
-GlContext* RenderTest::context_ = nullptr;
+support::GlContext* RenderTest::context_ = nullptr;
 
 TEST_F(RenderTest, BackgroundFillsTheViewport) {
   scene->SetSceneBackgroundRGB(0, 0, 1);

@@ -6,10 +6,13 @@
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
+#include "support/ExpectError.h"
 
 using rm::Combine;
 using rm::Frame;
 using rm::Vector;
+
+using support::ErrorNumber;
 
 namespace {
 
@@ -19,15 +22,6 @@ void ExpectNear(Vector a, Vector b, float tol = 1e-4f) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
-}
-
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
 }
 
 // root -> a (at (10,0,0), turned 90 degrees right about y) -> b (at (0,0,5) in a)

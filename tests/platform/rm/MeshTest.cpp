@@ -1,22 +1,14 @@
 // Meshes, faces, textures, viewport and device without GL.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/RuntimeError.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Viewport.h"
+#include "support/ExpectError.h"
+
+using support::ErrorNumber;
 
 namespace {
-
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 std::shared_ptr<rm::Face> Quad(float z) {
   // Clockwise as seen from -z looking along +z: the front faces the viewer at -z.

@@ -10,49 +10,31 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 #include <vector>
 
-#include "../../FifoUnblocker.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Face.h"
 #include "platform/rm/Material.h"
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
+#include "support/FifoUnblocker.h"
+#include "support/TempDir.h"
+#include "support/Textures.h"
 
 // Assimp 5.2 leaks its half-built scene when a truncated .x file makes it give up.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
 
 namespace {
 
-std::shared_ptr<rm::Texture> Named(const std::string& name) {
-  rm::Image img;
-  img.width = img.height = 1;
-  img.argb = {0xFFFFFFFFu};
-  auto t = rm::Texture::Create(img);
-  t->SetName(name);
-  return t;
-}
-
 class XFiles : public ::testing::Test {
  protected:
-  void TearDown() override {
-    for (const auto& dir : temps_) std::filesystem::remove_all(dir);
-  }
   // The fixture world's sign: two faces, one textured, one grey.
   static std::string SignFile() { return QM_SIGN_X; }
-  std::string TempDir() {
-    std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qm_xfile_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    temps_.push_back(dir.string());
-    return dir.string();
-  }
+  std::string TempDir() const { return temp_.Str(); }
 
  private:
-  std::vector<std::string> temps_;
+  support::TempDir temp_{"qm_xfile"};
 };
 
 TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
@@ -60,7 +42,7 @@ TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
   std::vector<std::string> asked;
   mesh->Load(SignFile(), [&](const std::string& name) {
     asked.push_back(name);
-    return Named(name);
+    return support::NamedTexture(name);
   });
   ASSERT_EQ(mesh->GetFaceCount(), 2);
   const auto& f = *mesh->GetFace(0);
@@ -151,7 +133,7 @@ TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir + "/zero.x");
   // Should the open block after all, a writer ends the wait so the test reports instead of hanging.
-  testfix::FifoUnblocker unblock(fifo);
+  support::FifoUnblocker unblock(fifo);
   for (const std::string& path : {fifo, dir + "/zero.x"}) {
     SCOPED_TRACE(path);
     try {
@@ -197,14 +179,14 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
       f->SetTextureCoordinates(static_cast<int>(i), s.uv[i].first, s.uv[i].second);
     }
     f->SetColor(s.color);
-    if (s.texture) f->SetTexture(Named(s.texture));
+    if (s.texture) f->SetTexture(support::NamedTexture(s.texture));
     if (s.withNormals) f->SetMaterial(material);
     original->AddFace(f);
   }
   std::string path = TempDir() + "/round.x";
   original->Save(path);
   auto back = rm::MeshBuilder::Create();
-  back->Load(path, [](const std::string& name) { return Named(name); });
+  back->Load(path, [](const std::string& name) { return support::NamedTexture(name); });
   ASSERT_EQ(back->GetFaceCount(), original->GetFaceCount());
   for (int fi = 0; fi < original->GetFaceCount(); ++fi) {
     const auto& a = *original->GetFace(fi);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace testfix {
+namespace support {
 
 // A 16-bit stereo 22050 Hz PCM wave of `ms` milliseconds of a quiet square wave.
 inline void WriteWave(const std::filesystem::path& path, int ms) {
@@ -33,4 +33,4 @@ inline void WriteWave(const std::filesystem::path& path, int ms) {
   }
 }
 
-}  // namespace testfix
+}  // namespace support

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace testfix {
+namespace support {
 
 // `pixels` are 0x00RRGGBB, rows top to bottom.
 void WriteBitmap(const std::string& path, int width, int height,
                  const std::vector<uint32_t>& pixels);
 
-}  // namespace testfix
+}  // namespace support

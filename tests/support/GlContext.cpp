@@ -5,6 +5,8 @@
 
 #include "platform/gl/DriverPin.h"
 
+namespace support {
+
 GlContext::GlContext() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
@@ -30,3 +32,5 @@ GlContext::~GlContext() {
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+}  // namespace support

@@ -1,9 +1,9 @@
 // Writes small 24-bit Windows bitmaps for tests.
-#include "BitmapFixture.h"
+#include "Bitmaps.h"
 
 #include <fstream>
 
-namespace testfix {
+namespace support {
 
 void WriteBitmap(const std::string& path, int width, int height,
                  const std::vector<uint32_t>& pixels) {
@@ -39,4 +39,4 @@ void WriteBitmap(const std::string& path, int width, int height,
   }
 }
 
-}  // namespace testfix
+}  // namespace support

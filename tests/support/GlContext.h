@@ -4,6 +4,8 @@
 
 struct SDL_Window;
 
+namespace support {
+
 class GlContext {
  public:
   GlContext();
@@ -18,3 +20,5 @@ class GlContext {
   void* context_ = nullptr;
   std::string error_;
 };
+
+}  // namespace support

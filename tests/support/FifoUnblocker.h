@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace testfix {
+namespace support {
 
 class FifoUnblocker {
  public:
@@ -30,4 +30,4 @@ class FifoUnblocker {
   std::thread thread_;
 };
 
-}  // namespace testfix
+}  // namespace support

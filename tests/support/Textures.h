@@ -1,0 +1,13 @@
+// Textures for tests that only need a texture to carry a name.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/rm/Texture.h"
+
+namespace support {
+
+// A 1 x 1 white texture named `name`, as a mesh reader's texture callback returns it.
+std::shared_ptr<rm::Texture> NamedTexture(const std::string& name);
+
+}  // namespace support
