@@ -7,6 +7,7 @@
 #include "overlay/KeyNames.h"
 #include "platform/rm/Frame.h"
 #include "support/Bitmaps.h"
+#include "support/Waves.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
 
@@ -67,27 +68,6 @@ TestWorld::~TestWorld() {
 void TestWorld::Load() { map.LoadObject(); }
 
 namespace {
-// A short silent 8-bit mono wave.
-void WriteWave(const fs::path& path) {
-  const uint32_t rate = 8000, frames = 400;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + frames);
-  f.write("WAVE", 4);
-  f.write("fmt ", 4);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  f.write("data", 4);
-  u32(frames);
-  f << std::string(frames, '\x80');
-}
 
 void Plain(const fs::path& path, int w, int h, uint32_t colour) {
   WriteBitmap(path.string(), w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, colour));
@@ -113,8 +93,8 @@ DataFolder::DataFolder() {
     Plain(screen / (std::string(name) + "1.bmp"), 230, 33, kHover);
     Plain(screen / (std::string(name) + "2.bmp"), 230, 33, kNormal);
   }
-  WriteWave(root / "sounds" / "halt.wav");
-  WriteWave(root / "sounds" / "rollout.wav");
+  support::WriteSilentWave8(root / "sounds" / "halt.wav", 50);
+  support::WriteSilentWave8(root / "sounds" / "rollout.wav", 50);
 }
 
 }  // namespace testfix

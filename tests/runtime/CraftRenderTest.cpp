@@ -14,13 +14,8 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class CraftRender : public testfix::CraftFixture {
+class CraftRender : public support::WithGlContext<testfix::CraftFixture> {
  protected:
-  static void SetUpTestSuite() { context_ = new support::GlContext(); }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
   void SetUp() override {
     CraftFixture::SetUp();
     ASSERT_EQ(context_->Error(), "");
@@ -48,10 +43,8 @@ class CraftRender : public testfix::CraftFixture {
       }
     return {left, right};
   }
-  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
 };
-support::GlContext* CraftRender::context_ = nullptr;
 
 TEST_F(CraftRender, TheCraftShowsFromBehindAsTwoMirroredFlippers) {
   Light();

@@ -21,4 +21,17 @@ class GlContext {
   std::string error_;
 };
 
+// A fixture base that makes one context for all the tests of a suite (making one costs more than
+// most of the tests); each test checks `context_->Error()` before drawing.
+template <class Base>
+class WithGlContext : public Base {
+ protected:
+  static void SetUpTestSuite() { context_ = new GlContext(); }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  static inline GlContext* context_ = nullptr;
+};
+
 }  // namespace support

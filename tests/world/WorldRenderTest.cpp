@@ -29,14 +29,8 @@ std::pair<int, int> Project(float x, float y, float z) {
           static_cast<int>(kSize / 2 - y / (z * 0.5f) * kSize / 2)};
 }
 
-class WorldRender : public WorldFixture {
+class WorldRender : public support::WithGlContext<WorldFixture> {
  protected:
-  static void SetUpTestSuite() { context_ = new support::GlContext(); }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
-
   void SetUp() override {
     WorldFixture::SetUp();
     ASSERT_EQ(context_->Error(), "");
@@ -75,14 +69,12 @@ class WorldRender : public WorldFixture {
     viewport->Render(*ctx.FR_Scene);
   }
 
-  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
   std::shared_ptr<rm::Device> device;
   std::unique_ptr<world::gMap> map;
   std::shared_ptr<rm::Viewport> viewport;
 };
-support::GlContext* WorldRender::context_ = nullptr;
 
 TEST_F(WorldRender, TexturedFaceShowsAndTheKeyedHalfOfTheFenceIsAHole) {
   Draw();

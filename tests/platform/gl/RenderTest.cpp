@@ -53,14 +53,8 @@ std::shared_ptr<rm::Texture> Checker() {
       rm::Image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0});
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public support::WithGlContext<::testing::Test> {
  protected:
-  static void SetUpTestSuite() { context_ = new support::GlContext(); }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
-
   void SetUp() override {
     ASSERT_EQ(context_->Error(), "");
     target = std::make_unique<gl::RenderTarget>(kSize, kSize);
@@ -109,14 +103,12 @@ class RenderTest : public ::testing::Test {
   }
   uint32_t Center() const { return target->Pixel(kSize / 2, kSize / 2); }
 
-  static support::GlContext* context_;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
   std::shared_ptr<rm::Device> device;
   std::shared_ptr<rm::Frame> scene, camera;
   std::shared_ptr<rm::Viewport> viewport;
 };
-support::GlContext* RenderTest::context_ = nullptr;
 
 TEST_F(RenderTest, BackgroundFillsTheViewport) {
   scene->SetSceneBackgroundRGB(0, 0, 1);
