@@ -132,6 +132,14 @@ float Num(Args& args, const Context& at) {
   }
 }
 
+// Three numbers in a row into three members: a position, a colour, a scale or a rotation.
+template <class A, class B, class C>
+void Num3(Args& args, const Context& at, A& a, B& b, C& c) {
+  a = Num(args, at);
+  b = Num(args, at);
+  c = Num(args, at);
+}
+
 float WholeNum(Args& args, const Context& at) {
   std::string_view t = Arg(args, at);
   try {
@@ -293,9 +301,7 @@ struct Reader {
       if (!isMap) {
         Args args(line);
         const Context at = At(i);
-        brush->X = Num(args, at);
-        brush->Y = Num(args, at);
-        brush->z = Num(args, at);
+        Num3(args, at, brush->X, brush->Y, brush->z);
       }
     }
   }
@@ -305,13 +311,9 @@ struct Reader {
     Args args(line);
     const Context at = At(i);
     if (Is(key, "origin", "o")) {
-      light.X = Num(args, at);
-      light.Y = Num(args, at);
-      light.z = Num(args, at);
+      Num3(args, at, light.X, light.Y, light.z);
     } else if (Is(key, "color", "c")) {
-      light.Red = Num(args, at);
-      light.Green = Num(args, at);
-      light.Blue = Num(args, at);
+      Num3(args, at, light.Red, light.Green, light.Blue);
     } else if (Is(key, "range", "r")) {
       light.Range = Num(args, at);
     } else if (Is(key, "type", "t")) {
@@ -324,21 +326,15 @@ struct Reader {
     Args args(line);
     const Context at = At(i);
     if (Is(key, "origin", "o")) {
-      mesh.X = Num(args, at);
-      mesh.Y = Num(args, at);
-      mesh.z = Num(args, at);
+      Num3(args, at, mesh.X, mesh.Y, mesh.z);
     } else if (Is(key, "filename", "f")) {
       mesh.FileName = map.Context().DataPath +
                       (isMap ? "\\Objects\\Worlds\\" : "\\Objects\\Shared\\") +
                       std::string(Arg(args, at)) + ".x";
     } else if (Is(key, "scale", "s")) {
-      mesh.ScaleX = Num(args, at);
-      mesh.ScaleY = Num(args, at);
-      mesh.ScaleZ = Num(args, at);
+      Num3(args, at, mesh.ScaleX, mesh.ScaleY, mesh.ScaleZ);
     } else if (Is(key, "rotate", "r")) {
-      mesh.RotateX = Num(args, at);
-      mesh.RotateY = Num(args, at);
-      mesh.RotateZ = Num(args, at);
+      Num3(args, at, mesh.RotateX, mesh.RotateY, mesh.RotateZ);
     }
   }
 

@@ -130,44 +130,27 @@ std::vector<GpuVertex> EdgeLines(const rm::MeshBuilder& mesh) {
   return lines;
 }
 
+// Both vertex formats carry the same attributes at the same locations; the compact one keeps the
+// normal, texture coordinates and emissive colour as half floats.
+template <class V>
+void SetLayoutOf(GLsizei stride, GLenum smallFloats) {
+  auto attribute = [stride](GLuint at, GLint size, GLenum type, GLboolean normalised,
+                            size_t offset) {
+    glEnableVertexAttribArray(at);
+    glVertexAttribPointer(at, size, type, normalised, stride, reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 3, GL_FLOAT, GL_FALSE, offsetof(V, position));
+  attribute(1, 3, smallFloats, GL_FALSE, offsetof(V, normal));
+  attribute(2, 2, smallFloats, GL_FALSE, offsetof(V, uv));
+  attribute(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V, color));
+  attribute(4, 3, smallFloats, GL_FALSE, offsetof(V, emissive));
+}
+
 }  // namespace
 
-void SetVertexLayout(GLsizei stride) {
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, color)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, emissive)));
-}
+void SetVertexLayout(GLsizei stride) { SetLayoutOf<GpuVertex>(stride, GL_FLOAT); }
 
-void SetCompactVertexLayout() {
-  const GLsizei stride = sizeof(CompactVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(CompactVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_HALF_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(CompactVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(CompactVertex, uv)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(offsetof(CompactVertex, color)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 3, GL_HALF_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(CompactVertex, emissive)));
-}
+void SetCompactVertexLayout() { SetLayoutOf<CompactVertex>(sizeof(CompactVertex), GL_HALF_FLOAT); }
 
 GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
   // An opaque polygon to place: its number among the mesh's Face objects, or past them its flat
@@ -192,7 +175,6 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   ForEachFace(mesh, [&](const FaceView& face) {
     const uint32_t faceRef = ref++;
     const int n = face.Count();
-    lineCount_ += n == 2 ? 2 : n > 2 ? 2 * n : 0;
     if (n < 3) return;
     const rm::Vector normal = face.Normal();
     if ((face.Color() >> 24) < 255) {

@@ -87,6 +87,7 @@ class GpuMesh {
   // Edges of every polygon as line pairs, built on first use (the wire frame is rare, and its
   // copy would be larger than the triangles'); the mesh must still be as it was built from.
   GLuint LineVao();
+  // Known once LineVao() has built the lines.
   GLsizei LineVertexCount() const { return lineCount_; }
 
  private:
