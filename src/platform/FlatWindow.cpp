@@ -197,8 +197,11 @@ void FlatWindow::HandleResize(int w, int h) {
 Font& FlatWindow::FontFor(const std::string& family, double points) {
   auto key = std::make_pair(family, static_cast<int>(RoundHalfEven(points * 100)));
   auto it = fonts_.find(key);
-  if (it == fonts_.end())
-    it = fonts_.emplace(key, std::make_unique<Font>(family, points, kLogicalDpi)).first;
+  if (it == fonts_.end()) {
+    if (!fontLibrary_) fontLibrary_ = std::make_unique<FontLibrary>();
+    it = fonts_.emplace(key, std::make_unique<Font>(*fontLibrary_, family, points, kLogicalDpi))
+             .first;
+  }
   return *it->second;
 }
 

@@ -16,6 +16,7 @@
 namespace platform {
 
 class Font;
+class FontLibrary;
 
 // Coordinates are twips; the window converts with TwipsPerPixelX/Y. Its events arrive through
 // the program's pump (PumpEvents / WaitAndPump); handlers run there, one at a time.
@@ -71,7 +72,8 @@ class FlatWindow {
   std::unique_ptr<SdlParts> sdl_;
   int width_ = 0, height_ = 0;
   bool minimised_ = false;
-  std::vector<uint32_t> canvas_;  // the picture box's kept pixels
+  std::vector<uint32_t> canvas_;              // the picture box's kept pixels
+  std::unique_ptr<FontLibrary> fontLibrary_;  // loaded with the first label's font
   std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts_;
   FrameMark firstFrame_{"flat"};
 };

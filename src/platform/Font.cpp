@@ -8,7 +8,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,13 +21,13 @@ namespace {
 // Debian's fonts-wine ships a free font with Tahoma's metrics; fontconfig does not index it.
 constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 
-std::string MatchFile(const std::string& family, std::string* matched) {
+std::string MatchFile(FcConfig* config, const std::string& family, std::string* matched) {
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
   if (!pat) return {};
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(config, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
-  FcPattern* font = FcFontMatch(nullptr, pat, &res);
+  FcPattern* font = FcFontMatch(config, pat, &res);
   std::string file;
   if (font) {
     FcChar8* s = nullptr;
@@ -48,7 +47,7 @@ bool SameFamily(const std::string& a, const std::string& b) {
 
 // Adds the fonts-wine files named after `family` ("Tahoma" -> tahoma.ttf, tahomabd.ttf) to the
 // fonts this program sees; only those, so other families keep their usual stand-ins.
-bool AddWineFontsFor(const std::string& family) {
+bool AddWineFontsFor(FcConfig* config, const std::string& family) {
   std::error_code ec;
   if (!std::filesystem::is_directory(kWineFontDir, ec)) return false;
   std::string stem;
@@ -59,8 +58,8 @@ bool AddWineFontsFor(const std::string& family) {
   for (const auto& entry : std::filesystem::directory_iterator(kWineFontDir, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".ttf" || name.rfind(stem, 0) != 0) continue;
-    added |= FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                                    reinterpret_cast<const FcChar8*>(entry.path().c_str())) != 0;
+    added |=
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(entry.path().c_str())) != 0;
   }
   return added;
 }
@@ -71,21 +70,27 @@ struct Font::Impl {
   TTF_Font* font = nullptr;
 };
 
-std::string Font::FindFontFile(const std::string& family, std::string* matchedFamily) {
-  // Fontconfig's configuration is reported as leaked at exit unless it is released; releasing it
-  // then keeps leak checking meaningful for everything else.
-  static const bool initialised = [] {
-    FcInit();
-    std::atexit([] { FcFini(); });
-    return true;
-  }();
-  (void)initialised;
-  std::string got;
-  std::string file = MatchFile(family, &got);
-  // FcFontMatch always answers; only the family it returns tells whether it matched.
-  // Once added, a family's fonts-wine files match from then on: a later font does not add them
-  // again.
-  if (!SameFamily(got, family) && AddWineFontsFor(family)) file = MatchFile(family, &got);
+// A configuration of the library's own rather than fontconfig's process-wide current one: it is
+// released with its owner, so leak checking sees nothing of fontconfig at exit.
+struct FontLibrary::Config {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  ~Config() {
+    if (config) FcConfigDestroy(config);
+  }
+};
+
+FontLibrary::FontLibrary() : config_(std::make_unique<Config>()) {}
+
+FontLibrary::~FontLibrary() = default;
+
+std::string FontLibrary::FindFontFile(const std::string& family, std::string* matchedFamily) const {
+  std::string got, file;
+  if (config_->config) {
+    file = MatchFile(config_->config, family, &got);
+    // FcFontMatch always answers; only the family it returns tells whether it matched.
+    if (!SameFamily(got, family) && AddWineFontsFor(config_->config, family))
+      file = MatchFile(config_->config, family, &got);
+  }
   if (matchedFamily) *matchedFamily = got;
   return file;
 }
@@ -115,10 +120,13 @@ std::string Font::Cp1252ToUtf8(const std::string& bytes) {
 }
 
 Font::Font(const std::string& family, double points, int dpi)
+    : Font(FontLibrary{}, family, points, dpi) {}
+
+Font::Font(const FontLibrary& library, const std::string& family, double points, int dpi)
     : impl_(std::make_unique<Impl>()), requested_(family), points_(points) {
   pixelSize_ = static_cast<int>(RoundHalfEven(points * dpi / 72.0));
   if (pixelSize_ < 1) pixelSize_ = 1;
-  path_ = FindFontFile(family, &family_);
+  path_ = library.FindFontFile(family, &family_);
   if (!TTF_WasInit() && TTF_Init() != 0)
     Raise(53, "Font", std::string("File not found: ") + TTF_GetError());
   if (!path_.empty()) impl_->font = TTF_OpenFont(path_.c_str(), pixelSize_);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/Font.h"
 #include "platform/RuntimeError.h"
@@ -24,6 +25,30 @@ TEST(FontTest, FamiliesResolveToTheirInstalledStandIns) {
     EXPECT_EQ(f.RequestedFamily(), c.asked);
     EXPECT_TRUE(std::filesystem::exists(f.FilePath())) << f.FilePath();
   }
+}
+
+// One library answers every font of its owner as a library per font would, also when a family
+// is asked again after its fonts-wine files were added; libraries made one after another each
+// answer on their own, and a font keeps working once its library is gone.
+TEST(FontTest, ALibraryServesManyFontsThatOutliveIt) {
+  std::unique_ptr<Font> kept;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    FontLibrary library;
+    for (int ask = 0; ask < 2; ++ask) {
+      for (const char* family : {"Tahoma", "Arial", "Comic Sans MS", "DejaVu Sans"}) {
+        Font shared(library, family, 8.25), own(family, 8.25);
+        EXPECT_EQ(shared.Family(), own.Family()) << family;
+        EXPECT_EQ(shared.FilePath(), own.FilePath()) << family;
+        std::string matched;
+        EXPECT_EQ(library.FindFontFile(family, &matched), own.FilePath()) << family;
+        EXPECT_EQ(matched, own.Family()) << family;
+      }
+    }
+    kept = std::make_unique<Font>(library, "Arial", 8.25);
+  }
+  EXPECT_EQ(kept->TextWidth("AB"), Font("Arial", 8.25).TextWidth("AB"));
+  EXPECT_GT(kept->Render("AB", 0xFFFFFFFF).Width, 0);
 }
 
 TEST(FontTest, PointSizeAtTheScreensDpi) {
