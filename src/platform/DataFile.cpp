@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/LargeMemory.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 
@@ -34,11 +35,14 @@ int OpenRegularFile(const std::string& realPath, const std::string& shown, uint6
   return fd;
 }
 
-std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const std::string& shown,
-                            uint64_t headBytes) {
+namespace {
+// Opens the file and checks its length against `limit` (unless only the first `headBytes` are
+// wanted); `want` gets the number of bytes to read.
+int OpenWithin(const std::string& realPath, uint64_t limit, const std::string& shown,
+               uint64_t headBytes, uint64_t& want) {
   uint64_t size = 0;
   int fd = OpenRegularFile(realPath, shown, size);
-  uint64_t want = size;
+  want = size;
   if (headBytes < want) {
     want = headBytes;
   } else if (size > limit) {
@@ -46,10 +50,14 @@ std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const s
     Raise(kErrPathAccess, "File too large: " + shown + " has " + std::to_string(size) +
                               " bytes, at most " + std::to_string(limit) + " are read");
   }
-  std::string bytes(static_cast<size_t>(want), '\0');
+  return fd;
+}
+
+// Reads up to `want` bytes into `into` and closes the file; returns how many there were.
+size_t ReadAndClose(int fd, char* into, size_t want, const std::string& shown) {
   size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  while (got < want) {
+    ssize_t n = ::read(fd, into + got, want - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -59,8 +67,31 @@ std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const s
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  bytes.resize(got);
+  return got;
+}
+}  // namespace
+
+std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const std::string& shown,
+                            uint64_t headBytes) {
+  uint64_t want = 0;
+  const int fd = OpenWithin(realPath, limit, shown, headBytes, want);
+  std::string bytes(static_cast<size_t>(want), '\0');
+  bytes.resize(ReadAndClose(fd, bytes.data(), bytes.size(), shown));
   return bytes;
+}
+
+std::string_view FileBuffer::Read(const std::string& realPath, uint64_t limit,
+                                  const std::string& shown) {
+  uint64_t want = 0;
+  const int fd = OpenWithin(realPath, limit, shown, UINT64_MAX, want);
+  if (want > capacity_) {
+    data_.reset();
+    // Not value-initialised: every byte used is read from the file first.
+    data_.reset(new char[static_cast<size_t>(want)]);
+    capacity_ = static_cast<size_t>(want);
+    PreferLargePages(data_.get(), capacity_);
+  }
+  return {data_.get(), ReadAndClose(fd, data_.get(), static_cast<size_t>(want), shown)};
 }
 
 }  // namespace platform

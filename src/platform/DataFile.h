@@ -1,7 +1,9 @@
 // Reading the game's data files safely: regular files only, never blocking, never without a limit.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -27,5 +29,19 @@ int OpenRegularFile(const std::string& realPath, const std::string& shown, uint6
 // A file longer than `limit` (and a head request is not one) raises 75 naming it.
 std::string ReadRegularFile(const std::string& realPath, uint64_t limit, const std::string& shown,
                             uint64_t headBytes = UINT64_MAX);
+
+// Room for whole files read one after another (a map and its continuation files): taken once
+// for the largest and never cleared first, so each file costs one sized read into memory that
+// is already there.
+class FileBuffer {
+ public:
+  // The whole regular file, with ReadRegularFile's checks and errors. The view is valid until
+  // the next read or the buffer's end.
+  std::string_view Read(const std::string& realPath, uint64_t limit, const std::string& shown);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+};
 
 }  // namespace platform

@@ -54,11 +54,30 @@ bool PathExists(const std::string& path, std::optional<bool> fileOnly) {
   return onlyFiles ? !S_ISDIR(st.st_mode) : true;
 }
 
-std::string ReadWholeFile(const std::string& path, uint64_t limit) {
-  const std::string shown = ShownPath(path);
+uint64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(ResolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+// The shown name of a file that is there; raises 53 for one that is not.
+std::string ShownExisting(const std::string& path) {
+  std::string shown = ShownPath(path);
   if (!PathExists(path, true)) Raise(kErrFileNotFound, "File not found: " + shown);
+  return shown;
+}
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, uint64_t limit) {
+  const std::string shown = ShownExisting(path);
   // A FIFO or a device in the file's place is refused at once instead of blocking or reading on.
   return ReadRegularFile(ResolvePath(path), limit, shown);
+}
+
+std::string_view ReadWholeFile(const std::string& path, uint64_t limit, FileBuffer& buffer) {
+  const std::string shown = ShownExisting(path);
+  return buffer.Read(ResolvePath(path), limit, shown);
 }
 
 void WriteWholeFile(const std::string& path, const std::string& contents) {

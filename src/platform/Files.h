@@ -1,7 +1,9 @@
 // Whole files and the game's path pieces: the program's folder, existence tests, parent and title.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/DataFile.h"
 
@@ -9,6 +11,9 @@ namespace platform {
 
 // The program's folder, always ending in "/".
 std::string AppPath();
+
+// The size of the regular file at `path` (resolved as PathExists does); 0 for anything else.
+uint64_t FileSize(const std::string& path);
 
 // The part before the last separator ("/" if the path has one anywhere, else "\"); "" without any
 // separator; the separator itself when that part would be empty.
@@ -24,6 +29,9 @@ bool PathExists(const std::string& path, std::optional<bool> fileOnly = std::nul
 // false; error 75 naming the file for one that is not a regular file (a FIFO, a device, also
 // behind a link) or is longer than `limit` bytes (the limit of its kind, DataFile.h).
 std::string ReadWholeFile(const std::string& path, uint64_t limit = platform::kSettingsFileLimit);
+// The same file and errors, read into `buffer` (reused from one file to the next); the view is
+// valid until the buffer's next read.
+std::string_view ReadWholeFile(const std::string& path, uint64_t limit, FileBuffer& buffer);
 // Replaces the file with exactly `contents` (no line end added).
 void WriteWholeFile(const std::string& path, const std::string& contents);
 

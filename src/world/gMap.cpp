@@ -1,8 +1,10 @@
 // The world container: creation, the ordered load and unload, face sync and mesh saving.
 #include "world/gMap.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "platform/LargeMemory.h"
 #include "platform/RuntimeError.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
@@ -22,21 +24,27 @@ namespace world {
 
 namespace {
 // Objects made in blocks of many that never move, so a handle may point into a block.
+// Each new block is as big as all before it together (up to a limit), so a million faces take
+// a few dozen blocks; the unused end of the last one is address space, not memory.
 template <class T>
 class Blocks {
  public:
   template <class... Args>
   T& Make(Args&&... args) {
     if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+      const size_t room = std::clamp(made_, kFirstBlock, kLargestBlock);
       blocks_.emplace_back();
-      blocks_.back().reserve(kBlock);
+      blocks_.back().reserve(room);
+      platform::PreferLargePages(blocks_.back().data(), room * sizeof(T));
     }
+    ++made_;
     return blocks_.back().emplace_back(std::forward<Args>(args)...);
   }
 
  private:
-  static constexpr size_t kBlock = 4096;
+  static constexpr size_t kFirstBlock = 4096, kLargestBlock = size_t{1} << 20;
   std::vector<std::vector<T>> blocks_;
+  size_t made_ = 0;
 };
 }  // namespace
 
@@ -115,8 +123,14 @@ std::shared_ptr<gFace> gMap::NewFace() {
 void gMap::ReserveFaces(size_t faces, size_t vertices) {
   if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
   auto& points = faceStore_->geometry.points;
-  points.reserve(points.size() + vertices);
-  faces_.reserve(faces_.size() + faces);
+  if (points.capacity() < points.size() + vertices) {
+    points.reserve(points.size() + vertices);
+    platform::PreferLargePages(points.data(), points.capacity() * sizeof(points[0]));
+  }
+  if (faces_.capacity() < faces_.size() + faces) {
+    faces_.reserve(faces_.size() + faces);
+    platform::PreferLargePages(faces_.data(), faces_.capacity() * sizeof(faces_[0]));
+  }
 }
 
 std::shared_ptr<gFace> gMap::CreateFace() {

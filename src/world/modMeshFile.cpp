@@ -1,6 +1,7 @@
 // The text map reader: header kinds, block depth counting and the block readers.
 #include "world/modMeshFile.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -105,6 +106,12 @@ class Args {
   std::string_view rest_;
   bool done_ = false;
 };
+
+// A vertex line takes at least 12 bytes ("v 0 0 0 0 0" and its break), a face at least two
+// lines: a text's size bounds how many it can hold. Only what is used of the room becomes memory.
+constexpr size_t kVertexBytes = 12, kFaceBytes = 30;
+// The most text whose room is taken ahead.
+constexpr uint64_t kReserveLimit = 4 * platform::kMapFileLimit;
 
 // Where a line came from, so that an error can name it.
 struct Context {
@@ -451,12 +458,10 @@ float ParseWholeNumber(std::string_view t) {
   return static_cast<float>(platform::CLng(platform::RoundHalfEven(ParseDecimal(t))));
 }
 
-MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
+MapView ParseMapText(world::gMap& map, std::string_view text, const std::string& fileName,
                      MapView view) {
   const std::string_view readable(text.data(), ReadableLength(text));
-  // A vertex line takes at least 12 bytes ("v 0 0 0 0 0" and its break), a face at least two
-  // lines; only what is used of the room becomes memory.
-  map.ReserveFaces(readable.size() / 30, readable.size() / 12);
+  map.ReserveFaces(readable.size() / kFaceBytes, readable.size() / kVertexBytes);
   Reader reader(map, view, fileName);
   Lines lines(readable);
   std::string_view line;
@@ -493,18 +498,27 @@ MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress
   }
   // Files do not change under one read: each texture name is looked up on disk once.
   world::gTexture::LookupScope lookups(map.Context());
-  std::string text = platform::ReadWholeFile(path, platform::kMapFileLimit);
+  // One buffer for the map and its continuation files: the memory is taken once, for the
+  // largest, and one file's text is in it at a time.
+  platform::FileBuffer buffer;
+  std::string_view text = platform::ReadWholeFile(path, platform::kMapFileLimit, buffer);
+  // Room for the chain's faces at once, so that the arrays grow once instead of copying
+  // themselves at each file; a chain longer than a few files grows as it goes.
+  uint64_t chain = text.size();
+  const std::string base = platform::Trim(path);
+  for (int n = 1; chain < kReserveLimit && platform::PathExists(base + std::to_string(n)); ++n)
+    chain += std::min(platform::FileSize(base + std::to_string(n)), platform::kMapFileLimit);
+  chain = std::min(chain, kReserveLimit);
+  map.ReserveFaces(chain / kFaceBytes, chain / kVertexBytes);
   // Errors name the file as a person here writes it: its real path, "/" throughout.
   std::string name = platform::ShownPath(path);
-  std::string base = platform::Trim(path);
   int n = 1;
   while (!text.empty()) {
     view = ParseMapText(map, text, name, view);
     std::string next = base + std::to_string(n);
-    // The read text goes before the next is read: one file's text in memory at a time.
-    std::string().swap(text);
+    text = {};
     if (platform::PathExists(next)) {
-      text = platform::ReadWholeFile(next, platform::kMapFileLimit);
+      text = platform::ReadWholeFile(next, platform::kMapFileLimit, buffer);
       name = platform::ShownPath(next);
       ++n;
     }

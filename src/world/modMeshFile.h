@@ -30,7 +30,7 @@ MapView LoadMapFile(world::gMap& map, const std::string& path, bool showProgress
                     MapView view = {});
 
 // One text of a map. `fileName` only labels errors. Lines end in LF or CR LF; any other CR is text.
-MapView ParseMapText(world::gMap& map, const std::string& text, const std::string& fileName,
+MapView ParseMapText(world::gMap& map, std::string_view text, const std::string& fileName,
                      MapView view = {});
 
 // ---- internals, exposed for tests ----

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/DataFile.h"
@@ -84,19 +85,65 @@ TEST_F(TempFolder, PathExistsFollowsFileOnly) {
   }
 }
 
+namespace {
+// Whole-file reads into a string and into a reused buffer: the same bytes and the same errors.
+using WholeRead = std::function<std::string(const std::string& path, uint64_t limit)>;
+
+WholeRead IntoString() {
+  return [](const std::string& path, uint64_t limit) { return ReadWholeFile(path, limit); };
+}
+
+// One buffer for every read made through the function, as a map and its continuations share one.
+WholeRead IntoBuffer() {
+  auto buffer = std::make_shared<FileBuffer>();
+  return [buffer](const std::string& path, uint64_t limit) {
+    return std::string(ReadWholeFile(path, limit, *buffer));
+  };
+}
+}  // namespace
+
 TEST_F(TempFolder, WholeFilesRoundTripBytesExactly) {
-  std::string bytes("line\r\nwith \0 nul and \xE9", 22);
-  WriteWholeFile(dir_ + "/out.bin", bytes);
-  EXPECT_EQ(ReadWholeFile(dir_ + "/out.bin"), bytes);
-  WriteWholeFile(dir_ + "/out.bin", "");
-  EXPECT_EQ(ReadWholeFile(dir_ + "/out.bin"), "");
-  try {
-    ReadWholeFile(dir_ + "/nothing.txt");
-    ADD_FAILURE() << "a missing file must raise";
-  } catch (const platform::RuntimeError& e) {
-    EXPECT_EQ(e.number, 53);
-    EXPECT_EQ(e.description, "File not found: " + dir_ + "/nothing.txt");
-    EXPECT_EQ(e.source, platform::AppExeName());
+  for (const auto& [name, read] : {std::pair{"string", IntoString()}, {"buffer", IntoBuffer()}}) {
+    SCOPED_TRACE(name);
+    std::string bytes("line\r\nwith \0 nul and \xE9", 22);
+    WriteWholeFile(dir_ + "/out.bin", bytes);
+    EXPECT_EQ(read(dir_ + "/out.bin", kSettingsFileLimit), bytes);
+    // Shorter, then longer than anything read before: a reused buffer shows exactly the file.
+    WriteWholeFile(dir_ + "/out.bin", "ab");
+    EXPECT_EQ(read(dir_ + "/out.bin", kSettingsFileLimit), "ab");
+    const std::string longer(100000, 'y');
+    WriteWholeFile(dir_ + "/out.bin", longer);
+    EXPECT_EQ(read(dir_ + "/out.bin", kSettingsFileLimit), longer);
+    WriteWholeFile(dir_ + "/out.bin", "");
+    EXPECT_EQ(read(dir_ + "/out.bin", kSettingsFileLimit), "");
+    try {
+      read(dir_ + "/nothing.txt", kSettingsFileLimit);
+      ADD_FAILURE() << "a missing file must raise";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, 53);
+      EXPECT_EQ(e.description, "File not found: " + dir_ + "/nothing.txt");
+      EXPECT_EQ(e.source, platform::AppExeName());
+    }
+  }
+}
+
+TEST_F(TempFolder, FileSizeIsThatOfARegularFileOnly) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    uint64_t size;
+  } cases[] = {
+      {dir_ + "/File.txt", 3},
+      {dir_ + "\\file.TXT", 3},  // found as PathExists finds it
+      {dir_ + "/Sub", 0},
+      {dir_ + "/Missing.txt", 0},
+      {fifo, 0},  // and it does not wait for a writer
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FileSize(c.path), c.size);
   }
 }
 
@@ -115,26 +162,30 @@ TEST_F(TempFolder, WholeFileReadsTakeOnlyRegularFilesOfTheirKindsLength) {
     uint64_t limit;
     std::string description;
   };
-  for (const Case& c :
-       {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
-        Case{dir_ + "/zero.px", platform::kMapFileLimit,
-             "Not a regular file: " + dir_ + "/zero.px"},
-        Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
-             "File too large: " + dir_ + "/big.ini has " +
-                 std::to_string(platform::kSettingsFileLimit + 1) + " bytes, at most " +
-                 std::to_string(platform::kSettingsFileLimit) + " are read"}}) {
-    SCOPED_TRACE(c.path);
-    try {
-      ReadWholeFile(c.path, c.limit);
-      ADD_FAILURE() << "must raise";
-    } catch (const platform::RuntimeError& e) {
-      EXPECT_EQ(e.number, platform::kErrPathAccess);
-      EXPECT_EQ(e.description, c.description);
+  for (const auto& [name, read] : {std::pair{"string", IntoString()}, {"buffer", IntoBuffer()}})
+    for (const Case& c :
+         {Case{fifo, platform::kSettingsFileLimit, "Not a regular file: " + fifo},
+          Case{dir_ + "/zero.px", platform::kMapFileLimit,
+               "Not a regular file: " + dir_ + "/zero.px"},
+          Case{dir_ + "/big.ini", platform::kSettingsFileLimit,
+               "File too large: " + dir_ + "/big.ini has " +
+                   std::to_string(platform::kSettingsFileLimit + 1) + " bytes, at most " +
+                   std::to_string(platform::kSettingsFileLimit) + " are read"}}) {
+      SCOPED_TRACE(c.path + " into a " + name);
+      try {
+        read(c.path, c.limit);
+        ADD_FAILURE() << "must raise";
+      } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(e.number, platform::kErrPathAccess);
+        EXPECT_EQ(e.description, c.description);
+      }
     }
-  }
   // The same long file is fine for a kind that may be that long.
   EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit).size(),
             platform::kSettingsFileLimit + 1);
+  FileBuffer buffer;
+  EXPECT_EQ(ReadWholeFile(dir_ + "/big.ini", platform::kMapFileLimit, buffer),
+            std::string(platform::kSettingsFileLimit + 1, 'x'));
 }
 
 TEST(Text, SplitFirst) {

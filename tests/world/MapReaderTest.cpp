@@ -414,6 +414,38 @@ TEST_F(MapReader, ContinuationFilesStopAtAGapOrAnEmptyText) {
   EXPECT_EQ(map.Lights().size(), 1u) << "the world is emptied first; an empty .px1 ends the chain";
 }
 
+// The files of a chain are read one after another into the same memory: each is read whole,
+// however much longer than the one before, and nothing of a longer one before shows through.
+TEST_F(MapReader, ContinuationFilesOfEveryLengthAreReadWholeAndAlone) {
+  std::string dir = TempDir();
+  auto faces = [](int n, int at) {
+    std::vector<std::string> lines{"mapbrush", "{", "face", "{"};
+    for (int i = 0; i < n; ++i) {
+      lines.push_back("texture wall");
+      for (int k = 0; k < 3; ++k)
+        lines.push_back("vertex " + std::to_string(at + i) + " " + std::to_string(k) + " 0 0 1");
+    }
+    lines.insert(lines.end(), {"}", "}"});
+    return Crlf(lines);
+  };
+  WriteFile(dir + "/g.px", faces(1, 0));
+  WriteFile(dir + "/g.px1", faces(40, 100));
+  // Shorter than the one before, and its block never closes: had the rest of the longer text
+  // stayed readable after it, the block would close there and its face would be read.
+  WriteFile(dir + "/g.px2", Crlf({"mapbrush", "{", "face", "{", "texture wall", "vertex 7 7 7 0 0",
+                                  "vertex 8 8 8 0 0", "vertex 9 9 9 0 0"}));
+  gMap map(ctx);
+  modMeshFile::LoadMapFile(map, dir + "/g.px", false);
+  ASSERT_EQ(map.Faces().size(), 41u);
+  EXPECT_EQ(map.Faces()[0]->Vertex(0).x, 0);
+  for (int i = 0; i < 40; ++i) {
+    const auto& face = *map.Faces()[static_cast<size_t>(i + 1)];
+    ASSERT_EQ(face.VertexCount(), 3);
+    EXPECT_EQ(face.Vertex(2).x, 100 + i);
+    EXPECT_EQ(face.Vertex(2).y, 2);
+  }
+}
+
 TEST_F(MapReader, ErrorsNameTheFileAsWrittenOnThisSystem) {
   std::string dir = TempDir();
   WriteFile(dir + "/Bad.px", Crlf({"light", "{", "}"}));
