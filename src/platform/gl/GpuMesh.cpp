@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <map>
 
 #include <glm/common.hpp>
-#include <glm/gtc/packing.hpp>
 
 namespace gl {
 namespace {
@@ -82,7 +82,17 @@ GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) 
   return v;
 }
 
-bool ExactHalf(float f) { return glm::unpackHalf1x16(glm::packHalf1x16(f)) == f; }
+bool ExactHalf(float f) {
+  uint16_t bits = 0;
+  return gl::ExactHalf(f, bits);
+}
+
+// The half float of a number known to be exact as one.
+uint16_t Half(float f) {
+  uint16_t bits = 0;
+  gl::ExactHalf(f, bits);
+  return bits;
+}
 
 // Whether the polygon's vertices lose nothing as CompactVertex.
 bool FitsCompact(const FaceView& face, const rm::Vector& faceNormal) {
@@ -102,11 +112,11 @@ CompactVertex ToCompact(const GpuVertex& v) {
   CompactVertex c{};
   for (int i = 0; i < 3; ++i) {
     c.position[i] = v.position[i];
-    c.normal[i] = glm::packHalf1x16(v.normal[i]);
-    c.emissive[i] = glm::packHalf1x16(v.emissive[i]);
+    c.normal[i] = Half(v.normal[i]);
+    c.emissive[i] = Half(v.emissive[i]);
   }
-  c.uv[0] = glm::packHalf1x16(v.uv[0]);
-  c.uv[1] = glm::packHalf1x16(v.uv[1]);
+  c.uv[0] = Half(v.uv[0]);
+  c.uv[1] = Half(v.uv[1]);
   for (int i = 0; i < 4; ++i) c.color[i] = v.color[i];
   return c;
 }
@@ -148,6 +158,32 @@ void SetLayoutOf(GLsizei stride, GLenum smallFloats) {
 
 }  // namespace
 
+bool ExactHalf(float f, uint16_t& bits) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  const uint32_t sign = (u >> 16) & 0x8000u, exponent = (u >> 23) & 0xFFu, mantissa = u & 0x7FFFFFu;
+  if (exponent == 0xFF || exponent == 0) {
+    // Infinities and zeros carry over; NaNs and the float's own subnormals (far below the
+    // half's smallest) do not.
+    if (mantissa != 0) return false;
+    bits = static_cast<uint16_t>(sign | (exponent ? 0x7C00u : 0u));
+    return true;
+  }
+  const int e = static_cast<int>(exponent) - 127;
+  if (e > 15 || e < -24) return false;
+  if (e >= -14) {  // a normal half: the 13 mantissa bits it has no room for must be zero
+    if (mantissa & 0x1FFFu) return false;
+    bits = static_cast<uint16_t>(sign | static_cast<uint32_t>(e + 15) << 10 | mantissa >> 13);
+    return true;
+  }
+  // A subnormal half counts in steps of 2^-24: the significand shifted down, losing nothing.
+  const uint32_t significand = mantissa | 0x800000u;
+  const int shift = -e - 1;
+  if (significand & ((1u << shift) - 1)) return false;
+  bits = static_cast<uint16_t>(sign | significand >> shift);
+  return true;
+}
+
 void SetVertexLayout(GLsizei stride) { SetLayoutOf<GpuVertex>(stride, GL_FLOAT); }
 
 void SetCompactVertexLayout() { SetLayoutOf<CompactVertex>(sizeof(CompactVertex), GL_HALF_FLOAT); }
@@ -169,6 +205,8 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   std::vector<glm::vec3> centres;
   std::map<const rm::Texture*, uint32_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
+  solids.reserve(static_cast<size_t>(mesh.GetFaceCount()));
+  centres.reserve(solids.capacity());
   size_t solidCorners = 0, solidIndices = 0, maxCorners = 0;
   bool compact = true;
   uint32_t ref = 0;

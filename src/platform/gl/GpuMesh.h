@@ -33,6 +33,10 @@ struct CompactVertex {
   uint8_t color[4];
 };
 
+// Whether `f` is exactly a half float (infinities are, NaNs are not); `bits` gets that half float
+// when it is. Far cheaper than converting and comparing back, for the millions of numbers of a map.
+bool ExactHalf(float f, uint16_t& bits);
+
 // Sets up the attribute layout of GpuVertex on the bound VAO and array buffer.
 void SetVertexLayout(GLsizei stride = sizeof(GpuVertex));
 // The same for CompactVertex.

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/packing.hpp>
+
 #include "platform/gl/GlRenderer.h"
+#include "platform/gl/GpuMesh.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/rm/Viewport.h"
 #include "support/GlContext.h"
@@ -652,6 +656,29 @@ TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
 }  // namespace
 
 namespace {
+
+// Every half float read back as a single is found exact with its own bits (glm's conversion is the
+// reference), and the singles on either side of it are not; so are numbers out of range and NaN.
+TEST(ExactHalf, HoldsExactlyTheHalfFloats) {
+  for (uint32_t h = 0; h <= 0xFFFF; ++h) {
+    const float f = glm::unpackHalf1x16(static_cast<uint16_t>(h));
+    if (std::isnan(f)) continue;
+    uint16_t bits = 0;
+    ASSERT_TRUE(gl::ExactHalf(f, bits)) << h;
+    ASSERT_EQ(bits, glm::packHalf1x16(f)) << h;
+    ASSERT_EQ(glm::unpackHalf1x16(bits), f) << h;
+    if (std::isinf(f)) continue;
+    for (float toward : {-INFINITY, INFINITY}) {
+      const float near = std::nextafter(f, toward);
+      EXPECT_FALSE(gl::ExactHalf(near, bits)) << h << " next to " << near;
+    }
+  }
+  uint16_t bits = 0;
+  for (float f : {65520.0f, 1e30f, -131072.0f, std::ldexp(1.0f, -25), std::ldexp(1.0f, -126),
+                  std::ldexp(1.0f, -140), std::nanf("")}) {
+    EXPECT_FALSE(gl::ExactHalf(f, bits)) << f;
+  }
+}
 
 // A mesh whose normals, texture coordinates and glow are all exact half floats goes up in the
 // compact vertex layout, any other in the full one; both draw the same picture.
