@@ -11,14 +11,32 @@
 namespace world {
 
 gFace::gFace(gMap* world)
-    : Texture(std::make_shared<gTexture>()), world_(world), own_(std::make_unique<FaceGeometry>()) {
-  geometry_ = own_.get();
-}
+    : Texture(std::make_shared<gTexture>()),
+      world_(world),
+      geometry_(new FaceGeometry),
+      ownsGeometry_(true) {}
 
 gFace::gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture)
     : Texture(std::move(texture)), world_(world), geometry_(geometry) {}
 
-gFace::~gFace() = default;
+gFace::~gFace() {
+  if (ownsGeometry_) delete geometry_;
+}
+
+gFace::gFace(gFace&& other) noexcept
+    : Texture(std::move(other.Texture)),
+      myParent(other.myParent),
+      world_(other.world_),
+      geometry_(other.geometry_),
+      first_(other.first_),
+      count_(other.count_),
+      drawHandle_(other.drawHandle_),
+      MapFace(other.MapFace),
+      Visible(other.Visible),
+      drawn_(other.drawn_),
+      ownsGeometry_(other.ownsGeometry_) {
+  other.ownsGeometry_ = false;
+}
 
 void gFace::MoveToEnd() {
   auto& points = geometry_->points;

@@ -45,13 +45,12 @@ class gFace {
   // A face of the world's own: its vertices go to `geometry`, its texture object is `texture`.
   gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture);
   ~gFace();
-  gFace(gFace&&) noexcept = default;  // for the world's blocks, which reserve and never move
-  gFace& operator=(gFace&&) noexcept = default;
+  gFace(gFace&& other) noexcept;  // for the world's blocks, which reserve and never move
+  gFace& operator=(gFace&&) = delete;
 
-  gBrush* myParent = nullptr;  // the owning brush; not owned
+  // A big map has a million faces: the fields are ordered so that none is padded.
   std::shared_ptr<gTexture> Texture;
-  bool MapFace = true;
-  bool Visible = false;
+  gBrush* myParent = nullptr;  // the owning brush; not owned
 
   int32_t VertexCount() const { return static_cast<int32_t>(count_); }
   void AddVertex(float X, float Y, float z, float u, float v);
@@ -85,11 +84,17 @@ class gFace {
   void MoveToEnd();
   rm::MeshBuilder* DrawMesh() const;
   gMap* world_;
-  FaceGeometry* geometry_;
-  std::unique_ptr<FaceGeometry> own_;
+  FaceGeometry* geometry_;  // the world's shared one, or the face's own (ownsGeometry_)
   uint32_t first_ = 0, count_ = 0;
-  bool drawn_ = false;
   uint32_t drawHandle_ = 0;  // the polygon's handle in its mesh while drawn
+
+ public:
+  bool MapFace = true;
+  bool Visible = false;
+
+ private:
+  bool drawn_ = false;
+  bool ownsGeometry_ = false;
 };
 
 }  // namespace world

@@ -269,12 +269,13 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   }
   std::vector<glm::vec3>().swap(centres);
 
-  // Batches by texture, then place; the faces keep their order inside a batch.
-  std::vector<uint32_t>& order = idx;
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    const Solid &a = solids[x], &b = solids[y];
-    return a.textureOrder != b.textureOrder ? a.textureOrder < b.textureOrder : a.place < b.place;
+  // Batches by texture, then place; the faces keep their order inside a batch. The solids are
+  // sorted in place (their references rise in mesh order), so no order list sits beside the
+  // driver's buffers while they fill.
+  std::vector<uint32_t>().swap(idx);
+  std::sort(solids.begin(), solids.end(), [](const Solid& a, const Solid& b) {
+    if (a.textureOrder != b.textureOrder) return a.textureOrder < b.textureOrder;
+    return a.place != b.place ? a.place < b.place : a.ref < b.ref;
   });
   // Each polygon's corners go up once and its triangles as a fan of indices into them: a quad
   // costs four vertices instead of six. Indices are 16 bits, counted from the batch's first
@@ -324,8 +325,8 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     indices.clear();
   };
   size_t batchVertices = 0;
-  for (size_t k = 0; k < order.size(); ++k) {
-    const Solid& s = solids[order[k]];
+  for (size_t k = 0; k < solids.size(); ++k) {
+    const Solid& s = solids[k];
     const FaceView face = viewOf(s.ref);
     const int n = face.Count();
     const size_t corners = static_cast<size_t>(n);
@@ -333,8 +334,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
         indices.size() + 3 * (corners - 2) > indices.capacity())
       flush();
     const size_t at = verticesWritten + vertices.size();
-    if (k == 0 || s.textureOrder != solids[order[k - 1]].textureOrder ||
-        s.place != solids[order[k - 1]].place ||
+    if (k == 0 || s.textureOrder != solids[k - 1].textureOrder || s.place != solids[k - 1].place ||
         (indexType_ == GL_UNSIGNED_SHORT && batchVertices + corners > kMaxBatchVertices)) {
       batches_.push_back(Batch{textures[s.textureOrder],
                                static_cast<GLint>(indicesWritten + indices.size()), 0,
