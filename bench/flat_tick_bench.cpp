@@ -6,6 +6,7 @@
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 
 namespace {
@@ -18,9 +19,10 @@ void Busy(flat::frmQuillmere& form) {
 }
 
 void BM_FlatTickModel(benchmark::State& state) {
+  platform::EventPump pump;
   platform::SystemClock clock;
   platform::Random random(7);
-  flat::frmQuillmere form(clock, random);
+  flat::frmQuillmere form(pump, clock, random);
   Busy(form);
   for (auto _ : state) {
     form.Timer1_Timer();
@@ -32,9 +34,10 @@ BENCHMARK(BM_FlatTickModel);
 
 void BM_FlatTickWithDrawing(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  platform::EventPump pump;
   platform::SystemClock clock;
   platform::Random random(7);
-  flat::frmQuillmere form(clock, random);
+  flat::frmQuillmere form(pump, clock, random);
   flat::FlatView view(form);
   Busy(form);
   view.Show();

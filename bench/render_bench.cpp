@@ -13,6 +13,7 @@
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
 #include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "platform/Font.h"
 #include "platform/Surface.h"
 #include "platform/Timer.h"
@@ -193,7 +194,8 @@ struct ScreenWorld {
   std::unique_ptr<WallScene> wall;
   platform::Font font{"Comic Sans MS", 8.25};
   overlay::OverlayScreen screen;
-  platform::Timer fadeTimer;
+  platform::EventPump pump;
+  platform::Timer fadeTimer{pump};
   bool soundEnabled = false;
   std::unique_ptr<sound::gSound> sound;
   // The values the menu would save; nothing is saved here (no database).

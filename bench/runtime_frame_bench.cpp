@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 #include "platform/Timer.h"
 #include "platform/rm/Device.h"
@@ -97,12 +98,14 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   NoOverlays overlays;
   runtime::gControls controls(input, camera, body, overlays, record, nullptr, clock, random);
   // The movement timer as the host window has it: the pump runs its tick when due.
-  platform::Timer nRealTime([&] { brush->AdvanceBrush(); }, 1, true);
-  int64_t now = platform::Timer::SteadyNowMs();
+  platform::EventPump pump;
+  platform::Timer nRealTime(
+      pump, [&] { brush->AdvanceBrush(); }, 1, true);
+  int64_t now = pump.SteadyNowMs();
 
   for (auto _ : state) {
     now += 16;  // one timer period a frame
-    platform::Timer::ServiceAll(now);
+    pump.ServiceTimers(now);
     controls.ReadInput();
     benchmark::DoNotOptimize(brush->Motion->Velocity());
   }

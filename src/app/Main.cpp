@@ -62,7 +62,7 @@ int Dispatch(store::Program& program, const std::string& raw,
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   auto published = app::PublishApplication();
-  flat::RunFlatGame(*program.DB, *program.Clock, program.Random);
+  flat::RunFlatGame(program.Pump, *program.DB, *program.Clock, program.Random);
   return 0;
 }
 

@@ -4,17 +4,14 @@
 
 #include "display/DisplayObjects.h"
 #include "runtime/Game3D.h"
-
-namespace store {
-struct Program;
-}
+#include "store/Program.h"
 
 namespace app {
 
 // The 3D game's own objects: made once the warning is answered, they live until the ending
 // sequence has given the display back. The game goes before the display it draws on.
 struct Game3DObjects {
-  explicit Game3DObjects(store::Program& program) : Game(program, Display) {}
+  explicit Game3DObjects(store::Program& program) : Display(program.Pump), Game(program, Display) {}
   display::DisplayObjects Display;
   runtime::Game3D Game;
 };

@@ -7,7 +7,7 @@
 
 namespace display {
 
-DisplayObjects::DisplayObjects() = default;
+DisplayObjects::DisplayObjects(platform::EventPump& pump) : frmMain(pump) {}
 
 DisplayObjects::~DisplayObjects() = default;
 

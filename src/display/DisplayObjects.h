@@ -21,7 +21,8 @@ namespace display {
 // Members are declared so that destruction drops the scene roots and the device before the
 // window whose context the renderer needs.
 struct DisplayObjects {
-  DisplayObjects();
+  // The host window's timers tick in `pump`.
+  explicit DisplayObjects(platform::EventPump& pump);
   ~DisplayObjects();
   DisplayObjects(const DisplayObjects&) = delete;
   DisplayObjects& operator=(const DisplayObjects&) = delete;

@@ -5,9 +5,9 @@
 
 namespace display {
 
-frmMain::frmMain()
-    : nRealTime({}, 1, false),
-      nFadeMsg({}, 8000, false),
+frmMain::frmMain(platform::EventPump& pump)
+    : nRealTime(pump, {}, 1, false),
+      nFadeMsg(pump, {}, 8000, false),
       font_(std::make_unique<platform::Font>("Comic Sans MS", 8.25)) {}
 
 frmMain::~frmMain() = default;

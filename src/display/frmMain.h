@@ -16,8 +16,8 @@ class frmMain {
   static constexpr int kDesignWidth = 377;
   static constexpr int kDesignHeight = 273;
 
-  // Opens the font and makes the timers (both off); no window yet.
-  frmMain();
+  // Opens the font and makes the timers (both off, ticking in `pump`); no window yet.
+  explicit frmMain(platform::EventPump& pump);
   ~frmMain();
   frmMain(const frmMain&) = delete;
   frmMain& operator=(const frmMain&) = delete;

@@ -8,9 +8,9 @@
 
 namespace flat {
 
-void RunFlatGame(store::clsDBConnection& db, const platform::Clock& clock,
-                 platform::Random& random) {
-  frmQuillmere form(clock, random, platform::FlatWindow::TwipsPerPixelX(),
+void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
+                 const platform::Clock& clock, platform::Random& random) {
+  frmQuillmere form(pump, clock, random, platform::FlatWindow::TwipsPerPixelX(),
                     platform::FlatWindow::TwipsPerPixelY());
   FlatView view(form);
   form.Form_Load(&db);
@@ -18,7 +18,7 @@ void RunFlatGame(store::clsDBConnection& db, const platform::Clock& clock,
   platform::SetDisplayLostHandler([&form] { form.Unload(); });
   view.Show();
   while (!form.Unloaded()) {
-    platform::WaitAndPump();
+    pump.WaitAndPump();
     // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button.
     if (platform::QuitRequested()) form.Unload();
     view.DrawIfDue();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 
 namespace store {
@@ -13,8 +14,9 @@ namespace flat {
 // Shows frmQuillmere. Form_Load runs inside this call, and an error raised while loading
 // reaches the caller (no window loop runs then). Returns when the window has closed (close
 // button, Escape, SIGTERM, SIGINT, SIGHUP or the display going away); Form_Unload has then
-// stored the times through `db`. The round clock reads `clock`; the warps draw from `random`.
-void RunFlatGame(store::clsDBConnection& db, const platform::Clock& clock,
-                 platform::Random& random);
+// stored the times through `db`. The window and the timers are served by `pump`; the round clock
+// reads `clock`; the warps draw from `random`.
+void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
+                 const platform::Clock& clock, platform::Random& random);
 
 }  // namespace flat

@@ -24,7 +24,7 @@ void Copy(const std::vector<const T*>& now, std::vector<T>& drawn) {
 
 FlatView::FlatView(frmQuillmere& form)
     : form_(form),
-      window_(frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth,
+      window_(form.Pump(), frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth,
               frmQuillmere::kDesignClientHeight) {
   window_.OnKeyDown = [this](int key, int shift) { form_.Picture1_KeyDown(key, shift); };
   window_.OnKeyUp = [this](int key, int shift) { form_.Picture1_KeyUp(key, shift); };

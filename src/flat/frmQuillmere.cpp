@@ -57,12 +57,15 @@ int16_t ClampSpeed(double v) {
 
 }  // namespace
 
-frmQuillmere::frmQuillmere(const platform::Clock& clock, platform::Random& random,
-                           int twipsPerPixelX, int twipsPerPixelY)
+frmQuillmere::frmQuillmere(platform::EventPump& pump, const platform::Clock& clock,
+                           platform::Random& random, int twipsPerPixelX, int twipsPerPixelY)
     : TwipsPerPixelX(static_cast<int16_t>(twipsPerPixelX)),
       TwipsPerPixelY(static_cast<int16_t>(twipsPerPixelY)),
-      Timer1([this] { Timer1_Timer(); }, 1, true),
-      Timer2([this] { Timer2_Timer(); }, 5000, false),
+      Timer1(
+          pump, [this] { Timer1_Timer(); }, 1, true),
+      Timer2(
+          pump, [this] { Timer2_Timer(); }, 5000, false),
+      pump_(pump),
       clock_(clock),
       random_(random),
       screenTppX_(static_cast<int16_t>(twipsPerPixelX)),

@@ -59,12 +59,15 @@ inline constexpr const char* kMsgForfeit =
 // key events, resizes and the close in. Measures are twips; angles divide by 57 to get radians.
 class frmQuillmere {
  public:
-  // `clock`: the round clock's "now"; `random`: the warp's draws (both outlive the form).
-  // `twipsPerPixelX/Y` are the screen's, copied in at load.
-  frmQuillmere(const platform::Clock& clock, platform::Random& random, int twipsPerPixelX = 15,
-               int twipsPerPixelY = 15);
+  // `pump`: where the timers tick and the view's window is served; `clock`: the round clock's
+  // "now"; `random`: the warp's draws (all three outlive the form). `twipsPerPixelX/Y` are the
+  // screen's, copied in at load.
+  frmQuillmere(platform::EventPump& pump, const platform::Clock& clock, platform::Random& random,
+               int twipsPerPixelX = 15, int twipsPerPixelY = 15);
   frmQuillmere(const frmQuillmere&) = delete;
   frmQuillmere& operator=(const frmQuillmere&) = delete;
+  // The pump the form's timers tick in; its view's window is served there too.
+  platform::EventPump& Pump() const { return pump_; }
 
   // Window events. Form_Load reads the times through `db` (nullptr: no database, times stay 0).
   // Its errors reach the caller. Form_Resize is given the inner size in twips.
@@ -132,6 +135,7 @@ class frmQuillmere {
 
  private:
   int32_t RandomWarpDistance() const;
+  platform::EventPump& pump_;
   const platform::Clock& clock_;
   platform::Random& random_;
   int16_t screenTppX_, screenTppY_;

@@ -1,7 +1,8 @@
-// SDL event dispatch to registered windows, timer servicing and the quit signal.
+// SDL event dispatch to the pump's windows, timer servicing and the quit signal.
 #include "platform/EventPump.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -15,12 +16,6 @@
 namespace platform {
 
 namespace {
-
-// Process-wide: SDL has one event queue per process; the pump hands its events to every sink.
-std::vector<EventSink*>& Sinks() {
-  static std::vector<EventSink*> sinks;
-  return sinks;
-}
 
 // The longest a sleeping loop leaves bus requests waiting while an object is published.
 constexpr int64_t kBusAnswerMs = 20;
@@ -56,19 +51,42 @@ uint32_t WindowIdOf(const SDL_Event& e) {
   }
 }
 
-void Dispatch(const SDL_Event& e) {
+int64_t RealSteadyNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+EventPump::EventPump(std::function<int64_t()> nowMs) : nowMs_(std::move(nowMs)) {
+  if (!nowMs_) nowMs_ = RealSteadyNowMs;
+}
+
+EventPump::~EventPump() {
+  // What outlives the pump is let go: it hears nothing more and leaves nothing to unregister.
+  for (EventSink* s : sinks_) s->pump_ = nullptr;
+  for (Timer* t : timers_) t->pump_ = nullptr;
+}
+
+int64_t EventPump::SteadyNowMs() const { return nowMs_(); }
+
+EventSink::EventSink(EventPump& pump) : pump_(&pump) { pump.sinks_.push_back(this); }
+
+EventSink::~EventSink() {
+  if (pump_) std::erase(pump_->sinks_, this);
+}
+
+void EventPump::Dispatch(const void* sdlEvent) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
   if (e.type == SDL_QUIT) gQuit = kQuitting;
   uint32_t id = WindowIdOf(e);
-  std::vector<EventSink*> snapshot = Sinks();  // a handler may close its window
+  std::vector<EventSink*> snapshot = sinks_;  // a handler may close its window
   for (EventSink* s : snapshot) {
-    auto& live = Sinks();
-    if (std::find(live.begin(), live.end(), s) == live.end()) continue;
+    if (std::find(sinks_.begin(), sinks_.end(), s) == sinks_.end()) continue;
     // Events without a window (quit, keyboard focus lost) go to every window.
     if (id == 0 || s->SinkWindowId() == id) s->HandleEvent(e);
   }
 }
-
-}  // namespace
 
 bool UnaskedHeadlessVideo() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -103,13 +121,6 @@ void InitVideo(uint32_t flags, const std::string& source) {
         "No display: cannot reach " + named + (why.empty() ? "" : " (" + why + ")"));
 }
 
-void RegisterSink(EventSink* sink) { Sinks().push_back(sink); }
-
-void UnregisterSink(EventSink* sink) {
-  auto& s = Sinks();
-  s.erase(std::remove(s.begin(), s.end(), sink), s.end());
-}
-
 void InstallQuitSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -126,9 +137,7 @@ void RequestQuit() { gQuit = kQuitting; }
 
 void ClearQuit() { gQuit = kNoQuit; }
 
-void PumpMessages() { PumpEvents(); }
-
-void PumpEvents() {
+void EventPump::PumpEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     if (gQuit == kSignalled) {
       // The windows hear of a signal as the desktop's quit.
@@ -138,14 +147,14 @@ void PumpEvents() {
       SDL_PushEvent(&q);
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Dispatch(e);
+    while (SDL_PollEvent(&e)) Dispatch(&e);
   }
-  Timer::ServiceAll(Timer::SteadyNowMs());
+  ServiceTimers(SteadyNowMs());
   ServiceBusObjects();
 }
 
-void WaitAndPump(int maxWaitMs) {
-  int64_t wait = Timer::MsUntilNextDue(Timer::SteadyNowMs());
+void EventPump::WaitAndPump(int maxWaitMs) {
+  int64_t wait = MsUntilNextDue(SteadyNowMs());
   if (wait < 0 || wait > maxWaitMs) wait = maxWaitMs;
   if (wait > kBusAnswerMs && AnyBusObjectPublished()) wait = kBusAnswerMs;
   if (SDL_WasInit(SDL_INIT_EVENTS)) {

@@ -1,20 +1,51 @@
-// The program's window loop: window events and timer ticks are handled only inside these calls.
+// The program's window loop: window events and timer ticks are handled only inside its pumps.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
-// Takes every waiting window event and dispatches it to its window, runs the timers due, then
-// answers the requests waiting for published bus objects (BusObject.h).
-void PumpEvents();
+class EventSink;
+class Timer;
 
-// Sleeps until an event arrives or the next timer is due (at most `maxWaitMs`), then pumps.
-// The flat game's window loop is this call in a loop.
-void WaitAndPump(int maxWaitMs = 100);
+// Owns the lists of windows (event sinks) and timers it serves, and the steady clock the timers
+// count by. The program makes one and hands it to whatever registers with it; a sink or timer
+// that outlives its pump is let go by it and then hears nothing more.
+class EventPump {
+ public:
+  // `nowMs` reads the steady clock in milliseconds; empty: the real one. Tests hand one of their
+  // own to move time by hand instead of sleeping.
+  explicit EventPump(std::function<int64_t()> nowMs = {});
+  ~EventPump();
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
 
-// Handles every waiting window event and due timer tick of the program, then returns (the
-// game's name for PumpEvents).
-void PumpMessages();
+  // Takes every waiting window event and dispatches it to its window, runs the timers due, then
+  // answers the requests waiting for published bus objects (BusObject.h).
+  void PumpEvents();
+  // Sleeps until an event arrives or the next timer is due (at most `maxWaitMs`), then pumps.
+  // The flat game's window loop is this call in a loop.
+  void WaitAndPump(int maxWaitMs = 100);
+  // The game's name for PumpEvents.
+  void PumpMessages() { PumpEvents(); }
+
+  // Milliseconds of the steady clock every timer of this pump counts by.
+  int64_t SteadyNowMs() const;
+  // Runs the tick of every enabled timer that is due at `nowMs`; a timer that fell behind ticks
+  // once, not once per missed period.
+  void ServiceTimers(int64_t nowMs);
+  // Milliseconds until the next timer is due (-1: none enabled). Lets a window loop sleep.
+  int64_t MsUntilNextDue(int64_t nowMs) const;
+
+ private:
+  friend class EventSink;
+  friend class Timer;
+  void Dispatch(const void* sdlEvent);
+  std::function<int64_t()> nowMs_;
+  std::vector<EventSink*> sinks_;
+  std::vector<Timer*> timers_;
+};
 
 // The program's one quit state. True once a quit was asked: RequestQuit (the console's quit, the
 // menu's Exit), SIGINT, SIGTERM, SIGHUP, or the desktop's quit (a window's close button).

@@ -77,7 +77,7 @@ struct FlatWindow::SdlParts {
 
 class FlatWindow::Sink : public EventSink {
  public:
-  explicit Sink(FlatWindow& w) : w_(w) {}
+  Sink(EventPump& pump, FlatWindow& w) : EventSink(pump), w_(w) {}
   uint32_t SinkWindowId() const override { return SDL_GetWindowID(w_.sdl_->window); }
   void HandleEvent(const SDL_Event& e) override {
     switch (e.type) {
@@ -126,9 +126,9 @@ class FlatWindow::Sink : public EventSink {
   FlatWindow& w_;
 };
 
-FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips,
+FlatWindow::FlatWindow(EventPump& pump, const std::string& caption, double clientWidthTwips,
                        double clientHeightTwips)
-    : sink_(std::make_unique<Sink>(*this)), sdl_(std::make_unique<SdlParts>()) {
+    : sdl_(std::make_unique<SdlParts>()) {
   InitVideo(SDL_INIT_VIDEO | SDL_INIT_EVENTS, "FlatWindow");
   InstallQuitSignals();
   width_ = std::max(1, ToPixels(clientWidthTwips, TwipsPerPixelX()));
@@ -149,11 +149,11 @@ FlatWindow::FlatWindow(const std::string& caption, double clientWidthTwips,
     Raise(kErrInvalidCall, "FlatWindow", "Cannot create the window: " + err);
   }
   canvas_.assign(static_cast<size_t>(width_) * height_, 0xFF000000);
-  RegisterSink(sink_.get());
+  sink_ = std::make_unique<Sink>(pump, *this);
 }
 
 FlatWindow::~FlatWindow() {
-  UnregisterSink(sink_.get());
+  sink_.reset();
   fonts_.clear();
   for (auto& [k, t] : sdl_->text) SDL_DestroyTexture(t);
   if (sdl_->canvas) SDL_DestroyTexture(sdl_->canvas);

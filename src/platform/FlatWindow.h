@@ -15,15 +15,17 @@
 
 namespace platform {
 
+class EventPump;
 class Font;
 class FontLibrary;
 
 // Coordinates are twips; the window converts with TwipsPerPixelX/Y. Its events arrive through
-// the program's pump (PumpEvents / WaitAndPump); handlers run there, one at a time.
+// the pump it is made with (PumpEvents / WaitAndPump); handlers run there, one at a time.
 class FlatWindow {
  public:
   // Creates the window hidden, with a client area of the given size in twips.
-  FlatWindow(const std::string& caption, double clientWidthTwips, double clientHeightTwips);
+  FlatWindow(EventPump& pump, const std::string& caption, double clientWidthTwips,
+             double clientHeightTwips);
   ~FlatWindow();
   FlatWindow(const FlatWindow&) = delete;
   FlatWindow& operator=(const FlatWindow&) = delete;

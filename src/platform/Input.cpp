@@ -141,10 +141,9 @@ int Input::KeyCodeOfScancode(int scancode) {
   return 0;
 }
 
-Input::Input(uint32_t windowId) : windowId_(windowId) { RegisterSink(this); }
+Input::Input(EventPump& pump, uint32_t windowId) : EventSink(pump), windowId_(windowId) {}
 
 Input::~Input() {
-  UnregisterSink(this);
   if (acquired_) Unacquire();
 }
 

@@ -37,8 +37,9 @@ struct MouseState {
 
 class Input : public EventSink {
  public:
-  // Follows the keyboard and mouse events of the window `windowId` (0: events of any window).
-  explicit Input(uint32_t windowId = 0);
+  // Follows the keyboard and mouse events of the window `windowId` (0: events of any window)
+  // that `pump` dispatches.
+  explicit Input(EventPump& pump, uint32_t windowId = 0);
   ~Input() override;
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;

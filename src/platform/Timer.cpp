@@ -1,43 +1,22 @@
-// Timer registry serviced from the event pump.
+// Timers counted by their event pump's clock and run from its pumps.
 #include "platform/Timer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
+
+#include "platform/EventPump.h"
 
 namespace platform {
 
-namespace {
-// Process-wide: the one event pump of the process runs every timer that is due.
-std::vector<Timer*>& Registry() {
-  static std::vector<Timer*> timers;
-  return timers;
-}
-}  // namespace
-
-Timer::Timer(std::function<void()> onTick, int intervalMs, bool enabled)
-    : onTick_(std::move(onTick)), interval_(intervalMs) {
-  Registry().push_back(this);
+Timer::Timer(EventPump& pump, std::function<void()> onTick, int intervalMs, bool enabled)
+    : pump_(&pump), onTick_(std::move(onTick)), interval_(intervalMs) {
+  pump.timers_.push_back(this);
   SetEnabled(enabled);
 }
 
 Timer::~Timer() {
-  auto& r = Registry();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (pump_) std::erase(pump_->timers_, this);
 }
-
-namespace {
-// Process-wide: the one steady clock the timers read (benchmarks set their own).
-int64_t (*gSteadyClock)() = nullptr;
-}  // namespace
-
-int64_t Timer::SteadyNowMs() {
-  if (gSteadyClock) return gSteadyClock();
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void Timer::SetSteadyClock(int64_t (*nowMs)()) { gSteadyClock = nowMs; }
 
 int64_t Timer::Period() const {
   // Intervals are rounded up to whole ticks of the desktop timer (1000/64 ms). Kept in
@@ -47,22 +26,25 @@ int64_t Timer::Period() const {
   return ((us + tickUs - 1) / tickUs) * tickUs;
 }
 
+void Timer::Restart() {
+  if (pump_) due_ = pump_->SteadyNowMs() * 1000 + Period();
+}
+
 void Timer::SetEnabled(bool on) {
-  if (on && !enabled_) due_ = SteadyNowMs() * 1000 + Period();
+  if (on && !enabled_) Restart();
   enabled_ = on;
 }
 
 void Timer::SetInterval(int ms) {
   interval_ = ms;
-  if (enabled_) due_ = SteadyNowMs() * 1000 + Period();
+  if (enabled_) Restart();
 }
 
-void Timer::ServiceAll(int64_t nowMs) {
+void EventPump::ServiceTimers(int64_t nowMs) {
   // Copy: a tick may create, destroy or switch timers.
-  std::vector<Timer*> snapshot = Registry();
+  std::vector<Timer*> snapshot = timers_;
   for (Timer* t : snapshot) {
-    auto& r = Registry();
-    if (std::find(r.begin(), r.end(), t) == r.end()) continue;
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
     int64_t nowUs = nowMs * 1000;
     if (!t->enabled_ || t->interval_ <= 0 || nowUs < t->due_) continue;
     t->due_ += t->Period();
@@ -71,9 +53,9 @@ void Timer::ServiceAll(int64_t nowMs) {
   }
 }
 
-int64_t Timer::MsUntilNextDue(int64_t nowMs) {
+int64_t EventPump::MsUntilNextDue(int64_t nowMs) const {
   int64_t best = -1;
-  for (Timer* t : Registry()) {
+  for (const Timer* t : timers_) {
     if (!t->enabled_ || t->interval_ <= 0) continue;
     int64_t d = std::max<int64_t>(0, (t->due_ - nowMs * 1000 + 999) / 1000);
     if (best < 0 || d < best) best = d;

@@ -5,13 +5,18 @@
 
 namespace platform {
 
+class EventPump;
+
 // The desktop's timer rate: no timer ticks more often than this many times a second.
 // It sets the speed of both games (a 1 ms timer ticks 64 times a second).
 inline constexpr int kTimerTicksPerSecond = 64;
 
+// Ticks inside the pumps of the EventPump it was made with, by that pump's clock. A timer that
+// outlives its pump never ticks again.
 class Timer {
  public:
-  explicit Timer(std::function<void()> onTick = {}, int intervalMs = 0, bool enabled = false);
+  explicit Timer(EventPump& pump, std::function<void()> onTick = {}, int intervalMs = 0,
+                 bool enabled = false);
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
@@ -23,18 +28,12 @@ class Timer {
   int Interval() const { return interval_; }
   void SetOnTick(std::function<void()> f) { onTick_ = std::move(f); }
 
-  // Runs the tick of every enabled timer that is due at `nowMs` (milliseconds of a steady clock);
-  // a timer that fell behind ticks once, not once per missed period. Called by the event pump.
-  static void ServiceAll(int64_t nowMs);
-  // Milliseconds until the next timer is due (-1: none enabled). Lets a window loop sleep.
-  static int64_t MsUntilNextDue(int64_t nowMs);
-  // Milliseconds of the steady clock every timer counts by; tests install a clock of their own
-  // (nullptr restores the real one) so that they move time by hand instead of sleeping.
-  static int64_t SteadyNowMs();
-  static void SetSteadyClock(int64_t (*nowMs)());
-
  private:
+  friend class EventPump;
   int64_t Period() const;
+  // Restarts the countdown from the pump's now (nothing to count by once the pump is gone).
+  void Restart();
+  EventPump* pump_;
   std::function<void()> onTick_;
   int interval_;
   bool enabled_ = false;

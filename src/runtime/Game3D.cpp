@@ -59,7 +59,7 @@ void Game3D::UnloadWorld() {
 
 void Game3D::RunMainLoop() {
   while (!platform::QuitRequested()) {
-    platform::PumpMessages();
+    program_.Pump.PumpMessages();
     RenderFrame();
   }
 }
@@ -73,7 +73,7 @@ void Game3D::RenderFrame() {
       UnloadWorld();
       while (DDraw->TestCooperativeLevel() != 0) {
         // Pumping, with a short sleep when nothing happens, until the window is back.
-        platform::WaitAndPump(kLostDisplayWaitMs);
+        program_.Pump.WaitAndPump(kLostDisplayWaitMs);
         // Quitting while away: the session has ended already; the ending sequence finds none.
         if (platform::QuitRequested()) return;
       }

@@ -61,7 +61,8 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   gMap = std::make_unique<world::gMap>(context);
   gConsole = std::make_unique<overlay::gConsole>(screen_);
   consoleOpen_ = true;
-  input_ = std::make_unique<SystemInput>(display_.DDraw ? display_.DDraw->WindowId() : 0);
+  input_ =
+      std::make_unique<SystemInput>(program_.Pump, display_.DDraw ? display_.DDraw->WindowId() : 0);
   gControls =
       std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
                                            program_.DB.get(), *program_.Clock, program_.Random);

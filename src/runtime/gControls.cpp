@@ -15,7 +15,8 @@
 
 namespace runtime {
 
-SystemInput::SystemInput(uint32_t windowId) : keyboardAndMouse_(windowId) {
+SystemInput::SystemInput(platform::EventPump& pump, uint32_t windowId)
+    : keyboardAndMouse_(pump, windowId) {
   keyboardAndMouse_.Acquire();
 }
 

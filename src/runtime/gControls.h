@@ -36,7 +36,8 @@ class InputDevices {
 // the game's alone: the pointer hides and every motion counts).
 class SystemInput : public InputDevices {
  public:
-  explicit SystemInput(uint32_t windowId);
+  // Follows the window `windowId` through the events `pump` dispatches.
+  SystemInput(platform::EventPump& pump, uint32_t windowId);
   ~SystemInput() override;
   void ReadKeyboard(KeyState& state) override;
   platform::MouseState ReadMouse() override;

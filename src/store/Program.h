@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Config.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
@@ -28,6 +29,8 @@ struct Program {
   SettingsRecord Settings;
   // Quillmere.ini beside the executable, read once at start.
   platform::Config Config;
+  // The window loop: the windows and timers of both games register with it and are served by it.
+  platform::EventPump Pump;
   // The one random generator of the run.
   platform::Random Random;
   // What "now" is for every date-time the program reads or stores; tests point it at a fake one.

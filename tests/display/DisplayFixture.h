@@ -8,6 +8,7 @@
 #include "display/DisplayObjects.h"
 #include "display/DisplaySetup.h"
 #include "platform/Config.h"
+#include "platform/EventPump.h"
 #include "store/Settings.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
@@ -30,5 +31,6 @@ class DisplayFixture : public ::testing::Test {
   const platform::Config config{db.Folder() + "Quillmere.ini"};  // none: environment and defaults
   const platform::FakeClock clock;
   store::SettingsRecord settings;
-  display::DisplayObjects display;
+  platform::EventPump pump;
+  display::DisplayObjects display{pump};
 };

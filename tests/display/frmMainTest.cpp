@@ -1,12 +1,14 @@
 // The host window: its caption, font and the two timers as the overlays and the world expect them.
 #include "display/frmMain.h"
+#include "platform/EventPump.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(frmMain, FontCaptionAndTimersAsDesigned) {
-  display::frmMain f;
+  platform::EventPump pump;
+  display::frmMain f(pump);
   EXPECT_EQ(f.Caption(), "Direct3D 1st Person Game");
   EXPECT_EQ(f.Font().RequestedFamily(), "Comic Sans MS");
   EXPECT_DOUBLE_EQ(f.Font().Points(), 8.25);

@@ -4,6 +4,7 @@
 
 #include "flat/frmQuillmere.h"
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "platform/Random.h"
 
 namespace flat {
@@ -24,9 +25,10 @@ class FlatFixture : public ::testing::Test {
     form.Picture1_KeyUp(keyCode, 0);
   }
 
+  platform::EventPump pump;
   platform::FakeClock clock{1'700'000'000};
   platform::Random random{1234};
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
 };
 
 }  // namespace flat

@@ -57,9 +57,10 @@ class FlatDrawTest : public ::testing::Test {
     return n;
   }
 
+  platform::EventPump pump;
   platform::FakeClock clock{1'700'000'000};
   platform::Random random{1};
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   FlatView view{form};
   std::vector<uint32_t> px;
   int w = 0, h = 0;
@@ -141,7 +142,7 @@ TEST_F(FlatDrawTest, ShotDotsStayDrawnUntilErased) {
 
 TEST_F(FlatDrawTest, ResizingTheWindowRecentresTheFigure) {
   view.Window().SetClientSizeTwips(9000, 6000);
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_EQ(form.Picture1.ScaleWidth, 9000);
   form.Timer1_Timer();
   view.Draw();
@@ -175,10 +176,10 @@ TEST_F(FlatDrawTest, KeyAndCloseEventsReachTheForm) {
   key(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP);
   key(SDL_KEYDOWN, SDL_SCANCODE_2, SDLK_2);
   key(SDL_KEYDOWN, SDL_SCANCODE_KP_2, SDLK_KP_2);  // not a game key
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_EQ(form.KeysDown, KeyUp | Key2);
   key(SDL_KEYUP, SDL_SCANCODE_UP, SDLK_UP);
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_EQ(form.KeysDown, Key2);
   EXPECT_FALSE(form.Unloaded());
 
@@ -187,7 +188,7 @@ TEST_F(FlatDrawTest, KeyAndCloseEventsReachTheForm) {
   close.window.windowID = id;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   SDL_PushEvent(&close);
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_TRUE(form.Unloaded());
   EXPECT_FALSE(form.Timer1.Enabled());
 }
@@ -200,13 +201,13 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
     std::function<void(frmQuillmere&, FlatView&)> act;
     bool draws, picturechanges;
   };
-  auto expose = [](frmQuillmere&, FlatView& v) {
+  auto expose = [](frmQuillmere& f, FlatView& v) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = v.Window().WindowId();
     e.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&e);
-    platform::PumpEvents();
+    f.Pump().PumpEvents();
   };
   const Case cases[] = {
       {"idle ticks",
@@ -242,11 +243,12 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
       {"a label hidden", [](frmQuillmere& f, FlatView&) { f.Label1.Visible = false; }, true, true},
       {"exposed", expose, true, false},
   };
+  platform::EventPump pump;
   platform::FakeClock clock{1'700'000'000};
   platform::Random random{1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    frmQuillmere form{clock, random};
+    frmQuillmere form{pump, clock, random};
     FlatView view{form};
     form.Form_Load(nullptr);
     view.Show();

@@ -230,13 +230,13 @@ TEST_F(FlatFixture, Timer2ClearsTheMessageAndSwitchesItselfOff) {
 TEST_F(FlatFixture, TheMessageGoesFiveSecondsAfterTimer2WasSwitchedOnFromOff) {
   form.Timer1.SetEnabled(false);  // only the message timer runs here
   // The timer runs on the steady clock: its start lies between t0 and t1, however slow the machine.
-  const int64_t t0 = platform::Timer::SteadyNowMs();
+  const int64_t t0 = pump.SteadyNowMs();
   form.SetRoundState(RoundPenalty);
-  const int64_t t1 = platform::Timer::SteadyNowMs();
+  const int64_t t1 = pump.SteadyNowMs();
   form.SetRoundState(RoundPitchBlack);  // already on: the countdown goes on from the first
-  platform::Timer::ServiceAll(t0 + 4990);
+  pump.ServiceTimers(t0 + 4990);
   EXPECT_EQ(form.Label4.Caption, kMsgPitchBlack);
-  platform::Timer::ServiceAll(t1 + 5001);
+  pump.ServiceTimers(t1 + 5001);
   EXPECT_EQ(form.Label4.Caption, "");
   EXPECT_FALSE(form.Timer2.Enabled());
 }

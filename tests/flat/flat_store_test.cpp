@@ -37,6 +37,7 @@ class SettingsFile : public support::SchemaDatabase {
 
 class FlatStoreTest : public ::testing::Test {
  protected:
+  platform::EventPump pump;
   platform::FakeClock clock{1'700'000'000};
   platform::Random random{1};
   SettingsFile settings;
@@ -45,7 +46,7 @@ class FlatStoreTest : public ::testing::Test {
 TEST_F(FlatStoreTest, LoadReadsTheTimesAndTheLabelShowsThemOnTheFirstTick) {
   settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 95);
   EXPECT_EQ(form.Score2, 40);
@@ -57,7 +58,7 @@ TEST_F(FlatStoreTest, LoadReadsTheTimesAndTheLabelShowsThemOnTheFirstTick) {
 TEST_F(FlatStoreTest, FractionalTimesRoundHalvesToEven) {
   settings.Exec("UPDATE Settings SET Score1=2.5, Score2=3.5, Score3=-0.5;");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 2);
   EXPECT_EQ(form.Score2, 4);
@@ -68,7 +69,7 @@ TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
   settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
   {
     store::clsDBConnection db(settings.File());
-    frmQuillmere form{clock, random};
+    frmQuillmere form{pump, clock, random};
     form.Form_Load(&db);
     form.Picture1_KeyDown(50, 0);
     form.Timer1_Timer();
@@ -85,7 +86,7 @@ TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
 TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
   settings.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 5);");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   form.Score1 = 7;
   form.Score2 = 8;
@@ -97,7 +98,7 @@ TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
 TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {
   settings.Exec("DELETE FROM Settings;");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 0);
   EXPECT_EQ(form.Score2, 0);
@@ -109,7 +110,7 @@ TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
   int errors = 0;
   store::clsDBConnection db(missing);
   db.DBError = [&](int32_t, const std::string&) { ++errors; };
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 0);
   EXPECT_EQ(form.Score2, 0);
@@ -157,7 +158,7 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
     SCOPED_TRACE(c.name);
     settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
     store::clsDBConnection db(settings.File());
-    frmQuillmere form{clock, random};
+    frmQuillmere form{pump, clock, random};
     HeldDatabase other(settings.File());
     testing::internal::CaptureStderr();
     form.Form_Load(&db);
@@ -182,7 +183,7 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
 TEST_F(FlatStoreTest, AFailedStoreIsReported) {
   settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   form.Score1 = 5;
   HeldDatabase other(settings.File());
@@ -203,7 +204,7 @@ TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {
       "DROP TABLE Settings; CREATE TABLE Settings (ID INTEGER PRIMARY KEY); INSERT INTO Settings "
       "VALUES (1);");
   store::clsDBConnection db(settings.File());
-  frmQuillmere form{clock, random};
+  frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 0);
   form.Unload();

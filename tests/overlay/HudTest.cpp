@@ -5,6 +5,7 @@
 
 #include "OverlayFixture.h"
 #include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "platform/Numbers.h"
 #include "platform/Timer.h"
 
@@ -12,20 +13,17 @@ namespace {
 
 using overlay::gHud;
 
-int64_t gNowMs = 1'000'000;
-int64_t FakeNow() { return gNowMs; }
-
 class HudTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::Timer::SetSteadyClock(&FakeNow); }
-  void TearDown() override { platform::Timer::SetSteadyClock(nullptr); }
   // Moves the fake clock and runs the timers that are due.
   void Advance(int64_t ms) {
-    gNowMs += ms;
-    platform::Timer::ServiceAll(gNowMs);
+    nowMs += ms;
+    pump.ServiceTimers(nowMs);
   }
 
-  platform::Timer nFadeMsg;
+  int64_t nowMs = 1'000'000;
+  platform::EventPump pump{[this] { return nowMs; }};
+  platform::Timer nFadeMsg{pump};
   std::string score = "1st 40(s) - 2nd 3(s) 7(s)";
 };
 

@@ -54,7 +54,8 @@ class MenuTest : public ::testing::Test {
   std::unique_ptr<sound::gSound> sound;
   testfix::SettingsValues settings;
   testfix::TestWorld world;
-  platform::Timer fadeTimer;
+  platform::EventPump pump;
+  platform::Timer fadeTimer{pump};
   overlay::OverlayScreen screen;
   std::unique_ptr<overlay::gHud> hud;
   int16_t screenX = 0, screenY = 0;

@@ -7,6 +7,7 @@
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
 #include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "platform/Timer.h"
 #include "sound/gSound.h"
 
@@ -26,7 +27,8 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   overlay::OverlayScreen screen = testfix::Screen(1024, 768);
   testfix::SettingsValues settings;
   testfix::TestWorld world;
-  platform::Timer fade;
+  platform::EventPump pump;
+  platform::Timer fade(pump);
   int16_t x = 500, y = 350;  // over Easy, below the console
   overlay::gConsole console(screen);
   overlay::gHud hud(screen, fade, [] { return std::string("1st 1(s) - 2nd 2(s) 3(s)"); });

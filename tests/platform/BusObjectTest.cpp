@@ -72,7 +72,7 @@ class PrivateBus : public testing::Test {
       return read(*connection);
     });
     while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-      platform::PumpEvents();
+      pump_.PumpEvents();
     return result.get();
   }
 
@@ -82,6 +82,7 @@ class PrivateBus : public testing::Test {
     return proxy->getProperty(prop).onInterface(kIface);
   }
 
+  platform::EventPump pump_;
   pid_t daemon_ = 0;
   std::string address_;
 };
@@ -211,12 +212,12 @@ TEST_F(PrivateBus, TheBusGoingAwayLeavesThePumpRunning) {
   EXPECT_TRUE(platform::AnyBusObjectPublished());
   StopDaemon();
   for (int i = 0; i < 100 && object->Published(); ++i) {
-    EXPECT_NO_THROW(platform::PumpEvents());
+    EXPECT_NO_THROW(pump_.PumpEvents());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(object->Published());
   EXPECT_FALSE(platform::AnyBusObjectPublished());
-  EXPECT_NO_THROW(platform::WaitAndPump(10));
+  EXPECT_NO_THROW(pump_.WaitAndPump(10));
   object.reset();
 }
 
@@ -238,7 +239,7 @@ TEST(BusObject, WithoutASessionBusNothingIsPublishedOrShown) {
     testing::internal::CaptureStdout();
     std::atomic<int> reads = 0;
     auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
-    platform::PumpEvents();
+    platform::EventPump().PumpEvents();
     std::string said =
         testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_FALSE(object);

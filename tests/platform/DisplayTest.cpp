@@ -86,14 +86,15 @@ TEST(Display, BackBufferBlendsOverThePictureByItsAlpha) {
 }
 
 TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
+  platform::EventPump pump;
   Display d("Direct3D 1st Person Game", 64, 64);
   d.SetDisplayMode(64, 64, false);
   EXPECT_EQ(d.TestCooperativeLevel(), 0);
   d.Hide();
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_EQ(d.TestCooperativeLevel(), Display::kErrNoExclusiveMode);
   d.RestoreAllSurfaces();
-  platform::PumpEvents();
+  pump.PumpEvents();
   EXPECT_EQ(d.TestCooperativeLevel(), 0);
 }
 
@@ -121,9 +122,10 @@ TEST(Display, FrameFitsTheScreenWithItsAspectKept) {
 }
 
 TEST(Display, FullScreenScalesTheFrameIntoTheDesktop) {
+  platform::EventPump pump;
   Display d("Direct3D 1st Person Game", 377, 273);
   d.SetDisplayMode(320, 200, true);
-  platform::PumpEvents();
+  pump.PumpEvents();
   int w = 0, h = 0;
   d.GetDrawableSize(w, h);
   // The window covers the desktop; the game's frame keeps its own size.

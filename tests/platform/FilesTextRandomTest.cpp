@@ -272,11 +272,14 @@ TEST(Vector, Distance3) {
 // The pump is where the 3D game's timers tick: a due timer ticks inside it, a disabled one never.
 TEST(EventPump, PumpMessagesRunsDueTimers) {
   int ticks = 0, quiet = 0;
-  platform::Timer timer([&] { ++ticks; }, 1, true);
-  platform::Timer disabled([&] { ++quiet; }, 1, false);
+  platform::EventPump pump;
+  platform::Timer timer(
+      pump, [&] { ++ticks; }, 1, true);
+  platform::Timer disabled(
+      pump, [&] { ++quiet; }, 1, false);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (ticks == 0 && std::chrono::steady_clock::now() < until) {
-    PumpMessages();
+    pump.PumpMessages();
     if (ticks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(ticks, 1);
@@ -339,7 +342,7 @@ TEST(EventPump, OneQuitState) {
   InstallQuitSignals();
   std::raise(SIGTERM);
   EXPECT_TRUE(QuitRequested());
-  PumpMessages();  // the windows hear of it; the state stays
+  platform::EventPump().PumpMessages();  // the windows hear of it; the state stays
   EXPECT_TRUE(QuitRequested());
   ClearQuit();
   EXPECT_FALSE(QuitRequested());

@@ -6,8 +6,10 @@
 #include <SDL.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/EventPump.h"
+#include "platform/EventSink.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ class InputEvents : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
   static constexpr uint32_t kWindow = 7;
+  platform::EventPump pump;
   void Key(SDL_Scancode sc, bool down, uint32_t window = kWindow) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -86,19 +89,19 @@ class InputEvents : public ::testing::Test {
 };
 
 TEST_F(InputEvents, KeysAreHeldFromDownToUp) {
-  Input in(kWindow);
+  Input in(pump, kWindow);
   in.Acquire();
   std::array<uint8_t, 256> k{};
   Key(SDL_SCANCODE_E, true);
   Key(SDL_SCANCODE_LSHIFT, true);
   Key(SDL_SCANCODE_Q, true, kWindow + 1);  // another window's key
-  platform::PumpEvents();
+  pump.PumpEvents();
   in.GetDeviceStateKeyboard(k);
   EXPECT_EQ(k[18], 0x80);
   EXPECT_EQ(k[42], 0x80);
   EXPECT_EQ(k[16], 0);
   Key(SDL_SCANCODE_E, false);
-  platform::PumpEvents();
+  pump.PumpEvents();
   in.GetDeviceStateKeyboard(k);
   EXPECT_EQ(k[18], 0);
   EXPECT_EQ(k[42], 0x80);
@@ -109,13 +112,13 @@ TEST_F(InputEvents, KeysAreHeldFromDownToUp) {
   lost.window.windowID = kWindow;
   lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&lost);
-  platform::PumpEvents();
+  pump.PumpEvents();
   in.GetDeviceStateKeyboard(k);
   EXPECT_EQ(k[42], 0);
 }
 
 TEST_F(InputEvents, MouseMovementIsSinceTheLastRead) {
-  Input in(kWindow);
+  Input in(pump, kWindow);
   in.Acquire();
   Motion(5, -3);
   Motion(4, 1);
@@ -123,7 +126,7 @@ TEST_F(InputEvents, MouseMovementIsSinceTheLastRead) {
   Wheel(1);
   Button(SDL_BUTTON_LEFT, true);
   Button(SDL_BUTTON_X1, true);
-  platform::PumpEvents();
+  pump.PumpEvents();
   platform::MouseState m = in.GetDeviceStateMouse();
   EXPECT_EQ(m.x, 9);
   EXPECT_EQ(m.y, -2);
@@ -134,7 +137,7 @@ TEST_F(InputEvents, MouseMovementIsSinceTheLastRead) {
   Button(SDL_BUTTON_LEFT, false);
   Button(SDL_BUTTON_RIGHT, true);
   Button(SDL_BUTTON_MIDDLE, true);
-  platform::PumpEvents();
+  pump.PumpEvents();
   m = in.GetDeviceStateMouse();
   EXPECT_EQ(m.x, 0);
   EXPECT_EQ(m.y, 0);
@@ -143,10 +146,10 @@ TEST_F(InputEvents, MouseMovementIsSinceTheLastRead) {
 }
 
 TEST_F(InputEvents, UnacquiredDevicesReadNothing) {
-  Input in(kWindow);
+  Input in(pump, kWindow);
   Key(SDL_SCANCODE_SPACE, true);
   Motion(10, 10);
-  platform::PumpEvents();
+  pump.PumpEvents();
   std::array<uint8_t, 256> k{};
   k.fill(1);
   in.GetDeviceStateKeyboard(k);
@@ -156,6 +159,64 @@ TEST_F(InputEvents, UnacquiredDevicesReadNothing) {
   EXPECT_EQ(in.GetDeviceStateMouse().x, 0);  // movement before acquiring does not count
   in.GetDeviceStateKeyboard(k);
   EXPECT_EQ(k[57], 0x80);
+}
+
+// A window's events reach the sinks of the pump that takes them from the queue, and no other.
+TEST_F(InputEvents, APumpDispatchesOnlyToItsOwnSinks) {
+  platform::EventPump other;
+  Input mine(pump, kWindow), theirs(other, kWindow);
+  mine.Acquire();
+  theirs.Acquire();
+  Key(SDL_SCANCODE_E, true);
+  pump.PumpEvents();
+  std::array<uint8_t, 256> k{};
+  mine.GetDeviceStateKeyboard(k);
+  EXPECT_EQ(k[18], 0x80);
+  theirs.GetDeviceStateKeyboard(k);
+  EXPECT_EQ(k[18], 0);
+  other.PumpEvents();  // the event was taken already
+  theirs.GetDeviceStateKeyboard(k);
+  EXPECT_EQ(k[18], 0);
+}
+
+// The pump goes first: what it served is let go and can still be used and destroyed.
+TEST_F(InputEvents, ASinkThatOutlivesItsPumpHearsNothingMore) {
+  auto gone = std::make_unique<platform::EventPump>();
+  auto in = std::make_unique<Input>(*gone, kWindow);
+  in->Acquire();
+  gone.reset();
+  Key(SDL_SCANCODE_E, true);
+  pump.PumpEvents();
+  std::array<uint8_t, 256> k{};
+  in->GetDeviceStateKeyboard(k);
+  EXPECT_EQ(k[18], 0);
+  in.reset();
+}
+
+// A handler may close another window while an event is being dispatched: the closed one is not
+// called again, however the list changed.
+TEST_F(InputEvents, ASinkClosedDuringDispatchIsNotCalled) {
+  struct Closer : platform::EventSink {
+    Closer(platform::EventPump& p, std::unique_ptr<platform::EventSink>& v)
+        : EventSink(p), victim(v) {}
+    uint32_t SinkWindowId() const override { return kWindow; }
+    void HandleEvent(const SDL_Event&) override { victim.reset(); }
+    std::unique_ptr<platform::EventSink>& victim;
+  };
+  struct Counter : platform::EventSink {
+    Counter(platform::EventPump& p, int& n) : EventSink(p), calls(n) {}
+    uint32_t SinkWindowId() const override { return kWindow; }
+    void HandleEvent(const SDL_Event&) override { ++calls; }
+    int& calls;
+  };
+  int calls = 0;
+  std::unique_ptr<platform::EventSink> victim;
+  Closer closer(pump, victim);
+  victim = std::make_unique<Counter>(pump, calls);  // after the closer in the pump's list
+  Key(SDL_SCANCODE_E, true);
+  pump.PumpEvents();
+  EXPECT_FALSE(victim);
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class RuntimeFixture : public ::testing::Test {
   std::filesystem::path dbFile = db.File();
   platform::FakeClock clock{1'750'000'000};
   store::Program program;
-  display::DisplayObjects display;
+  display::DisplayObjects display{program.Pump};
   runtime::Game3D game{program, display};
 };
 

@@ -121,6 +121,7 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
   platform::Timer killer(
+      program.Pump,
       [&] {
         if (++ticks == 3) std::raise(SIGTERM);
       },
@@ -142,6 +143,7 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
   int ticks = 0;
   bool forced = false;
   platform::Timer guard(
+      program.Pump,
       [&] {
         if (++ticks == 64) forced = true;
         platform::RequestQuit();
@@ -163,7 +165,8 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
 
   // Set from inside the loop (as the console's quit does): the loop ends after that frame.
   platform::ClearQuit();
-  platform::Timer quit([] { platform::RequestQuit(); }, 30, true);
+  platform::Timer quit(
+      program.Pump, [] { platform::RequestQuit(); }, 30, true);
   game.RunMainLoop();
   EXPECT_TRUE(platform::QuitRequested());
   EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0u);
@@ -178,6 +181,7 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   std::string downTimeWhileAway;
   int ticks = 0;
   platform::Timer comeBack(
+      program.Pump,
       [&] {
         if (++ticks < 3) return;
         sessionEndedWhileAway = !game.SessionRunning() && !game.CurrentSession();
@@ -200,7 +204,8 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
   display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   display.DDraw->Hide();
-  platform::Timer interrupt([] { std::raise(SIGINT); }, 1, true);
+  platform::Timer interrupt(
+      program.Pump, [] { std::raise(SIGINT); }, 1, true);
   game.RenderFrame();
   interrupt.SetEnabled(false);
   EXPECT_TRUE(platform::QuitRequested());
@@ -437,7 +442,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   game.LoadWorld();
   Play();
   Key(display, SDL_SCANCODE_2, true);
-  platform::PumpMessages();
+  program.Pump.PumpMessages();
   game.RenderFrame();
   EXPECT_EQ(program.Settings.RoundState, 2);
   EXPECT_EQ(program.Settings.SakeTime, platform::FormatDateTime(clock.Now()));
@@ -447,7 +452,7 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   Key(display, SDL_SCANCODE_2, false);
   // The console key opens the console, which then takes the keys.
   Key(display, SDL_SCANCODE_GRAVE, true);
-  platform::PumpMessages();
+  program.Pump.PumpMessages();
   game.RenderFrame();
   EXPECT_TRUE(Current().gConsole->Visible());
 }
@@ -468,6 +473,7 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   display.DDraw->Hide();
   int ticks = 0;
   platform::Timer comeBack(
+      program.Pump,
       [&] {
         if (++ticks == 3) display.DDraw->Show();
       },
@@ -494,7 +500,7 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   program.Settings.RoundState = 3;
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
   Key(display, SDL_SCANCODE_0, true);
-  platform::PumpMessages();
+  program.Pump.PumpMessages();
   game.RenderFrame();
   EXPECT_EQ(program.Settings.RoundState, 0);
   world::Vector at;
@@ -514,7 +520,7 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   program.Settings.RoundState = 2;
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
   Key(display, SDL_SCANCODE_ESCAPE, true);
-  platform::PumpMessages();
+  program.Pump.PumpMessages();
   game.RenderFrame();
   EXPECT_TRUE(Current().gMenu->Visible);
   EXPECT_EQ(Column("GainMode"), "2");
