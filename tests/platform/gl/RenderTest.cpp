@@ -358,6 +358,54 @@ TEST_F(RenderTest, FacesAreSingleSided) {
   ExpectColor(target->Pixel(44, 32), {0, 0, 0}, 0);
 }
 
+// The depth buffer holds no stencil: faces crossing each other and faces in one plane come out
+// as they do over 24 bits of depth beside a stencil, pixel for pixel.
+TEST_F(RenderTest, DepthWithoutStencilDecidesLikeDepthBesideStencil) {
+  auto tilted = [](float zLeft, float zRight, rm::Color colour) {
+    auto f = rm::Face::Create();
+    f->AddVertex(-2, 2, zLeft);
+    f->AddVertex(2, 2, zRight);
+    f->AddVertex(2, -2, zRight);
+    f->AddVertex(-2, -2, zLeft);
+    f->SetColor(colour);
+    return f;
+  };
+  AddMesh({tilted(4, 6, rm::CreateColorRGB(1, 0, 0)), tilted(6, 4, rm::CreateColorRGB(0, 1, 0)),
+           tilted(4, 6, rm::CreateColorRGB(0, 0, 1))},
+          rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  Draw();
+  const std::vector<uint32_t> plain = target->ReadPixels();
+
+  GLuint colour = 0, depth = 0, fbo = 0;
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
+  viewport->Clear(rm::Viewport::kClearAll, scene.get());
+  viewport->Render(*scene);
+  std::vector<uint32_t> stencilled(plain.size());
+  glReadPixels(0, 0, kSize, kSize, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, stencilled.data());
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteRenderbuffers(1, &colour);
+  // Rows of the read-back run bottom to top.
+  for (int y = 0; y < kSize / 2; ++y)
+    std::swap_ranges(stencilled.begin() + y * kSize, stencilled.begin() + (y + 1) * kSize,
+                     stencilled.end() - (y + 1) * kSize);
+
+  // Both crossing faces show, the one in front on each side, and the later one of the same plane.
+  EXPECT_EQ(plain[32 * kSize + 16], 0xFF0000FFu);
+  EXPECT_EQ(plain[32 * kSize + 48], 0xFF00FF00u);
+  EXPECT_TRUE(plain == stencilled);
+}
+
 TEST_F(RenderTest, BackClippingDistanceHidesFarFaces) {
   AddMesh({Square(-50, -50, 50, 50, 150)}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
   Draw();
