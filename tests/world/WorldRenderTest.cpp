@@ -102,9 +102,10 @@ TEST_F(WorldRender, FogOfTheWorldBlockSwallowsTheWallNearTheFogDistance) {
 }
 
 // The shipped city from the start, along a street, from the park corner and looking back: leaving
-// out what the camera cannot see and drawing the rest nearest first gives the picture that
-// drawing everything gives, pixel for pixel.
-TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
+// out what the camera cannot see, drawing the rest nearest first and each draw with the shader
+// made for it gives the picture that drawing everything with the one general shader gives, pixel
+// for pixel.
+TEST_F(WorldRender, CullingAndShaderVariantsKeepTheShippedCitysPictureExactly) {
   viewport.reset();
   map->UnloadObject();
   map.reset();
@@ -130,10 +131,12 @@ TEST_F(WorldRender, CullingKeepsTheShippedCitysPictureExactly) {
     frame->SetPosition(nullptr, p.x, p.y, p.z);
     frame->SetOrientation(nullptr, {std::sin(p.turn), 0, std::cos(p.turn)}, {0, 1, 0});
     renderer->SetCulling(false);
+    renderer->SetShaderVariants(false);
     Draw();
     const std::vector<uint32_t> all = target->ReadPixels();
     EXPECT_EQ(renderer->LastStats().batchesCulled, 0);
     renderer->SetCulling(true);
+    renderer->SetShaderVariants(true);
     Draw();
     culled += renderer->LastStats().batchesCulled;
     const std::vector<uint32_t> seen = target->ReadPixels();

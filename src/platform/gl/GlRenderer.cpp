@@ -98,7 +98,11 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+// The fragment shader comes in variants, each with only what its draws need: a software
+// rasteriser runs every instruction for every pixel. HOLES: the texture has keyed texels (the
+// others have alpha 1 at every level, where dividing by it and the test change nothing). SHADE:
+// 0 picks Gouraud or flat by uniform, 1 Gouraud, 2 flat.
+const char* const kFragmentShader = R"(
 in vec4 vColor;
 flat in vec4 vFlatColor;
 in vec2 vUV;
@@ -108,12 +112,22 @@ uniform bool uGouraud;
 uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
+#if SHADE == 0
   vec4 c = uGouraud ? vColor : vFlatColor;
+#elif SHADE == 1
+  vec4 c = vColor;
+#else
+  vec4 c = vFlatColor;
+#endif
   vec4 t = texture(uTexture, vUV);
+#if HOLES
   // Keyed texels are stored black with alpha 0: below half they are holes, and dividing by
   // alpha undoes the darkening that filtering brings to the edge of a hole.
   if (t.a < 0.5) discard;
   vec3 rgb = c.rgb * (t.rgb / t.a);
+#else
+  vec3 rgb = c.rgb * t.rgb;
+#endif
   outColor = vec4(mix(uFogColor, rgb, vFog), c.a);
 }
 )";
@@ -153,30 +167,8 @@ struct SortedTriangle {
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  program_ = std::make_unique<ShaderProgram>(kVertexShader, kFragmentShader);
-  ShaderProgram& p = *program_;
-  loc_.model = p.Uniform("uModel");
-  loc_.normalMat = p.Uniform("uNormalMat");
-  loc_.view = p.Uniform("uView");
-  loc_.proj = p.Uniform("uProj");
-  loc_.lighting = p.Uniform("uLighting");
-  loc_.cullLines = p.Uniform("uCullLines");
-  loc_.cameraPos = p.Uniform("uCameraPos");
-  loc_.lightCount = p.Uniform("uLightCount");
-  loc_.fogMode = p.Uniform("uFogMode");
-  loc_.fog = p.Uniform("uFog");
-  loc_.texture = p.Uniform("uTexture");
-  loc_.gouraud = p.Uniform("uGouraud");
-  loc_.fogColor = p.Uniform("uFogColor");
-  for (int i = 0; i < kMaxLights; ++i) {
-    const std::string k = "[" + std::to_string(i) + "]";
-    loc_.lightType[i] = p.Uniform("uLightType" + k);
-    loc_.lightColor[i] = p.Uniform("uLightColor" + k);
-    loc_.lightPos[i] = p.Uniform("uLightPos" + k);
-    loc_.lightDir[i] = p.Uniform("uLightDir" + k);
-    loc_.lightAtten[i] = p.Uniform("uLightAtten" + k);
-    loc_.lightCone[i] = p.Uniform("uLightCone" + k);
-  }
+  // The variant most draws use is made now; the others when a draw first needs them.
+  MakeVariant(kShadeGouraud);
   depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
   depthModel_ = depthProgram_->Uniform("uModel");
   depthView_ = depthProgram_->Uniform("uView");
@@ -306,6 +298,76 @@ void GlRenderer::Prune() {
   std::erase_if(textures_, [](const auto& kv) { return kv.second.owner.expired(); });
 }
 
+GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
+  Variant& v = variants_[static_cast<size_t>(key)];
+  const int shading = key & kShadeGeneral;
+  const int shade = shading == kShadeGeneral ? 0 : shading == kShadeFlat ? 2 : 1;
+  std::string fragment = "#version 330 core\n#define HOLES ";
+  fragment += key & kHoles ? '1' : '0';
+  fragment += "\n#define SHADE ";
+  fragment += shade == 0 ? '0' : shade == 1 ? '1' : '2';
+  fragment += '\n';
+  fragment += kFragmentShader;
+  v.program = std::make_unique<ShaderProgram>(kVertexShader, fragment.c_str());
+  ShaderProgram& p = *v.program;
+  Locations& loc = v.loc;
+  loc.model = p.Uniform("uModel");
+  loc.normalMat = p.Uniform("uNormalMat");
+  loc.view = p.Uniform("uView");
+  loc.proj = p.Uniform("uProj");
+  loc.lighting = p.Uniform("uLighting");
+  loc.cullLines = p.Uniform("uCullLines");
+  loc.cameraPos = p.Uniform("uCameraPos");
+  loc.lightCount = p.Uniform("uLightCount");
+  loc.fogMode = p.Uniform("uFogMode");
+  loc.fog = p.Uniform("uFog");
+  loc.texture = p.Uniform("uTexture");
+  loc.gouraud = p.Uniform("uGouraud");
+  loc.fogColor = p.Uniform("uFogColor");
+  for (int i = 0; i < kMaxLights; ++i) {
+    std::string k = "[";
+    k += std::to_string(i);
+    k += ']';
+    loc.lightType[i] = p.Uniform("uLightType" + k);
+    loc.lightColor[i] = p.Uniform("uLightColor" + k);
+    loc.lightPos[i] = p.Uniform("uLightPos" + k);
+    loc.lightDir[i] = p.Uniform("uLightDir" + k);
+    loc.lightAtten[i] = p.Uniform("uLightAtten" + k);
+    loc.lightCone[i] = p.Uniform("uLightCone" + k);
+  }
+  v.frame = 0;
+  return v;
+}
+
+int GlRenderer::VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality) {
+  if (!variantsOn_) return kShadeGeneral | kHoles;
+  return (HasHoles(texture) ? kHoles : 0) |
+         ((quality & rm::kShadeMask) == rm::kShadeFlat ? kShadeFlat : kShadeGouraud);
+}
+
+GlRenderer::Variant& GlRenderer::UseVariant(int key) {
+  Variant& v = variants_[static_cast<size_t>(key)];
+  if (!v.program) MakeVariant(key);
+  if (&v != active_) {
+    v.program->Use();
+    active_ = &v;
+    activeInstance_ = nullptr;
+  }
+  if (v.frame != frameSerial_) {
+    // What every draw of this frame shares, sent to a variant when the frame first uses it.
+    const Locations& loc = v.loc;
+    glUniformMatrix4fv(loc.view, 1, GL_FALSE, glm::value_ptr(view_));
+    glUniformMatrix4fv(loc.proj, 1, GL_FALSE, glm::value_ptr(proj_));
+    glUniform1i(loc.texture, 0);
+    glUniform1i(loc.cullLines, 0);
+    glUniform3fv(loc.cameraPos, 1, glm::value_ptr(eye_));
+    SetLightUniforms(loc);
+    SetFogUniforms(loc, *scene_);
+    v.frame = frameSerial_;
+  }
+  return v;
+}
+
 void GlRenderer::CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld) {
   const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
   for (int i = 0; i < frame.GetLightCount(); ++i)
@@ -333,8 +395,8 @@ void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWo
     CollectMeshes(*frame.GetChild(i), world, mask, deviceQuality);
 }
 
-void GlRenderer::SetLightUniforms() {
-  glUniform1i(loc_.lightCount, static_cast<GLint>(lights_.size()));
+void GlRenderer::SetLightUniforms(const Locations& loc) {
+  glUniform1i(loc.lightCount, static_cast<GLint>(lights_.size()));
   for (size_t i = 0; i < lights_.size(); ++i) {
     const rm::Light& l = *lights_[i].light;
     const glm::mat4& w = lights_[i].world;
@@ -345,39 +407,42 @@ void GlRenderer::SetLightUniforms() {
     const rm::Vector c = l.GetColor();
     const float range =
         std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
-    glUniform1i(loc_.lightType[i], static_cast<int>(l.GetType()));
-    glUniform3f(loc_.lightColor[i], c.x, c.y, c.z);
-    glUniform3fv(loc_.lightPos[i], 1, glm::value_ptr(pos));
-    glUniform3fv(loc_.lightDir[i], 1, glm::value_ptr(dir));
-    glUniform4f(loc_.lightAtten[i], l.GetConstantAttenuation(), l.GetLinearAttenuation(),
+    glUniform1i(loc.lightType[i], static_cast<int>(l.GetType()));
+    glUniform3f(loc.lightColor[i], c.x, c.y, c.z);
+    glUniform3fv(loc.lightPos[i], 1, glm::value_ptr(pos));
+    glUniform3fv(loc.lightDir[i], 1, glm::value_ptr(dir));
+    glUniform4f(loc.lightAtten[i], l.GetConstantAttenuation(), l.GetLinearAttenuation(),
                 l.GetQuadraticAttenuation(), range);
-    glUniform2f(loc_.lightCone[i], std::cos(l.GetUmbra() / 2),
+    glUniform2f(loc.lightCone[i], std::cos(l.GetUmbra() / 2),
                 std::cos(std::max(l.GetPenumbra(), l.GetUmbra()) / 2));
   }
 }
 
-void GlRenderer::SetFogUniforms(const rm::Frame& scene) {
+void GlRenderer::SetFogUniforms(const Locations& loc, const rm::Frame& scene) {
   float start, end, density;
   scene.GetSceneFogParams(start, end, density);
   const int mode = scene.GetSceneFogEnable() ? scene.GetSceneFogMode() : -1;
-  glUniform1i(loc_.fogMode, mode);
-  glUniform3f(loc_.fog, start, end, density);
+  glUniform1i(loc.fogMode, mode);
+  glUniform3f(loc.fog, start, end, density);
   const rm::Color fc = scene.GetSceneFogColor();
-  glUniform3f(loc_.fogColor, rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
+  glUniform3f(loc.fogColor, rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
 }
 
-void GlRenderer::UseInstance(const Instance& inst) {
-  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(inst.world));
+void GlRenderer::UseInstance(const Instance& inst, int key) {
+  const Locations& loc = UseVariant(key).loc;
+  if (activeInstance_ == &inst) return;
+  activeInstance_ = &inst;
+  glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(inst.world));
   const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
-  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+  glUniformMatrix3fv(loc.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
   glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
-  glUniform1i(loc_.lighting, (inst.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
-  glUniform1i(loc_.gouraud, (inst.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
-  glBindVertexArray(inst.mesh->TriangleVao());
+  glUniform1i(loc.lighting, (inst.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
+  glUniform1i(loc.gouraud, (inst.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
 }
 
 void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality) {
   const GLenum prim = (inst.quality & rm::kFillMask) == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
+  UseInstance(inst, VariantFor(b.texture, inst.quality));
   BindTexture(b.texture, textureQuality);
   const GpuMesh& mesh = *inst.mesh;
   glDrawElementsBaseVertex(prim, b.count, mesh.IndexType(), mesh.IndexOffset(b), b.baseVertex);
@@ -390,17 +455,19 @@ void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int te
 
 void GlRenderer::DrawWire(const Instance& inst) {
   // Wire frame: the polygon edges in the faces' own colour, no texture, no lighting.
-  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(inst.world));
+  const Locations& loc = UseVariant(variantsOn_ ? kShadeFlat : kShadeGeneral | kHoles).loc;
+  activeInstance_ = nullptr;  // the uniforms below are the wire frame's own
+  glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(inst.world));
   const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
-  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+  glUniformMatrix3fv(loc.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
   glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
-  glUniform1i(loc_.lighting, 0);
-  glUniform1i(loc_.gouraud, 0);
-  glUniform1i(loc_.cullLines, 1);
+  glUniform1i(loc.lighting, 0);
+  glUniform1i(loc.gouraud, 0);
+  glUniform1i(loc.cullLines, 1);
   glBindTexture(GL_TEXTURE_2D, white_->Id());
   glBindVertexArray(inst.mesh->LineVao());
   glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
-  glUniform1i(loc_.cullLines, 0);
+  glUniform1i(loc.cullLines, 0);
   ++stats_.drawCalls;
 }
 
@@ -409,7 +476,7 @@ void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
     DrawWire(inst);
     return;
   }
-  UseInstance(inst);
+  glBindVertexArray(inst.mesh->TriangleVao());
   for (const auto& b : inst.mesh->Batches()) DrawBatch(inst, b, textureQuality);
 }
 
@@ -472,7 +539,7 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
                              mesh.IndexOffset(*it->batch), it->batch->baseVertex);
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  program_->Use();
+  active_ = nullptr;
 }
 
 void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
@@ -537,8 +604,6 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   glBindVertexArray(streamVao_);
   const glm::mat4 id(1.0f);
   const glm::mat3 id3(1.0f);
-  glUniformMatrix4fv(loc_.model, 1, GL_FALSE, glm::value_ptr(id));
-  glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, glm::value_ptr(id3));
   const bool blend = renderMode & rm::Device::kBlendedTransparency;
   if (blend) {
     glEnable(GL_BLEND);
@@ -546,8 +611,12 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
     glDepthMask(GL_FALSE);
   }
   for (const Run& r : runs_) {
-    glUniform1i(loc_.lighting, (r.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
-    glUniform1i(loc_.gouraud, (r.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+    const Locations& loc = UseVariant(VariantFor(r.texture, r.quality)).loc;
+    activeInstance_ = nullptr;  // the stream is in world space, under no instance's matrices
+    glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(id));
+    glUniformMatrix3fv(loc.normalMat, 1, GL_FALSE, glm::value_ptr(id3));
+    glUniform1i(loc.lighting, (r.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
+    glUniform1i(loc.gouraud, (r.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
     BindTexture(r.texture, textureQuality);
     glDrawArrays(GL_TRIANGLES, r.first, r.count);
     ++stats_.drawCalls;
@@ -579,7 +648,8 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   CollectMeshes(scene, glm::mat4(1.0f), rootMask, device.GetQuality());
 
   view_ = ViewMatrix(viewport);
-  const glm::mat4 proj = ProjectionMatrix(viewport);
+  proj_ = ProjectionMatrix(viewport);
+  const glm::mat4& proj = proj_;
   glViewport(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(),
              viewport.GetWidth(), viewport.GetHeight());
   glEnable(GL_DEPTH_TEST);
@@ -596,16 +666,13 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   else
     glDisable(GL_DITHER);
 
-  program_->Use();
-  glUniformMatrix4fv(loc_.view, 1, GL_FALSE, glm::value_ptr(view_));
-  glUniformMatrix4fv(loc_.proj, 1, GL_FALSE, glm::value_ptr(proj));
-  glUniform1i(loc_.texture, 0);
-  glUniform1i(loc_.cullLines, 0);
-  const glm::vec3 eye(viewport.GetCamera()->GetWorldMatrix()[3]);
-  glUniform3fv(loc_.cameraPos, 1, glm::value_ptr(eye));
+  // The variants take this frame's shared uniforms when they are first used in it.
+  ++frameSerial_;
+  active_ = nullptr;
+  activeInstance_ = nullptr;
+  eye_ = glm::vec3(viewport.GetCamera()->GetWorldMatrix()[3]);
+  scene_ = &scene;
   glActiveTexture(GL_TEXTURE0);
-  SetLightUniforms();
-  SetFogUniforms(scene);
 
   const int tq = device.GetTextureQuality();
   draws_.clear();
@@ -621,7 +688,7 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
         current = nullptr;
         continue;
       }
-      if (it.inst != current) UseInstance(*(current = it.inst));
+      if (it.inst != current) glBindVertexArray((current = it.inst)->mesh->TriangleVao());
       DrawBatch(*it.inst, *it.batch, tq);
     }
   }
@@ -631,6 +698,9 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glUseProgram(0);
+  active_ = nullptr;
+  activeInstance_ = nullptr;
+  scene_ = nullptr;
   if (++frameCounter_ % 64 == 0) Prune();
 }
 

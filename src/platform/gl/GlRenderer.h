@@ -1,5 +1,6 @@
 // Draws a scene graph with OpenGL 3.3 into the bound framebuffer.
 #pragma once
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,9 @@ class GlRenderer : public rm::DeviceBackend {
   void SetCulling(bool on) { culling_ = on; }
   // Off: no depth-only pass before the full one.
   void SetDepthPrepass(bool on) { depthPrepass_ = on; }
+  // Off: every draw uses the one shader that handles holes and both shadings by itself, instead
+  // of the variant made for its texture and shading (tests compare the two pictures).
+  void SetShaderVariants(bool on) { variantsOn_ = on; }
 
   // The opaque draws of the last Render, in order (benchmarks replay them with bare GL calls:
   // glDrawElementsBaseVertex(primitive, count, indexType, indices, baseVertex) on the vao).
@@ -74,10 +78,11 @@ class GlRenderer : public rm::DeviceBackend {
   const std::vector<DrawRecord>& LastDraws() const { return draws_; }
 
   // The uploaded form of a mesh, uploading it when needed. The benchmark draws these
-  // buffers by hand with Program() to measure what the renderer itself costs.
+  // buffers by hand with Program() to measure what the renderer itself costs: the shader of
+  // textures without holes in Gouraud shading, with the uniforms the last frame gave it.
   GpuMesh& Upload(const std::shared_ptr<rm::MeshBuilder>& mesh);
   GLuint TextureId(const std::shared_ptr<rm::Texture>& texture);
-  ShaderProgram& Program() { return *program_; }
+  ShaderProgram& Program() { return *variants_[kShadeGouraud].program; }
 
  private:
   struct MeshEntry {
@@ -126,6 +131,13 @@ class GlRenderer : public rm::DeviceBackend {
     int quality;
     bool operator==(const TransparentKey&) const = default;
   };
+  // The keys of the shader variants: holes or none, and the shading.
+  enum : int { kHoles = 1, kShadeGouraud = 2, kShadeFlat = 4, kShadeGeneral = 6 };
+  struct Variant {
+    std::unique_ptr<ShaderProgram> program;
+    Locations loc{};
+    uint64_t frame = 0;  // the frame whose shared uniforms it holds
+  };
   struct LightInfo {
     const rm::Light* light;
     glm::mat4 world;
@@ -134,11 +146,16 @@ class GlRenderer : public rm::DeviceBackend {
   void CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld);
   void CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
                      int deviceQuality);
-  void SetLightUniforms();
-  void SetFogUniforms(const rm::Frame& scene);
+  Variant& MakeVariant(int key);
+  int VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality);
+  // Makes the variant current, with this frame's shared uniforms.
+  Variant& UseVariant(int key);
+  void SetLightUniforms(const Locations& loc);
+  void SetFogUniforms(const Locations& loc, const rm::Frame& scene);
   void DrawOpaque(const Instance& inst, int textureQuality);
   void DrawWire(const Instance& inst);
-  void UseInstance(const Instance& inst);
+  // The variant current with the instance's matrices, lighting and shading.
+  void UseInstance(const Instance& inst, int key);
   void CollectVisible(const glm::mat4& viewProj);
   void DrawDepthPrepass(const glm::mat4& proj);
   bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
@@ -147,8 +164,12 @@ class GlRenderer : public rm::DeviceBackend {
   void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
   void Prune();
 
-  std::unique_ptr<ShaderProgram> program_;
-  Locations loc_{};
+  std::array<Variant, 8> variants_;
+  bool variantsOn_ = true;
+  Variant* active_ = nullptr;
+  const Instance* activeInstance_ = nullptr;  // whose uniforms the current variant holds
+  uint64_t frameSerial_ = 0;
+  const rm::Frame* scene_ = nullptr;  // while a frame is drawn
   bool culling_ = true;
   bool depthPrepass_ = true;
   std::unique_ptr<ShaderProgram> depthProgram_;
@@ -167,7 +188,8 @@ class GlRenderer : public rm::DeviceBackend {
   std::unordered_map<const rm::Texture*, TextureEntry> textures_;
   std::vector<LightInfo> lights_;
   std::vector<Instance> instances_;
-  glm::mat4 view_{1.0f};
+  glm::mat4 view_{1.0f}, proj_{1.0f};
+  glm::vec3 eye_{0.0f};
   Stats stats_;
   int frameCounter_ = 0;
 };

@@ -728,6 +728,57 @@ TEST(ExactHalf, HoldsExactlyTheHalfFloats) {
   }
 }
 
+// Each draw uses a shader made for its texture (holes or none) and its shading; the one shader
+// that decides both per draw gives the same picture: keyed and plain textures, Gouraud and flat,
+// lit and fogged, solid, transparent and wire frame.
+TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
+  const auto keyed = rm::Texture::Create(
+      rm::Image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFF3080C0, 0xFFFF00FF}, true, 0x00FF00FF});
+  const auto checker = Checker();
+  AddLight(rm::LightType::Ambient, 0.3f, 0.3f, 0.3f);
+  AddLight(rm::LightType::Point, 0.9f, 0.8f, 0.7f, {-1, 2, 2});
+  scene->SetSceneFogEnable(true);
+  scene->SetSceneFogParams(3, 9, 0);
+  scene->SetSceneFogColor(rm::CreateColorRGB(0.2f, 0.4f, 0.1f));
+  device->SetTextureQuality(5);
+  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  auto faces = [&](float x, const std::shared_ptr<rm::Texture>& front,
+                   const std::shared_ptr<rm::Texture>& back) {
+    auto near = Square(x, -3, x + 2, 3, 4);
+    near->SetTexture(front);
+    near->SetTextureCoordinates(1, 3, 0);
+    near->SetTextureCoordinates(2, 3, 5);
+    near->SetTextureCoordinates(3, 0, 5);
+    auto far = Square(x - 1, -4, x + 3, 4, 8);
+    far->SetTexture(back);
+    far->SetColor(rm::CreateColorRGB(0.9f, 0.5f, 0.2f));
+    return std::pair{near, far};
+  };
+  const int lit = rm::kFillSolid + rm::kLightOn;
+  auto [a, b] = faces(-4, keyed, checker);
+  AddMesh({a, b}, lit + rm::kShadeGouraud);
+  auto [c, d] = faces(-1, keyed, nullptr);
+  AddMesh({c, d}, lit + rm::kShadeFlat);
+  auto [e, f] = faces(2, checker, keyed);
+  e->SetColor(rm::CreateColorRGBA(1, 1, 1, 0.5f));
+  AddMesh({e, f}, lit + rm::kShadeGouraud);
+  AddMesh({Square(-1, 2, 1, 3, 3)}, rm::kFillWireframe + rm::kLightOff + rm::kShadeGouraud);
+
+  std::vector<std::vector<uint32_t>> pictures;
+  for (bool variants : {false, true}) {
+    renderer->SetShaderVariants(variants);
+    Draw();
+    pictures.push_back(target->ReadPixels());
+  }
+  std::vector<uint32_t> colours = pictures[0];
+  std::sort(colours.begin(), colours.end());
+  EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 40)
+      << "the scene draws its faces in many shades";
+  size_t differing = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+  EXPECT_EQ(differing, 0u);
+}
+
 // A mesh whose normals, texture coordinates and glow are all exact half floats goes up in the
 // compact vertex layout, any other in the full one; both draw the same picture.
 TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
