@@ -112,12 +112,15 @@ std::shared_ptr<gMesh> gMap::CreateMesh() {
   return meshes_.back();
 }
 
+std::shared_ptr<gTexture> gMap::NewTexture() {
+  if (!textureStore_) textureStore_ = std::make_shared<TextureStore>();
+  return std::shared_ptr<gTexture>(textureStore_, &textureStore_->textures.Make());
+}
+
 std::shared_ptr<gFace> gMap::NewFace() {
   if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
-  if (!textureStore_) textureStore_ = std::make_shared<TextureStore>();
-  std::shared_ptr<gTexture> texture(textureStore_, &textureStore_->textures.Make());
-  return std::shared_ptr<gFace>(
-      faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
+  return std::shared_ptr<gFace>(faceStore_,
+                                &faceStore_->faces.Make(this, &faceStore_->geometry, NewTexture()));
 }
 
 void gMap::ReserveFaces(size_t faces, size_t vertices) {
@@ -135,6 +138,15 @@ void gMap::ReserveFaces(size_t faces, size_t vertices) {
 
 std::shared_ptr<gFace> gMap::CreateFace() {
   auto f = NewFace();
+  f->MapFace = true;
+  faces_.push_back(f);
+  return f;
+}
+
+std::shared_ptr<gFace> gMap::CreateFace(std::shared_ptr<gTexture> texture) {
+  if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
+  std::shared_ptr<gFace> f(
+      faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
   f->MapFace = true;
   faces_.push_back(f);
   return f;

@@ -17,6 +17,7 @@ class gBrush;
 class gFace;
 class gLight;
 class gMesh;
+class gTexture;
 class SessionLinks;
 struct WorldContext;
 
@@ -38,9 +39,14 @@ class gMap {
   std::shared_ptr<gMesh> CreateMesh();
   // A loose face with MapFace true.
   std::shared_ptr<gFace> CreateFace();
+  // The same, on a texture object that other faces of this world already use (the map reader's
+  // later faces of one name): no texture object of its own.
+  std::shared_ptr<gFace> CreateFace(std::shared_ptr<gTexture> texture);
   // A face of this world that no collection holds yet (gBrush::CreateFace takes it): its vertices
   // go to the world's shared geometry, and it and its texture object come from blocks of many.
   std::shared_ptr<gFace> NewFace();
+  // A texture object from the world's blocks.
+  std::shared_ptr<gTexture> NewTexture();
   // Room for about that many more faces and vertices (the map reader's guess from a text's size):
   // room never used costs address space, not memory.
   void ReserveFaces(size_t faces, size_t vertices);

@@ -35,9 +35,11 @@ void gTexture::SetFileNameAs(const WorldContext& context, const std::string& nam
   width_ = same.width_;
   height_ = same.height_;
   sizeValid_ = same.sizeValid_;
-  if (!sizeValid_) {
-    context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
-  }
+  WarnIfInvalid(context, name);
+}
+
+void gTexture::WarnIfInvalid(const WorldContext& context, const std::string& name) const {
+  if (!sizeValid_) context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
 }
 
 void gTexture::SetFileName(const WorldContext& context, const std::string& name) {
@@ -68,9 +70,7 @@ void gTexture::SetFileName(const WorldContext& context, const std::string& name)
   width_ = static_cast<int16_t>(w);
   height_ = static_cast<int16_t>(h);
   sizeValid_ = ValidSize(w) && ValidSize(h);
-  if (!sizeValid_) {
-    context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
-  }
+  WarnIfInvalid(context, name);
 }
 
 }  // namespace world

@@ -30,6 +30,9 @@ class gTexture {
   // without touching the disk, and the same warning.
   void SetFileNameAs(const WorldContext& context, const std::string& name, const gTexture& same);
   const std::string& FileName() const;
+  // The size warning for `name` when this object's size is invalid: what setting the name gives
+  // on the console, for a face that uses this object without setting it again.
+  void WarnIfInvalid(const WorldContext& context, const std::string& name) const;
 
   bool Transparent() const { return transparent_; }  // name began with "{"; nothing reads it
   int16_t Width() const { return width_; }

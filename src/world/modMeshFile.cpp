@@ -200,13 +200,21 @@ struct Reader {
   MapView& view;
   const std::string& fileName;
 
-  // The texture objects already set to each name in this text, to copy from.
+  // Per texture name in this text: the first texture object set to it, to copy from, and the
+  // object that the world's own faces of that name share from their second one on. The first
+  // such face keeps an object of its own, as it may be the one that creates the cached texture
+  // and so holds its material; every later one is loaded from the cache, which sets nothing but
+  // the platform texture, the same for all of them.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  std::unordered_map<std::string, std::shared_ptr<world::gTexture>, NameHash, std::equal_to<>>
-      textures;
+  struct Named {
+    std::shared_ptr<world::gTexture> first;
+    bool worldFace = false;  // a world face of this name has been made
+    std::shared_ptr<world::gTexture> shared;
+  };
+  std::unordered_map<std::string, Named, NameHash, std::equal_to<>> textures;
 
   Kind block = Kind::None;
   // Brush blocks: the brush (none in a map brush block), the sub-block depth and its kind.
@@ -262,16 +270,22 @@ struct Reader {
         face = nullptr;
         return;
       }
-      auto made = brush ? brush->CreateFace() : map.CreateFace();
-      face = made.get();
       auto it = textures.find(name);
-      if (it != textures.end()) {
-        face->Texture->SetFileNameAs(map.Context(), it->first, *it->second);
+      if (it == textures.end()) {
+        auto made = brush ? brush->CreateFace() : map.CreateFace();
+        face = made.get();
+        it = textures.emplace(std::string(name), Named{made->Texture, false, nullptr}).first;
+        face->Texture->SetFileName(map.Context(), it->first);
+      } else if (brush || !it->second.worldFace || !it->second.shared) {
+        auto made = brush ? brush->CreateFace() : map.CreateFace();
+        face = made.get();
+        face->Texture->SetFileNameAs(map.Context(), it->first, *it->second.first);
+        if (!brush && it->second.worldFace) it->second.shared = made->Texture;
       } else {
-        const std::string named(name);
-        face->Texture->SetFileName(map.Context(), named);
-        textures.emplace(named, face->Texture);
+        face = map.CreateFace(it->second.shared).get();
+        face->Texture->WarnIfInvalid(map.Context(), it->first);
       }
+      if (!brush) it->second.worldFace = true;
     } else if (Is(key, "vertex", "v")) {
       if (!face) return;
       Args args(line);

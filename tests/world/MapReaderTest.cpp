@@ -201,6 +201,38 @@ TEST_F(MapReader, FacesOfOneTextureShareItsPathButEachGetsItsOwnWarning) {
                                                "Warning!! Invalid Texture Size: odd"}));
 }
 
+// Many faces of one name, loaded: whichever texture objects they get, every face warns, only the
+// first face to reach the cache holds a material, and the polygons draw as that rule says. A brush
+// face of the name comes first in the text but loads after the world's faces.
+TEST_F(MapReader, ManyFacesOfOneNameWarnEachAndOnlyTheFirstLoadedHasAMaterial) {
+  gMap map(ctx);
+  Parse(map, {"brush", "{",     "face",   "{",     "t odd",  "v 0 0 0 0 0", "}",     "}",
+              "m",     "{",     "face",   "{",     "t wall", "v 0 0 0 0 0", "t odd", "v 0 0 0 0 0",
+              "t odd", "t odd", "t wall", "t odd", "t wall", "t wall",      "}",     "}"});
+  ASSERT_EQ(map.Faces().size(), 8u);
+  ASSERT_EQ(map.Brushes().size(), 1u);
+  EXPECT_EQ(console, std::vector<std::string>(5, "Warning!! Invalid Texture Size: odd"));
+  map.LoadObject();
+  const auto brushFace = map.Brushes()[0]->Faces.at(0);
+  // The world's faces load first: its first "wall" and first "odd" face create the cache entries.
+  for (size_t i = 0; i < map.Faces().size(); ++i) {
+    const auto& face = *map.Faces()[i];
+    const bool creator = i == 0 || i == 1;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(face.Texture->Direct3DMaterial != nullptr, creator);
+    EXPECT_EQ(face.Texture->Surface != nullptr, creator);
+    ASSERT_TRUE(face.Texture->Direct3DTexture);
+    EXPECT_EQ(face.DrawFace()->GetMaterial(), face.Texture->Direct3DMaterial);
+    EXPECT_EQ(face.Texture->Direct3DTexture,
+              map.Faces()[i == 1 || i == 2 || i == 3 || i == 5 ? 1 : 0]->Texture->Direct3DTexture);
+  }
+  EXPECT_FALSE(brushFace->Texture->Direct3DMaterial);
+  EXPECT_EQ(brushFace->Texture->Direct3DTexture, map.Faces()[1]->Texture->Direct3DTexture);
+  EXPECT_EQ(brushFace->Texture->Width(), 24);
+  EXPECT_EQ(map.Faces()[7]->Texture->FileName(), map.Faces()[0]->Texture->FileName());
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 2);
+}
+
 TEST_F(MapReader, MeshLinesFillTheMeshWithPathsUnderTheirFolders) {
   gMap map(ctx);
   Parse(map, {"mesh", "{", "filename lamp", "origin 20 0 30", "scale 1 2 3", "rotate 0 90 0", "}",
