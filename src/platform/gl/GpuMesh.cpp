@@ -45,6 +45,17 @@ class FaceView {
   const std::shared_ptr<rm::Texture>& Texture() const {
     return face_ ? face_->GetTexture() : Look().texture;
   }
+  // A flat polygon's points in order; none for a Face object.
+  const rm::MeshBuilder::FlatPoint* FlatPoints() const {
+    return face_ ? nullptr : flat_->Points(handle_);
+  }
+  // Whether a vertex has a normal of its own (only Face objects' can).
+  bool VertexNormals() const {
+    if (!face_) return false;
+    for (int i = 0; i < Count(); ++i)
+      if (face_->HasVertexNormal(i)) return true;
+    return false;
+  }
 
  private:
   const rm::MeshBuilder::FlatPoint& Point(int i) const { return flat_->Points(handle_)[i]; }
@@ -94,16 +105,28 @@ uint16_t Half(float f) {
   return bits;
 }
 
-// Whether the polygon's vertices lose nothing as CompactVertex.
-bool FitsCompact(const FaceView& face, const rm::Vector& faceNormal) {
-  auto exact = [](const rm::Vector& v) {
-    return ExactHalf(v.x) && ExactHalf(v.y) && ExactHalf(v.z);
-  };
-  if (const auto& m = face.Material(); m && !exact(m->GetEmissive())) return false;
+bool ExactHalves(const rm::Vector& v) { return ExactHalf(v.x) && ExactHalf(v.y) && ExactHalf(v.z); }
+
+// Whether the polygon's vertices lose nothing as CompactVertex. `lastMaterial` remembers the
+// material whose glow was found exact last, as a mesh's polygons share a few materials.
+bool FitsCompact(const FaceView& face, const rm::Vector& faceNormal,
+                 const rm::Material*& lastMaterial) {
+  if (const auto& m = face.Material(); m && m.get() != lastMaterial) {
+    if (!ExactHalves(m->GetEmissive())) return false;
+    lastMaterial = m.get();
+  }
+  const bool ownNormals = face.VertexNormals();
+  if (!ownNormals && !ExactHalves(faceNormal)) return false;
+  if (const rm::MeshBuilder::FlatPoint* p = face.FlatPoints()) {
+    for (int i = 0; i < face.Count(); ++i)
+      if (!ExactHalf(p[i].u) || !ExactHalf(p[i].v)) return false;
+    return true;
+  }
   for (int i = 0; i < face.Count(); ++i) {
     float u = 0, t = 0;
     face.Uv(i, u, t);
-    if (!ExactHalf(u) || !ExactHalf(t) || !exact(face.VertexNormal(i, faceNormal))) return false;
+    if (!ExactHalf(u) || !ExactHalf(t)) return false;
+    if (ownNormals && !ExactHalves(face.VertexNormal(i, faceNormal))) return false;
   }
   return true;
 }
@@ -209,7 +232,11 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   centres.reserve(solids.capacity());
   size_t solidCorners = 0, solidIndices = 0, maxCorners = 0;
   bool compact = true;
+  const rm::Material* exactGlow = nullptr;
   uint32_t ref = 0;
+  // Polygons come in runs of one texture: the last one's order is the likely one.
+  const rm::Texture* lastTexture = nullptr;
+  uint32_t lastOrder = 0;
   ForEachFace(mesh, [&](const FaceView& face) {
     const uint32_t faceRef = ref++;
     const int n = face.Count();
@@ -222,16 +249,20 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
                                         face.Texture()});
       return;
     }
-    auto [it, fresh] =
-        textureOrder.try_emplace(face.Texture().get(), static_cast<uint32_t>(textures.size()));
-    if (fresh) textures.push_back(face.Texture());
+    if (textures.empty() || face.Texture().get() != lastTexture) {
+      auto [it, fresh] =
+          textureOrder.try_emplace(face.Texture().get(), static_cast<uint32_t>(textures.size()));
+      if (fresh) textures.push_back(face.Texture());
+      lastTexture = face.Texture().get();
+      lastOrder = it->second;
+    }
     glm::vec3 c(0.0f);
     for (int i = 0; i < n; ++i) {
       const rm::Vector p = face.Position(i);
       c += glm::vec3(p.x, p.y, p.z);
     }
-    if (compact) compact = FitsCompact(face, normal);
-    solids.push_back({faceRef, it->second});
+    if (compact) compact = FitsCompact(face, normal, exactGlow);
+    solids.push_back({faceRef, lastOrder});
     centres.push_back(c / static_cast<float>(n));
     solidCorners += static_cast<size_t>(n);
     solidIndices += 3 * static_cast<size_t>(n - 2);
@@ -269,14 +300,23 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   }
   std::vector<glm::vec3>().swap(centres);
 
-  // Batches by texture, then place; the faces keep their order inside a batch. The solids are
-  // sorted in place (their references rise in mesh order), so no order list sits beside the
-  // driver's buffers while they fill.
+  // Batches by texture, then place; the faces keep their order inside a batch. The solids are in
+  // mesh order, so two stable counting passes (by place, then by texture) order them without a
+  // comparison sort; the copy goes before the driver's buffers exist.
   std::vector<uint32_t>().swap(idx);
-  std::sort(solids.begin(), solids.end(), [](const Solid& a, const Solid& b) {
-    if (a.textureOrder != b.textureOrder) return a.textureOrder < b.textureOrder;
-    return a.place != b.place ? a.place < b.place : a.ref < b.ref;
-  });
+  {
+    std::vector<Solid> sorted(solids.size());
+    auto countInto = [](const std::vector<Solid>& from, std::vector<Solid>& to, size_t keys,
+                        auto key) {
+      std::vector<size_t> start(keys + 1, 0);
+      for (const Solid& s : from) ++start[key(s) + 1];
+      for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+      for (const Solid& s : from) to[start[key(s)]++] = s;
+    };
+    countInto(solids, sorted, places, [](const Solid& s) { return size_t{s.place}; });
+    countInto(sorted, solids, textures.size(),
+              [](const Solid& s) { return size_t{s.textureOrder}; });
+  }
   // Each polygon's corners go up once and its triangles as a fan of indices into them: a quad
   // costs four vertices instead of six. Indices are 16 bits, counted from the batch's first
   // vertex, unless a single polygon has more corners than that can count.
@@ -294,35 +334,46 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(solidIndices * indexSize), nullptr,
                usage);
   // The buffers are filled in pieces: a big map's whole vertex list never sits in memory beside
-  // the driver's copy of it.
+  // the driver's copy of it. Only the staging of the chosen vertex and index formats is used.
   constexpr size_t kPiece = 16384;
   std::vector<GpuVertex> vertices;
+  std::vector<CompactVertex> compactVertices;
   std::vector<uint32_t> indices;
   std::vector<uint16_t> shortIndices;
-  std::vector<CompactVertex> compactVertices;
-  vertices.reserve(std::min(solidCorners, kPiece));
-  indices.reserve(std::min(solidIndices, 3 * kPiece));
+  const size_t pieceVertices = std::min(solidCorners, kPiece);
+  const size_t pieceIndices = std::min(solidIndices, 3 * kPiece);
+  if (compact) {
+    compactVertices.reserve(pieceVertices);
+  } else {
+    vertices.reserve(pieceVertices);
+  }
+  if (indexType_ == GL_UNSIGNED_SHORT) {
+    shortIndices.reserve(pieceIndices);
+  } else {
+    indices.reserve(pieceIndices);
+  }
+  auto staged = [&] { return compact ? compactVertices.size() : vertices.size(); };
+  auto stagedIndices = [&] {
+    return indexType_ == GL_UNSIGNED_SHORT ? shortIndices.size() : indices.size();
+  };
   size_t verticesWritten = 0, indicesWritten = 0;
   auto flush = [&] {
-    const void* vertexData = vertices.data();
-    if (compact) {
-      compactVertices.clear();
-      for (const GpuVertex& v : vertices) compactVertices.push_back(ToCompact(v));
-      vertexData = compactVertices.data();
-    }
+    const size_t count = staged(), indexCount = stagedIndices();
+    const void* vertexData =
+        compact ? static_cast<const void*>(compactVertices.data()) : vertices.data();
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(verticesWritten) * stride_,
-                    static_cast<GLsizeiptr>(vertices.size()) * stride_, vertexData);
-    const void* data = indices.data();
-    if (indexType_ == GL_UNSIGNED_SHORT) {
-      shortIndices.assign(indices.begin(), indices.end());
-      data = shortIndices.data();
-    }
+                    static_cast<GLsizeiptr>(count) * stride_, vertexData);
+    const void* data = indexType_ == GL_UNSIGNED_SHORT
+                           ? static_cast<const void*>(shortIndices.data())
+                           : indices.data();
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indicesWritten * indexSize),
-                    static_cast<GLsizeiptr>(indices.size() * indexSize), data);
-    verticesWritten += vertices.size();
-    indicesWritten += indices.size();
+                    static_cast<GLsizeiptr>(indexCount * indexSize), data);
+    verticesWritten += count;
+    indicesWritten += indexCount;
     vertices.clear();
+    compactVertices.clear();
     indices.clear();
+    shortIndices.clear();
   };
   size_t batchVertices = 0;
   for (size_t k = 0; k < solids.size(); ++k) {
@@ -330,33 +381,65 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     const FaceView face = viewOf(s.ref);
     const int n = face.Count();
     const size_t corners = static_cast<size_t>(n);
-    if (vertices.size() + corners > vertices.capacity() ||
-        indices.size() + 3 * (corners - 2) > indices.capacity())
+    if (staged() + corners > pieceVertices || stagedIndices() + 3 * (corners - 2) > pieceIndices)
       flush();
-    const size_t at = verticesWritten + vertices.size();
+    const size_t at = verticesWritten + staged();
     if (k == 0 || s.textureOrder != solids[k - 1].textureOrder || s.place != solids[k - 1].place ||
         (indexType_ == GL_UNSIGNED_SHORT && batchVertices + corners > kMaxBatchVertices)) {
       batches_.push_back(Batch{textures[s.textureOrder],
-                               static_cast<GLint>(indicesWritten + indices.size()), 0,
+                               static_cast<GLint>(indicesWritten + stagedIndices()), 0,
                                static_cast<GLint>(at), glm::vec3(std::numeric_limits<float>::max()),
                                glm::vec3(-std::numeric_limits<float>::max())});
       batchVertices = 0;
     }
     Batch& batch = batches_.back();
     const rm::Vector normal = face.Normal();
-    const auto base = static_cast<uint32_t>(batchVertices);
-    for (int i = 0; i < n; ++i) vertices.push_back(MakeVertex(face, i, normal));
-    for (uint32_t i = 1; i + 1 < corners; ++i)
-      for (uint32_t c : {0u, i, i + 1}) indices.push_back(base + c);
-    batchVertices += corners;
+    // What the corners share (normal, colour, glow) is made once per polygon; a Face object's
+    // corners with normals of their own set theirs.
+    GpuVertex v = MakeVertex(face, 0, normal);
+    const bool ownNormals = face.VertexNormals();
+    CompactVertex cv{};
+    if (compact) cv = ToCompact(v);
+    const rm::MeshBuilder::FlatPoint* flat = face.FlatPoints();
     for (int i = 0; i < n; ++i) {
-      const rm::Vector p = face.Position(i);
+      rm::Vector p;
+      float u = 0, t = 0;
+      if (flat) {
+        p = {flat[i].x, flat[i].y, flat[i].z};
+        u = flat[i].u;
+        t = flat[i].v;
+      } else {
+        p = face.Position(i);
+        face.Uv(i, u, t);
+      }
+      const rm::Vector vn = ownNormals ? face.VertexNormal(i, normal) : normal;
+      if (compact) {
+        cv.position[0] = p.x, cv.position[1] = p.y, cv.position[2] = p.z;
+        cv.uv[0] = Half(u), cv.uv[1] = Half(t);
+        if (ownNormals)
+          cv.normal[0] = Half(vn.x), cv.normal[1] = Half(vn.y), cv.normal[2] = Half(vn.z);
+        compactVertices.push_back(cv);
+      } else {
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        v.uv[0] = u, v.uv[1] = t;
+        v.normal[0] = vn.x, v.normal[1] = vn.y, v.normal[2] = vn.z;
+        vertices.push_back(v);
+      }
       batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
       batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
     }
-    batch.count = static_cast<GLsizei>(indicesWritten + indices.size()) - batch.first;
+    const auto base = static_cast<uint32_t>(batchVertices);
+    for (uint32_t i = 1; i + 1 < corners; ++i) {
+      if (indexType_ == GL_UNSIGNED_SHORT) {
+        for (uint32_t c : {0u, i, i + 1}) shortIndices.push_back(static_cast<uint16_t>(base + c));
+      } else {
+        for (uint32_t c : {0u, i, i + 1}) indices.push_back(base + c);
+      }
+    }
+    batchVertices += corners;
+    batch.count = static_cast<GLsizei>(indicesWritten + stagedIndices()) - batch.first;
   }
-  if (!vertices.empty()) flush();
+  if (staged() > 0) flush();
   indexCount_ = static_cast<GLsizei>(indicesWritten);
   if (compact) {
     SetCompactVertexLayout();
