@@ -93,15 +93,42 @@ GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) 
   return v;
 }
 
+// gl::ExactHalf, inlined into the per-vertex loops below.
+inline bool HalfBits(float f, uint16_t& bits) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  const uint32_t sign = (u >> 16) & 0x8000u, exponent = (u >> 23) & 0xFFu, mantissa = u & 0x7FFFFFu;
+  if (exponent == 0xFF || exponent == 0) {
+    // Infinities and zeros carry over; NaNs and the float's own subnormals (far below the
+    // half's smallest) do not.
+    if (mantissa != 0) return false;
+    bits = static_cast<uint16_t>(sign | (exponent ? 0x7C00u : 0u));
+    return true;
+  }
+  const int e = static_cast<int>(exponent) - 127;
+  if (e > 15 || e < -24) return false;
+  if (e >= -14) {  // a normal half: the 13 mantissa bits it has no room for must be zero
+    if (mantissa & 0x1FFFu) return false;
+    bits = static_cast<uint16_t>(sign | static_cast<uint32_t>(e + 15) << 10 | mantissa >> 13);
+    return true;
+  }
+  // A subnormal half counts in steps of 2^-24: the significand shifted down, losing nothing.
+  const uint32_t significand = mantissa | 0x800000u;
+  const int shift = -e - 1;
+  if (significand & ((1u << shift) - 1)) return false;
+  bits = static_cast<uint16_t>(sign | significand >> shift);
+  return true;
+}
+
 bool ExactHalf(float f) {
   uint16_t bits = 0;
-  return gl::ExactHalf(f, bits);
+  return HalfBits(f, bits);
 }
 
 // The half float of a number known to be exact as one.
 uint16_t Half(float f) {
   uint16_t bits = 0;
-  gl::ExactHalf(f, bits);
+  HalfBits(f, bits);
   return bits;
 }
 
@@ -181,31 +208,7 @@ void SetLayoutOf(GLsizei stride, GLenum smallFloats) {
 
 }  // namespace
 
-bool ExactHalf(float f, uint16_t& bits) {
-  uint32_t u = 0;
-  std::memcpy(&u, &f, sizeof u);
-  const uint32_t sign = (u >> 16) & 0x8000u, exponent = (u >> 23) & 0xFFu, mantissa = u & 0x7FFFFFu;
-  if (exponent == 0xFF || exponent == 0) {
-    // Infinities and zeros carry over; NaNs and the float's own subnormals (far below the
-    // half's smallest) do not.
-    if (mantissa != 0) return false;
-    bits = static_cast<uint16_t>(sign | (exponent ? 0x7C00u : 0u));
-    return true;
-  }
-  const int e = static_cast<int>(exponent) - 127;
-  if (e > 15 || e < -24) return false;
-  if (e >= -14) {  // a normal half: the 13 mantissa bits it has no room for must be zero
-    if (mantissa & 0x1FFFu) return false;
-    bits = static_cast<uint16_t>(sign | static_cast<uint32_t>(e + 15) << 10 | mantissa >> 13);
-    return true;
-  }
-  // A subnormal half counts in steps of 2^-24: the significand shifted down, losing nothing.
-  const uint32_t significand = mantissa | 0x800000u;
-  const int shift = -e - 1;
-  if (significand & ((1u << shift) - 1)) return false;
-  bits = static_cast<uint16_t>(sign | significand >> shift);
-  return true;
-}
+bool ExactHalf(float f, uint16_t& bits) { return HalfBits(f, bits); }
 
 void SetVertexLayout(GLsizei stride) { SetLayoutOf<GpuVertex>(stride, GL_FLOAT); }
 
@@ -225,7 +228,13 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
                              : FaceView(&mesh.Flat(), ref - faceObjects);
   };
   std::vector<Solid> solids;
-  std::vector<glm::vec3> centres;
+  // A solid's centre and its number, side by side: the places are found by partitioning these in
+  // place, which reads them in order instead of through a list of numbers.
+  struct Centre {
+    glm::vec3 at;
+    uint32_t solid;
+  };
+  std::vector<Centre> centres;
   std::map<const rm::Texture*, uint32_t> textureOrder;
   std::vector<std::shared_ptr<rm::Texture>> textures;
   solids.reserve(static_cast<size_t>(mesh.GetFaceCount()));
@@ -263,7 +272,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     }
     if (compact) compact = FitsCompact(face, normal, exactGlow);
     solids.push_back({faceRef, lastOrder});
-    centres.push_back(c / static_cast<float>(n));
+    centres.push_back({c / static_cast<float>(n), static_cast<uint32_t>(solids.size() - 1)});
     solidCorners += static_cast<size_t>(n);
     solidIndices += 3 * static_cast<size_t>(n - 2);
     maxCorners = std::max(maxCorners, static_cast<size_t>(n));
@@ -271,39 +280,36 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
 
   // Places: the faces' centres split at the median of the longest side until a part is small.
   const size_t perPlace = std::max(kFacesPerPlace, (solids.size() + kMaxPlaces - 1) / kMaxPlaces);
-  std::vector<uint32_t> idx(solids.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint32_t>(i);
   uint32_t places = 0;
-  std::vector<std::pair<size_t, size_t>> todo{{0, idx.size()}};
+  std::vector<std::pair<size_t, size_t>> todo{{0, centres.size()}};
   while (!todo.empty()) {
     auto [b, e] = todo.back();
     todo.pop_back();
     if (e - b <= perPlace) {
-      for (size_t i = b; i < e; ++i) solids[idx[i]].place = places;
+      for (size_t i = b; i < e; ++i) solids[centres[i].solid].place = places;
       ++places;
       continue;
     }
     glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (size_t i = b; i < e; ++i) {
-      lo = glm::min(lo, centres[idx[i]]);
-      hi = glm::max(hi, centres[idx[i]]);
+      lo = glm::min(lo, centres[i].at);
+      hi = glm::max(hi, centres[i].at);
     }
     const glm::vec3 ext = hi - lo;
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const size_t mid = b + (e - b) / 2;
-    std::nth_element(idx.begin() + static_cast<std::ptrdiff_t>(b),
-                     idx.begin() + static_cast<std::ptrdiff_t>(mid),
-                     idx.begin() + static_cast<std::ptrdiff_t>(e),
-                     [&](uint32_t x, uint32_t y) { return centres[x][axis] < centres[y][axis]; });
+    std::nth_element(centres.begin() + static_cast<std::ptrdiff_t>(b),
+                     centres.begin() + static_cast<std::ptrdiff_t>(mid),
+                     centres.begin() + static_cast<std::ptrdiff_t>(e),
+                     [axis](const Centre& x, const Centre& y) { return x.at[axis] < y.at[axis]; });
     todo.push_back({mid, e});
     todo.push_back({b, mid});
   }
-  std::vector<glm::vec3>().swap(centres);
+  std::vector<Centre>().swap(centres);
 
   // Batches by texture, then place; the faces keep their order inside a batch. The solids are in
   // mesh order, so two stable counting passes (by place, then by texture) order them without a
   // comparison sort; the copy goes before the driver's buffers exist.
-  std::vector<uint32_t>().swap(idx);
   {
     std::vector<Solid> sorted(solids.size());
     auto countInto = [](const std::vector<Solid>& from, std::vector<Solid>& to, size_t keys,
@@ -413,17 +419,26 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
         face.Uv(i, u, t);
       }
       const rm::Vector vn = ownNormals ? face.VertexNormal(i, normal) : normal;
+      // Every field is stored on its own: a vertex pieced together field by field and then
+      // copied whole would be read back before its pieces are written, which stalls.
       if (compact) {
-        cv.position[0] = p.x, cv.position[1] = p.y, cv.position[2] = p.z;
-        cv.uv[0] = Half(u), cv.uv[1] = Half(t);
-        if (ownNormals)
-          cv.normal[0] = Half(vn.x), cv.normal[1] = Half(vn.y), cv.normal[2] = Half(vn.z);
-        compactVertices.push_back(cv);
+        CompactVertex& out = compactVertices.emplace_back();
+        out.position[0] = p.x, out.position[1] = p.y, out.position[2] = p.z;
+        if (ownNormals) {
+          out.normal[0] = Half(vn.x), out.normal[1] = Half(vn.y), out.normal[2] = Half(vn.z);
+        } else {
+          for (int k = 0; k < 3; ++k) out.normal[k] = cv.normal[k];
+        }
+        out.uv[0] = Half(u), out.uv[1] = Half(t);
+        for (int k = 0; k < 3; ++k) out.emissive[k] = cv.emissive[k];
+        for (int k = 0; k < 4; ++k) out.color[k] = cv.color[k];
       } else {
-        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-        v.uv[0] = u, v.uv[1] = t;
-        v.normal[0] = vn.x, v.normal[1] = vn.y, v.normal[2] = vn.z;
-        vertices.push_back(v);
+        GpuVertex& out = vertices.emplace_back();
+        out.position[0] = p.x, out.position[1] = p.y, out.position[2] = p.z;
+        out.normal[0] = vn.x, out.normal[1] = vn.y, out.normal[2] = vn.z;
+        out.uv[0] = u, out.uv[1] = t;
+        for (int k = 0; k < 4; ++k) out.color[k] = v.color[k];
+        for (int k = 0; k < 3; ++k) out.emissive[k] = v.emissive[k];
       }
       batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
       batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
