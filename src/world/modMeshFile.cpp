@@ -28,6 +28,11 @@ namespace modMeshFile {
 
 namespace {
 
+// 10^0 .. 10^22: every one exact as a double.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A keyword compare that ignores ASCII case, as the map's keywords do.
 bool Key(std::string_view word, std::string_view lower) {
   if (word.size() != lower.size()) return false;
@@ -46,6 +51,14 @@ bool Is(std::string_view word, std::string_view longForm, std::string_view short
 // The keyword of a trimmed, non-empty line: everything before its first space.
 std::string_view FirstToken(std::string_view line) { return line.substr(0, line.find(' ')); }
 
+// platform::TrimView, here where the reader calls it for every line.
+inline std::string_view TrimSpaces(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
 // Walks the lines of a text as trimmed views into it, one at a time. A line ends at LF; one CR
 // right before the LF belongs to the break, so CR LF maps (the Windows editors' form) and LF maps
 // (every editor here) read alike. A CR anywhere else is an ordinary character.
@@ -54,6 +67,12 @@ class Lines {
   explicit Lines(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
   // The next line, or false after the last one (a text always has at least one line).
   bool Next(std::string_view& line) {
+    if (!NextRaw(line)) return false;
+    line = TrimSpaces(line);
+    return true;
+  }
+  // The same, untrimmed.
+  bool NextRaw(std::string_view& line) {
     if (done_) return false;
     ++index_;
     const void* lf = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
@@ -65,7 +84,7 @@ class Lines {
     } else {
       done_ = true;
     }
-    line = platform::TrimView(raw);
+    line = raw;
     return true;
   }
   // 0-based index of the line Next gave last.
@@ -88,6 +107,38 @@ class Args {
   bool Next(std::string_view& arg) {
     if (done_) return false;
     arg = Cut();
+    return true;
+  }
+  // The next argument as a number when it is a plain one ([sign] digits [. digits], at most 15
+  // digits): the value the full parse gives, read in one step. Anything else (the line's end, an
+  // empty piece, more digits, a letter) is left for Next and the full parse, and their errors.
+  bool NextPlainNumber(double& value) {
+    if (done_) return false;
+    const char* p = rest_.data();
+    const char* end = p + rest_.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+      ++digits;
+    }
+    if (p < end && *p == '.') {
+      ++p;
+      while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        ++digits, ++fraction;
+      }
+    }
+    if (digits == 0 || digits > 15 || (p < end && *p != ' ')) return false;
+    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+    value = negative ? -v : v;
+    if (p == end) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(static_cast<size_t>(p + 1 - rest_.data()));
+    }
     return true;
   }
 
@@ -131,6 +182,8 @@ std::string_view Arg(Args& args, const Context& at) {
 }
 
 float Num(Args& args, const Context& at) {
+  // At most 15 digits: far inside a single's range, so no overflow to check.
+  if (double v = 0; args.NextPlainNumber(v)) return static_cast<float>(v);
   std::string_view t = Arg(args, at);
   try {
     return ParseNumber(t);
@@ -177,9 +230,11 @@ size_t ReadableLength(std::string_view text) {
   int depth = 0;
   const char* lineStart = text.data();
   const char* lastOpen = nullptr;
-  while (lines.Next(line)) {
-    if (!line.empty() && (line[0] == '{' || line[0] == '}')) {
-      const std::string_view first = FirstToken(line);
+  while (lines.NextRaw(line)) {
+    size_t b = 0;
+    while (b < line.size() && line[b] == ' ') ++b;
+    if (b < line.size() && (line[b] == '{' || line[b] == '}')) {
+      const std::string_view first = FirstToken(TrimSpaces(line));
       if (first == "{") {
         if (depth == 0) lastOpen = lineStart;
         ++depth;
@@ -421,11 +476,6 @@ std::vector<std::string> SplitTokens(const std::string& line) {
 }
 
 namespace {
-// 10^0 .. 10^22: every one exact as a double.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The token's value at full precision; both kinds of number start here.
 double ParseDecimal(std::string_view t) {
   size_t i = 0;
