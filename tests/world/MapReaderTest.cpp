@@ -365,6 +365,56 @@ TEST(MapNumbers, ValuesMatchACorrectlyRoundedRead) {
   }
 }
 
+// A number on a map line reads as the number parser reads it alone, in the middle of the line or
+// at its end; what the parser refuses stops the reader with the same error.
+TEST_F(MapReader, NumbersOnALineReadAsTheParserReadsThemAlone) {
+  const char* tokens[] = {"0.1",
+                          "-0",
+                          "+7.",
+                          ".5",
+                          "-12.25",
+                          "999999999999999",
+                          "99999999999999.95",
+                          "1234567890123456",
+                          "0.30000000000000004",
+                          "1e5",
+                          "1.2.3",
+                          "-",
+                          ".",
+                          "1,5",
+                          "7x",
+                          "9999999999999999999999999999999999999999"};
+  for (const char* t : tokens) {
+    float expected = 0;
+    int error = 0;
+    try {
+      expected = modMeshFile::ParseNumber(t);
+    } catch (const platform::RuntimeError& e) {
+      error = e.number;
+    }
+    for (bool last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << '"' << t << (last ? "\" last" : "\" first"));
+      const std::string line =
+          last ? std::string("v 0 0 0 0 ") + t : "v " + std::string(t) + " 0 0 0 0";
+      gMap map(ctx);
+      int got = 0;
+      try {
+        Parse(map, {"m", "{", "face", "{", "t wall", line, "}", "}"});
+      } catch (const platform::RuntimeError& e) {
+        got = e.number;
+      }
+      EXPECT_EQ(got, error);
+      if (got != 0 || error != 0) continue;
+      const auto& face = *map.Faces().at(0);
+      float u = 0, v = 0;
+      face.TexCoord(0, u, v);
+      const float value = last ? v : face.Vertex(0).x;
+      EXPECT_EQ(value, expected);
+      EXPECT_EQ(std::signbit(value), std::signbit(expected));
+    }
+  }
+}
+
 TEST(MapText, TokensSplitAtEverySingleSpaceAndLinesAtLfOrCrLf) {
   EXPECT_EQ(modMeshFile::SplitTokens("v 1  2"), (std::vector<std::string>{"v", "1", "", "2"}));
   // Only spaces are trimmed: a tab-indented line keeps its tab and matches no keyword.
