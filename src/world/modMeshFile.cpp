@@ -67,12 +67,6 @@ class Lines {
   explicit Lines(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
   // The next line, or false after the last one (a text always has at least one line).
   bool Next(std::string_view& line) {
-    if (!NextRaw(line)) return false;
-    line = TrimSpaces(line);
-    return true;
-  }
-  // The same, untrimmed.
-  bool NextRaw(std::string_view& line) {
     if (done_) return false;
     ++index_;
     const void* lf = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
@@ -84,7 +78,7 @@ class Lines {
     } else {
       done_ = true;
     }
-    line = raw;
+    line = TrimSpaces(raw);
     return true;
   }
   // 0-based index of the line Next gave last.
@@ -223,28 +217,44 @@ Kind HeaderKind(std::string_view word, Kind current) {
 }
 
 // Where the text stops counting: a block still open at the end of the text is never read, so the
-// text ends for the reader at the line that opened it.
+// text ends for the reader at the line that opened it. A block opens or closes on a line whose
+// first word is a lone brace; braces are rare in a map (a few per block and some texture names),
+// so only they are looked at, found by a fast search, instead of every line.
 size_t ReadableLength(std::string_view text) {
-  Lines lines(text);
-  std::string_view line;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto find = [end](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  // The line's start when the brace at `at` is its first word, else null. Lines break at LF, and
+  // only spaces are trimmed; a CR ends the word only right before the LF.
+  auto braceLine = [begin, end](const char* at) -> const char* {
+    const char* start = at;
+    while (start > begin && start[-1] == ' ') --start;
+    if (start > begin && start[-1] != '\n') return nullptr;
+    const char* next = at + 1;
+    const bool alone = next == end || *next == ' ' || *next == '\n' ||
+                       (*next == '\r' && next + 1 < end && next[1] == '\n');
+    return alone ? start : nullptr;
+  };
   int depth = 0;
-  const char* lineStart = text.data();
   const char* lastOpen = nullptr;
-  while (lines.NextRaw(line)) {
-    size_t b = 0;
-    while (b < line.size() && line[b] == ' ') ++b;
-    if (b < line.size() && (line[b] == '{' || line[b] == '}')) {
-      const std::string_view first = FirstToken(TrimSpaces(line));
-      if (first == "{") {
-        if (depth == 0) lastOpen = lineStart;
+  const char* open = find(begin, '{');
+  const char* close = find(begin, '}');
+  while (open < end || close < end) {
+    if (open < close) {
+      if (const char* start = braceLine(open)) {
+        if (depth == 0) lastOpen = start;
         ++depth;
-      } else if (first == "}") {
-        --depth;
       }
+      open = find(open + 1, '{');
+    } else {
+      if (braceLine(close)) --depth;
+      close = find(close + 1, '}');
     }
-    lineStart = lines.Rest();
   }
-  return depth > 0 ? static_cast<size_t>(lastOpen - text.data()) : text.size();
+  return depth > 0 ? static_cast<size_t>(lastOpen - begin) : text.size();
 }
 
 // One pass over the text: a block is read line by line as it comes, its objects made when it

@@ -117,12 +117,28 @@ const StructureCase kStructureCases[] = {
     {"TextAfterBraceIgnored", {"light", "{ comment", "} more", "{", "}"}, {2, 0, 0, 0, 0}},
     {"IndentedWithSpacesStillReads", {"   light  ", "  {", "}   "}, {1, 0, 0, 0, 0}},
     {"EmptyLinesSkipped", {"light", "", "{", "", "}"}, {1, 0, 0, 0, 0}},
+    // A brace followed by a tab or a lone CR is no lone brace: the block stays open to the end, so
+    // none of it is read.
+    {"BraceWithTabClosesNothing", {"light", "{", "}\t", "light", "{", "}"}, {0, 0, 0, 0, 0}},
+    {"BraceWithLoneCrClosesNothing", {"light", "{", "}\r", "light", "{", "}"}, {0, 0, 0, 0, 0}},
+    {"BracesInTextureNamesOpenNothing",
+     {"m", "{", "face", "{", "t {fence", " {fence", "v 0 0 0 0 0", "}", "}"},
+     {0, 0, 1, 0, 0}},
+    {"IndentedLastBraceOpensAnUnreadBlock",
+     {"light", "{", "}", "light", "   {   ", "type 1"},
+     {1, 0, 0, 0, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, MapStructure, ::testing::ValuesIn(kStructureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class MapReader : public WorldFixture {};
+
+TEST_F(MapReader, ABraceEndingTheTextWithoutABreakOpensAnUnreadBlock) {
+  gMap map(ctx);
+  modMeshFile::ParseMapText(map, "light\r\n{\r\n}\r\nlight\r\n{", "test.px", view);
+  EXPECT_EQ(CountsOf(map), (Counts{1, 0, 0, 0, 0}));
+}
 
 TEST_F(MapReader, LightLinesInLongAndShortFormsAndBracesInsideAreIgnored) {
   gMap map(ctx);
