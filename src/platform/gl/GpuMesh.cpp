@@ -12,57 +12,55 @@
 namespace gl {
 namespace {
 
-// One polygon of a mesh as the buffers need it: a Face object or a flat polygon.
+// One polygon of a mesh as the buffers need it: a Face object or a flat polygon. A flat one's
+// points, count and look are found once, as a big map's million polygons are each read often.
 class FaceView {
  public:
-  explicit FaceView(const rm::Face* face) : face_(face) {}
+  explicit FaceView(const rm::Face* face) : face_(face), count_(face->GetVertexCount()) {}
   FaceView(const rm::MeshBuilder::FlatFaces* flat, uint32_t handle)
-      : flat_(flat), handle_(handle) {}
-  int Count() const {
-    return face_ ? face_->GetVertexCount() : static_cast<int>(flat_->count[handle_]);
-  }
+      : points_(flat->Points(handle)),
+        look_(&flat->looks[flat->look[handle]]),
+        count_(static_cast<int>(flat->count[handle])) {}
+  int Count() const { return count_; }
   rm::Vector Position(int i) const {
     if (face_) return face_->GetVertex(i);
-    const auto& p = Point(i);
-    return {p.x, p.y, p.z};
+    return {points_[i].x, points_[i].y, points_[i].z};
   }
   rm::Vector Normal() const {
     if (face_) return face_->GetNormal();
-    return rm::PolygonNormal(Count(), [this](int i) { return Position(i); });
+    const rm::MeshBuilder::FlatPoint* p = points_;
+    return rm::PolygonNormal(count_, [p](int i) { return rm::Vector{p[i].x, p[i].y, p[i].z}; });
   }
   rm::Vector VertexNormal(int i, const rm::Vector& faceNormal) const {
     return face_ && face_->HasVertexNormal(i) ? face_->GetVertexNormal(i) : faceNormal;
   }
   void Uv(int i, float& u, float& v) const {
     if (face_) return face_->GetTextureCoordinates(i, u, v);
-    u = Point(i).u;
-    v = Point(i).v;
+    u = points_[i].u;
+    v = points_[i].v;
   }
-  rm::Color Color() const { return face_ ? face_->GetColor() : Look().color; }
+  rm::Color Color() const { return face_ ? face_->GetColor() : look_->color; }
   const std::shared_ptr<rm::Material>& Material() const {
-    return face_ ? face_->GetMaterial() : Look().material;
+    return face_ ? face_->GetMaterial() : look_->material;
   }
   const std::shared_ptr<rm::Texture>& Texture() const {
-    return face_ ? face_->GetTexture() : Look().texture;
+    return face_ ? face_->GetTexture() : look_->texture;
   }
   // A flat polygon's points in order; none for a Face object.
-  const rm::MeshBuilder::FlatPoint* FlatPoints() const {
-    return face_ ? nullptr : flat_->Points(handle_);
-  }
+  const rm::MeshBuilder::FlatPoint* FlatPoints() const { return points_; }
   // Whether a vertex has a normal of its own (only Face objects' can).
   bool VertexNormals() const {
     if (!face_) return false;
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < count_; ++i)
       if (face_->HasVertexNormal(i)) return true;
     return false;
   }
 
  private:
-  const rm::MeshBuilder::FlatPoint& Point(int i) const { return flat_->Points(handle_)[i]; }
-  const rm::MeshBuilder::Look& Look() const { return flat_->looks[flat_->look[handle_]]; }
   const rm::Face* face_ = nullptr;
-  const rm::MeshBuilder::FlatFaces* flat_ = nullptr;
-  uint32_t handle_ = 0;
+  const rm::MeshBuilder::FlatPoint* points_ = nullptr;
+  const rm::MeshBuilder::Look* look_ = nullptr;
+  int count_ = 0;
 };
 
 // Every polygon of the mesh in its order: the Face objects, then the flat ones.
