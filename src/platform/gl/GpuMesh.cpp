@@ -123,8 +123,15 @@ bool ExactHalf(float f) {
   return HalfBits(f, bits);
 }
 
-// The half float of a number known to be exact as one.
+// The half float of a number known to be exact as one: most are normal halves, whose bits are
+// the single's moved down; zeros and subnormals go the long way.
 uint16_t Half(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  const uint32_t exponent = (u >> 23) & 0xFFu;
+  if (exponent >= 127 - 14 && exponent <= 127 + 15)
+    return static_cast<uint16_t>(((u >> 16) & 0x8000u) | (exponent - 112) << 10 |
+                                 ((u >> 13) & 0x3FFu));
   uint16_t bits = 0;
   HalfBits(f, bits);
   return bits;
@@ -229,7 +236,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
   // A solid's centre and its number, side by side: the places are found by partitioning these in
   // place, which reads them in order instead of through a list of numbers.
   struct Centre {
-    glm::vec3 at;
+    float at[3];
     uint32_t solid;
   };
   std::vector<Centre> centres;
@@ -270,7 +277,9 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
     }
     if (compact) compact = FitsCompact(face, normal, exactGlow);
     solids.push_back({faceRef, lastOrder});
-    centres.push_back({c / static_cast<float>(n), static_cast<uint32_t>(solids.size() - 1)});
+    const float count = static_cast<float>(n);
+    centres.push_back(
+        {{c.x / count, c.y / count, c.z / count}, static_cast<uint32_t>(solids.size() - 1)});
     solidCorners += static_cast<size_t>(n);
     solidIndices += 3 * static_cast<size_t>(n - 2);
     maxCorners = std::max(maxCorners, static_cast<size_t>(n));
@@ -288,12 +297,16 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
       ++places;
       continue;
     }
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k)
+      lo[k] = std::numeric_limits<float>::max(), hi[k] = -std::numeric_limits<float>::max();
     for (size_t i = b; i < e; ++i) {
-      lo = glm::min(lo, centres[i].at);
-      hi = glm::max(hi, centres[i].at);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], centres[i].at[k]);
+        hi[k] = std::max(hi[k], centres[i].at[k]);
+      }
     }
-    const glm::vec3 ext = hi - lo;
+    const glm::vec3 ext(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const size_t mid = b + (e - b) / 2;
     std::nth_element(centres.begin() + static_cast<std::ptrdiff_t>(b),
@@ -397,6 +410,8 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
       batchVertices = 0;
     }
     Batch& batch = batches_.back();
+    float lo[3] = {batch.lo.x, batch.lo.y, batch.lo.z},
+          hi[3] = {batch.hi.x, batch.hi.y, batch.hi.z};
     const rm::Vector normal = face.Normal();
     // What the corners share (normal, colour, glow) is made once per polygon; a Face object's
     // corners with normals of their own set theirs.
@@ -438,9 +453,11 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&
         for (int k = 0; k < 4; ++k) out.color[k] = v.color[k];
         for (int k = 0; k < 3; ++k) out.emissive[k] = v.emissive[k];
       }
-      batch.lo = glm::min(batch.lo, glm::vec3(p.x, p.y, p.z));
-      batch.hi = glm::max(batch.hi, glm::vec3(p.x, p.y, p.z));
+      lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y), lo[2] = std::min(lo[2], p.z);
+      hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y), hi[2] = std::max(hi[2], p.z);
     }
+    batch.lo = glm::vec3(lo[0], lo[1], lo[2]);
+    batch.hi = glm::vec3(hi[0], hi[1], hi[2]);
     const auto base = static_cast<uint32_t>(batchVertices);
     for (uint32_t i = 1; i + 1 < corners; ++i) {
       if (indexType_ == GL_UNSIGNED_SHORT) {

@@ -779,6 +779,50 @@ TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
   EXPECT_EQ(differing, 0u);
 }
 
+// Every finite half float given as a texture coordinate reaches the compact buffer as its own
+// bits: the upload's quick conversion agrees with glm's for normal halves, zeros and subnormals.
+TEST_F(RenderTest, CompactVerticesCarryEveryHalfFloatAsItsBits) {
+  std::vector<float> values;
+  for (uint32_t h = 0; h <= 0xFFFF; ++h) {
+    const float f = glm::unpackHalf1x16(static_cast<uint16_t>(h));
+    if (std::isfinite(f)) values.push_back(f);
+  }
+  while (values.size() % 6) values.push_back(0.5f);
+  // A corner's position names it (x: its triangle, y: its corner) so it can be found in the
+  // buffer whatever order the upload chose.
+  auto mesh = rm::MeshBuilder::Create();
+  const size_t triangles = values.size() / 6;
+  for (size_t t = 0; t < triangles; ++t) {
+    rm::MeshBuilder::FlatPoint points[3];
+    for (size_t k = 0; k < 3; ++k)
+      points[k] = {static_cast<float>(t), static_cast<float>(k), static_cast<float>(k == 2),
+                   values[6 * t + 2 * k], values[6 * t + 2 * k + 1]};
+    mesh->AddFlatFace(points, 3, nullptr, nullptr);
+  }
+  mesh->Optimize();
+  gl::GpuMesh& gpu = renderer->Upload(mesh);
+  ASSERT_EQ(gpu.VertexStride(), GLsizei{sizeof(gl::CompactVertex)});
+  GLint bytes = 0;
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.TriangleBuffer());
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+  std::vector<gl::CompactVertex> got(static_cast<size_t>(bytes) / sizeof(gl::CompactVertex));
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, bytes, got.data());
+  ASSERT_EQ(got.size(), 3 * triangles);
+  size_t wrong = 0;
+  for (const gl::CompactVertex& v : got) {
+    const auto t = static_cast<size_t>(v.position[0]), k = static_cast<size_t>(v.position[1]);
+    ASSERT_LT(t, triangles);
+    ASSERT_LT(k, 3u);
+    for (size_t c = 0; c < 2; ++c) {
+      const float want = values[6 * t + 2 * k + c];
+      if (v.uv[c] != glm::packHalf1x16(want)) {
+        if (++wrong <= 5) ADD_FAILURE() << "uv " << want << " went up as " << v.uv[c];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // A mesh whose normals, texture coordinates and glow are all exact half floats goes up in the
 // compact vertex layout, any other in the full one; both draw the same picture.
 TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
