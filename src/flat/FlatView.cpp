@@ -20,12 +20,20 @@ void Copy(const std::vector<const T*>& now, std::vector<T>& drawn) {
     if (!(*now[i] == drawn[i])) drawn[i] = *now[i];
 }
 
+// The labels' fonts, opened while the window is made.
+std::vector<platform::FlatWindow::FontRequest> LabelFonts(const frmQuillmere& form) {
+  std::vector<platform::FlatWindow::FontRequest> fonts;
+  for (const platform::FlatLabel* l : {&form.Label1, &form.Label2, &form.Label3, &form.Label4})
+    fonts.push_back({l->FontName, l->FontSize});
+  return fonts;
+}
+
 }  // namespace
 
 FlatView::FlatView(frmQuillmere& form)
     : form_(form),
       window_(form.Pump(), frmQuillmere::kCaption, frmQuillmere::kDesignClientWidth,
-              frmQuillmere::kDesignClientHeight) {
+              frmQuillmere::kDesignClientHeight, LabelFonts(form)) {
   window_.OnKeyDown = [this](int key, int shift) { form_.Picture1_KeyDown(key, shift); };
   window_.OnKeyUp = [this](int key, int shift) { form_.Picture1_KeyUp(key, shift); };
   window_.OnResize = [this] {

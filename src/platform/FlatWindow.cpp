@@ -21,6 +21,13 @@ namespace {
 // Linux desktops lay out at a logical 96 dpi: 1440 / 96 = 15 twips per pixel.
 constexpr int kLogicalDpi = 96;
 
+using FontKey = std::pair<std::string, int>;
+
+// Fonts are kept per family and size in hundredths of a point.
+FontKey KeyOf(const std::string& family, double points) {
+  return {family, static_cast<int>(RoundHalfEven(points * 100))};
+}
+
 int ToPixels(double twips, int tpp) { return static_cast<int>(std::floor(twips / tpp + 0.5)); }
 
 void SetColour(SDL_Renderer* r, uint32_t argb) {
@@ -75,6 +82,11 @@ struct FlatWindow::SdlParts {
   std::map<std::tuple<std::string, std::string, int, uint32_t>, SDL_Texture*> text;
 };
 
+struct FlatWindow::Preloaded {
+  std::unique_ptr<FontLibrary> library;
+  std::map<FontKey, std::unique_ptr<Font>> fonts;
+};
+
 class FlatWindow::Sink : public EventSink {
  public:
   Sink(EventPump& pump, FlatWindow& w) : EventSink(pump), w_(w) {}
@@ -127,9 +139,30 @@ class FlatWindow::Sink : public EventSink {
 };
 
 FlatWindow::FlatWindow(EventPump& pump, const std::string& caption, double clientWidthTwips,
-                       double clientHeightTwips)
+                       double clientHeightTwips, std::vector<FontRequest> preload)
     : sdl_(std::make_unique<SdlParts>()) {
   InitVideo(SDL_INIT_VIDEO | SDL_INIT_EVENTS, "FlatWindow");
+  // Fontconfig's configuration and the font files go side by side with making and showing the
+  // window; the worker touches only what it makes. It starts once the video is up: Xlib reads its
+  // compose table a character at a time, which costs several times as much once the process has a
+  // second thread.
+  if (!preload.empty()) {
+    preload_ = std::async(std::launch::async, [requests = std::move(preload)] {
+      auto done = std::make_unique<Preloaded>();
+      done->library = std::make_unique<FontLibrary>();
+      for (const FontRequest& r : requests) {
+        FontKey key = KeyOf(r.Family, r.Points);
+        if (done->fonts.count(key)) continue;
+        try {
+          done->fonts.emplace(
+              key, std::make_unique<Font>(*done->library, r.Family, r.Points, kLogicalDpi));
+        } catch (...) {
+          // Left out: the label that asks for it opens it again and gets the error then.
+        }
+      }
+      return done;
+    });
+  }
   InstallQuitSignals();
   width_ = std::max(1, ToPixels(clientWidthTwips, TwipsPerPixelX()));
   height_ = std::max(1, ToPixels(clientHeightTwips, TwipsPerPixelY()));
@@ -154,6 +187,7 @@ FlatWindow::FlatWindow(EventPump& pump, const std::string& caption, double clien
 
 FlatWindow::~FlatWindow() {
   sink_.reset();
+  if (preload_.valid()) preload_.wait();
   fonts_.clear();
   for (auto& [k, t] : sdl_->text) SDL_DestroyTexture(t);
   if (sdl_->canvas) SDL_DestroyTexture(sdl_->canvas);
@@ -194,8 +228,16 @@ void FlatWindow::HandleResize(int w, int h) {
   if (OnResize) OnResize();
 }
 
+void FlatWindow::TakePreloadedFonts() {
+  if (!preload_.valid()) return;
+  std::unique_ptr<Preloaded> done = preload_.get();
+  fontLibrary_ = std::move(done->library);
+  fonts_.merge(done->fonts);
+}
+
 Font& FlatWindow::FontFor(const std::string& family, double points) {
-  auto key = std::make_pair(family, static_cast<int>(RoundHalfEven(points * 100)));
+  TakePreloadedFonts();
+  FontKey key = KeyOf(family, points);
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
     if (!fontLibrary_) fontLibrary_ = std::make_unique<FontLibrary>();

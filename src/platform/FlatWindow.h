@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +24,17 @@ class FontLibrary;
 // the pump it is made with (PumpEvents / WaitAndPump); handlers run there, one at a time.
 class FlatWindow {
  public:
-  // Creates the window hidden, with a client area of the given size in twips.
+  // A label font to open ahead of the first draw.
+  struct FontRequest {
+    std::string Family;
+    double Points = 0;
+  };
+  // Creates the window hidden, with a client area of the given size in twips. The fonts in
+  // `preload` are looked up and opened on a worker thread while the window system starts, so the
+  // first draw need not wait for them; one that fails there is opened again (and its error
+  // raised) when a label first asks for it.
   FlatWindow(EventPump& pump, const std::string& caption, double clientWidthTwips,
-             double clientHeightTwips);
+             double clientHeightTwips, std::vector<FontRequest> preload = {});
   ~FlatWindow();
   FlatWindow(const FlatWindow&) = delete;
   FlatWindow& operator=(const FlatWindow&) = delete;
@@ -69,6 +78,8 @@ class FlatWindow {
   class Sink;
   void HandleResize(int w, int h);
   void DrawLabel(const FlatLabel& label);
+  // Waits for the preloading worker, if any, and takes over its library and fonts.
+  void TakePreloadedFonts();
   std::unique_ptr<Sink> sink_;
   struct SdlParts;
   std::unique_ptr<SdlParts> sdl_;
@@ -77,6 +88,8 @@ class FlatWindow {
   std::vector<uint32_t> canvas_;              // the picture box's kept pixels
   std::unique_ptr<FontLibrary> fontLibrary_;  // loaded with the first label's font
   std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts_;
+  struct Preloaded;
+  std::future<std::unique_ptr<Preloaded>> preload_;  // the worker opening the requested fonts
   FrameMark firstFrame_{"flat"};
 };
 

@@ -8,6 +8,8 @@
 #include "flat/frmQuillmere.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/FlatWindow.h"
+#include "platform/Font.h"
 #include "platform/Random.h"
 
 #include <SDL.h>
@@ -261,6 +263,47 @@ TEST(FlatDrawIfDueTest, DrawsOnlyWhenSomethingVisibleChanged) {
     EXPECT_EQ(view.Window().ReadPixels() != before, c.picturechanges);
     EXPECT_FALSE(view.DrawIfDue());
   }
+}
+
+// Fonts opened on the worker while the window is made are the ones a label would open itself:
+// the same files, and the same pixels drawn; asking twice gives the one font, and a window
+// closed before it ever drew waits for its worker.
+TEST(FlatWindowFontsTest, FontsOpenedAheadDrawAsFontsOpenedAtTheDraw) {
+  using platform::FlatWindow;
+  platform::FlatLabel tahoma, arial;
+  tahoma.Caption = "Score: 1st 12(s) - 2nd 3(s) 456(s)\r\nA mythical black act";
+  tahoma.Width = 6000;
+  tahoma.Height = 600;
+  arial = tahoma;
+  arial.FontName = "Arial";
+  arial.Top = 900;
+  arial.Alignment = platform::FlatLabel::AlignCenter;
+  auto draw = [&](FlatWindow& w) {
+    FlatWindow::Scene scene;
+    scene.Labels = {&tahoma, &arial};
+    w.Draw(scene);
+    return w.ReadPixels();
+  };
+  platform::EventPump pump;
+  FlatWindow plain(pump, "plain", 6000, 2000);
+  FlatWindow ahead(pump, "ahead", 6000, 2000,
+                   {{"Tahoma", 8.25}, {"Arial", 8.25}, {"Tahoma", 8.25}});
+  const std::vector<uint32_t> want = draw(plain);
+  EXPECT_EQ(draw(ahead), want);
+  size_t lit = 0;
+  for (uint32_t p : want) lit += (p & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 100u);  // the labels were drawn at all
+  for (const char* family : {"Tahoma", "Arial"}) {
+    SCOPED_TRACE(family);
+    platform::Font& early = ahead.FontFor(family, 8.25);
+    EXPECT_EQ(early.FilePath(), plain.FontFor(family, 8.25).FilePath());
+    EXPECT_EQ(early.Family(), plain.FontFor(family, 8.25).Family());
+    EXPECT_EQ(early.PixelSize(), 11);
+    EXPECT_EQ(&ahead.FontFor(family, 8.25), &early);
+  }
+  // Another size is opened at the draw, through the library the worker made.
+  EXPECT_EQ(ahead.FontFor("Tahoma", 12).FilePath(), plain.FontFor("Tahoma", 12).FilePath());
+  { FlatWindow unused(pump, "unused", 3000, 2000, {{"Tahoma", 8.25}}); }
 }
 
 }  // namespace
