@@ -61,8 +61,11 @@ int Dispatch(store::Program& program, const std::string& raw,
   }
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
-  auto published = app::PublishApplication();
-  flat::RunFlatGame(program.Pump, *program.DB, *program.Clock, program.Random);
+  // Published once the first frame is up: reaching the session bus (or failing to, which may
+  // start a helper program) need not hold up the window. Readers are answered by the loop anyway.
+  std::unique_ptr<platform::BusObject> published;
+  flat::RunFlatGame(program.Pump, *program.DB, *program.Clock, program.Random,
+                    [&published] { published = app::PublishApplication(); });
   return 0;
 }
 

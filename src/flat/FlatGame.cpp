@@ -9,7 +9,8 @@
 namespace flat {
 
 void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
-                 const platform::Clock& clock, platform::Random& random) {
+                 const platform::Clock& clock, platform::Random& random,
+                 const std::function<void()>& shown) {
   frmQuillmere form(pump, clock, random, platform::FlatWindow::TwipsPerPixelX(),
                     platform::FlatWindow::TwipsPerPixelY());
   FlatView view(form);
@@ -17,6 +18,7 @@ void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
   // A display that goes away closes the window as far as it still can: the times are stored.
   platform::SetDisplayLostHandler([&form] { form.Unload(); });
   view.Show();
+  if (shown) shown();
   while (!form.Unloaded()) {
     pump.WaitAndPump();
     // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button.

@@ -1,6 +1,8 @@
 // Entry point of the flat game: shows frmQuillmere and runs its window loop until it closes.
 #pragma once
 
+#include <functional>
+
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Random.h"
@@ -15,8 +17,10 @@ namespace flat {
 // reaches the caller (no window loop runs then). Returns when the window has closed (close
 // button, Escape, SIGTERM, SIGINT, SIGHUP or the display going away); Form_Unload has then
 // stored the times through `db`. The window and the timers are served by `pump`; the round clock
-// reads `clock`; the warps draw from `random`.
+// reads `clock`; the warps draw from `random`. `shown`, if set, runs once the first frame is on the
+// screen, before the window loop.
 void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
-                 const platform::Clock& clock, platform::Random& random);
+                 const platform::Clock& clock, platform::Random& random,
+                 const std::function<void()>& shown = {});
 
 }  // namespace flat
