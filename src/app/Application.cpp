@@ -52,9 +52,18 @@ std::vector<platform::BusProperty> ApplicationProperties() {
   };
 }
 
-std::unique_ptr<platform::BusObject> PublishApplication() {
-  return platform::BusObject::Publish(kBusName, kObjectPath, kInterfaceName,
-                                      ApplicationProperties());
+PublishedApplication::PublishedApplication(platform::EventPump& pump)
+    : PumpService(pump),
+      object_(platform::BusObject::Publish(kBusName, kObjectPath, kInterfaceName,
+                                           ApplicationProperties())) {}
+
+void PublishedApplication::Serve() noexcept {
+  if (object_) object_->Service();
+}
+
+bool PublishedApplication::WantsPromptService() const {
+  // While published, a reader is answered within a few milliseconds even by a sleeping loop.
+  return object_ && object_->Published();
 }
 
 }  // namespace app

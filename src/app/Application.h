@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/BusObject.h"
+#include "platform/EventPump.h"
 
 namespace app {
 
@@ -38,8 +39,19 @@ inline constexpr char kInterfaceName[] = "net.quillmere.Quillmere.Application";
 // The thirteen properties in the interface's order.
 std::vector<platform::BusProperty> ApplicationProperties();
 
-// Publishes Application on the session bus for the life of the result, answered from the event
-// pump. Null when there is no session bus: the game runs on unpublished.
-std::unique_ptr<platform::BusObject> PublishApplication();
+// The program's published objects: Application on the session bus for the life of this, its
+// readers answered at the end of every pump of `pump`. Without a session bus nothing is
+// published and the game runs on unpublished.
+class PublishedApplication : public platform::PumpService {
+ public:
+  explicit PublishedApplication(platform::EventPump& pump);
+  // Null when nothing could be published.
+  const platform::BusObject* Object() const { return object_.get(); }
+  void Serve() noexcept override;
+  bool WantsPromptService() const override;
+
+ private:
+  std::unique_ptr<platform::BusObject> object_;
+};
 
 }  // namespace app

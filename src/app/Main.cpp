@@ -63,9 +63,9 @@ int Dispatch(store::Program& program, const std::string& raw,
   program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
   // Published once the first frame is up: reaching the session bus (or failing to, which may
   // start a helper program) need not hold up the window. Readers are answered by the loop anyway.
-  std::unique_ptr<platform::BusObject> published;
+  std::optional<app::PublishedApplication> published;
   flat::RunFlatGame(program.Pump, *program.DB, *program.Clock, program.Random,
-                    [&published] { published = app::PublishApplication(); });
+                    [&] { published.emplace(program.Pump); });
   return 0;
 }
 

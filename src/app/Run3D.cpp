@@ -32,7 +32,7 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
   // Published once the loop can answer: a reader that finds the name is answered at the next frame.
-  auto published = app::PublishApplication();
+  app::PublishedApplication published(program.Pump);
   // Without its display the game ends as after a quit: the session's end is stored.
   platform::SetDisplayLostHandler([&game] { game.StoreSessionEnd(); });
   game.RunMainLoop();

@@ -4,7 +4,6 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <exception>
 #include <type_traits>
 
@@ -18,12 +17,6 @@ constexpr uint64_t kBusCallTimeoutUs = 2'000'000;
 constexpr int kRequestsPerPump = 32;
 const char* const kNameTaken = "org.freedesktop.DBus.Error.FileExists";
 const char* const kReadFailed = "org.freedesktop.DBus.Error.Failed";
-
-// Process-wide: the one bus connection of the process answers for every published object.
-std::vector<BusObject*>& Registry() {
-  static std::vector<BusObject*> objects;
-  return objects;
-}
 
 // The bus library only turns its own error type into an error reply; anything else thrown from a
 // reader would cross its C callbacks.
@@ -61,15 +54,9 @@ struct BusObject::Link {
 };
 
 BusObject::BusObject(std::unique_ptr<Link> link, std::string busName)
-    : link_(std::move(link)), busName_(std::move(busName)) {
-  Registry().push_back(this);
-}
+    : link_(std::move(link)), busName_(std::move(busName)) {}
 
-BusObject::~BusObject() {
-  auto& all = Registry();
-  all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  link_->Drop();
-}
+BusObject::~BusObject() { link_->Drop(); }
 
 std::unique_ptr<BusObject> BusObject::Publish(const std::string& busName,
                                               const std::string& objectPath,
@@ -114,7 +101,7 @@ std::unique_ptr<BusObject> BusObject::Publish(const std::string& busName,
 
 bool BusObject::Published() const { return link_->connection != nullptr; }
 
-void BusObject::Service() {
+void BusObject::Service() noexcept {
   if (!link_->connection) return;
   try {
     for (int i = 0; i < kRequestsPerPump; ++i) {
@@ -124,15 +111,6 @@ void BusObject::Service() {
     // The bus went away (or broke): the game runs on unpublished.
     link_->Drop();
   }
-}
-
-void ServiceBusObjects() noexcept {
-  for (BusObject* o : Registry()) o->Service();
-}
-
-bool AnyBusObjectPublished() {
-  const auto& all = Registry();
-  return std::any_of(all.begin(), all.end(), [](const BusObject* o) { return o->Published(); });
 }
 
 }  // namespace platform

@@ -17,9 +17,9 @@ struct BusProperty {
   std::variant<std::function<int32_t()>, std::function<std::string()>> Read;
 };
 
-// Lives from Publish until destroyed. Requests are answered only inside PumpEvents, on the thread
-// that pumps; the bus library runs no thread of its own. Texts must be UTF-8 (the bus refuses
-// others).
+// Lives from Publish until destroyed. Requests are answered only inside Service, which its owner
+// calls on the thread that pumps (a PumpService does); the bus library runs no thread of its own.
+// Texts must be UTF-8 (the bus refuses others).
 class BusObject {
  public:
   // Publishes one interface `interfaceName` holding `properties` in their order at `objectPath`,
@@ -40,23 +40,17 @@ class BusObject {
   const std::string& BusName() const { return busName_; }
   // False once the bus went away; the object is then silent for good.
   bool Published() const;
+  // Answers the waiting requests, a bounded number each call so a flood cannot hold up a frame.
+  // A bus that fails is dropped silently.
+  void Service() noexcept;
 
   struct Link;
 
  private:
   BusObject(std::unique_ptr<Link> link, std::string busName);
-  void Service();
-  friend void ServiceBusObjects() noexcept;
 
   std::unique_ptr<Link> link_;
   std::string busName_;
 };
-
-// Answers the waiting requests of every published object, a bounded number each call so a flood
-// cannot hold up a frame. A bus that fails is dropped silently. Called by the event pump.
-void ServiceBusObjects() noexcept;
-
-// True while some object is published: a sleeping window loop then wakes often enough to answer.
-bool AnyBusObjectPublished();
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/BusObject.h"
 #include "platform/EventSink.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
@@ -17,8 +16,9 @@ namespace platform {
 
 namespace {
 
-// The longest a sleeping loop leaves bus requests waiting while an object is published.
-constexpr int64_t kBusAnswerMs = 20;
+// The longest a sleeping loop leaves a service waiting that asks to be served promptly (a
+// published bus object's readers).
+constexpr int64_t kPromptServiceMs = 20;
 
 // The program's one quit state: 0 none, 1 a signal arrived and the windows have not been told
 // yet, 2 asked and told. It is a namespace-scope flag because the signal handler must reach it.
@@ -66,6 +66,7 @@ EventPump::~EventPump() {
   // What outlives the pump is let go: it hears nothing more and leaves nothing to unregister.
   for (EventSink* s : sinks_) s->pump_ = nullptr;
   for (Timer* t : timers_) t->pump_ = nullptr;
+  for (PumpService* s : services_) s->pump_ = nullptr;
 }
 
 int64_t EventPump::SteadyNowMs() const { return nowMs_(); }
@@ -74,6 +75,12 @@ EventSink::EventSink(EventPump& pump) : pump_(&pump) { pump.sinks_.push_back(thi
 
 EventSink::~EventSink() {
   if (pump_) std::erase(pump_->sinks_, this);
+}
+
+PumpService::PumpService(EventPump& pump) : pump_(&pump) { pump.services_.push_back(this); }
+
+PumpService::~PumpService() {
+  if (pump_) std::erase(pump_->services_, this);
 }
 
 void EventPump::Dispatch(const void* sdlEvent) {
@@ -150,13 +157,18 @@ void EventPump::PumpEvents() {
     while (SDL_PollEvent(&e)) Dispatch(&e);
   }
   ServiceTimers(SteadyNowMs());
-  ServiceBusObjects();
+  // Copy: a service may end another (or itself).
+  std::vector<PumpService*> snapshot = services_;
+  for (PumpService* s : snapshot)
+    if (std::find(services_.begin(), services_.end(), s) != services_.end()) s->Serve();
 }
 
 void EventPump::WaitAndPump(int maxWaitMs) {
   int64_t wait = MsUntilNextDue(SteadyNowMs());
   if (wait < 0 || wait > maxWaitMs) wait = maxWaitMs;
-  if (wait > kBusAnswerMs && AnyBusObjectPublished()) wait = kBusAnswerMs;
+  if (wait > kPromptServiceMs && std::any_of(services_.begin(), services_.end(),
+                                             [](const auto* s) { return s->WantsPromptService(); }))
+    wait = kPromptServiceMs;
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     if (wait > 0 && gQuit != kSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
   } else if (wait > 0) {

@@ -7,6 +7,7 @@
 namespace platform {
 
 class EventSink;
+class PumpService;
 class Timer;
 
 // Owns the lists of windows (event sinks) and timers it serves, and the steady clock the timers
@@ -22,10 +23,11 @@ class EventPump {
   EventPump& operator=(const EventPump&) = delete;
 
   // Takes every waiting window event and dispatches it to its window, runs the timers due, then
-  // answers the requests waiting for published bus objects (BusObject.h).
+  // serves its services (the answers to published bus objects).
   void PumpEvents();
-  // Sleeps until an event arrives or the next timer is due (at most `maxWaitMs`), then pumps.
-  // The flat game's window loop is this call in a loop.
+  // Sleeps until an event arrives or the next timer is due (at most `maxWaitMs`, and a few
+  // milliseconds while a service asks to be served promptly), then pumps. The flat game's window
+  // loop is this call in a loop.
   void WaitAndPump(int maxWaitMs = 100);
   // The game's name for PumpEvents.
   void PumpMessages() { PumpEvents(); }
@@ -40,11 +42,31 @@ class EventPump {
 
  private:
   friend class EventSink;
+  friend class PumpService;
   friend class Timer;
   void Dispatch(const void* sdlEvent);
   std::function<int64_t()> nowMs_;
   std::vector<EventSink*> sinks_;
   std::vector<Timer*> timers_;
+  std::vector<PumpService*> services_;
+};
+
+// Work a pump does at the end of every pump, from the service's construction to its destruction
+// (or to the pump's, when the pump goes first): the application answers the bus with one.
+class PumpService {
+ public:
+  explicit PumpService(EventPump& pump);
+  virtual ~PumpService();
+  PumpService(const PumpService&) = delete;
+  PumpService& operator=(const PumpService&) = delete;
+  virtual void Serve() noexcept = 0;
+  // True while it must be served within a few milliseconds even when nothing else happens, so a
+  // sleeping loop wakes for it.
+  virtual bool WantsPromptService() const = 0;
+
+ private:
+  friend class EventPump;
+  EventPump* pump_;
 };
 
 // The program's one quit state. True once a quit was asked: RequestQuit (the console's quit, the

@@ -93,12 +93,20 @@ TEST(Application, PropertiesComeInTheInterfacesOrderWithTheirTypes) {
   }
 }
 
-// Without a session bus the game is not published and runs on.
+// Without a session bus the game is not published and runs on: its pump neither fails nor wakes
+// early for it.
 TEST(Application, PublishingWithoutABusGivesNothing) {
   const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::string keep = saved ? saved : "";
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-bus", 1);
-  EXPECT_EQ(app::PublishApplication(), nullptr);
+  platform::EventPump pump;
+  {
+    app::PublishedApplication published(pump);
+    EXPECT_EQ(published.Object(), nullptr);
+    EXPECT_FALSE(published.WantsPromptService());
+    EXPECT_NO_THROW(pump.PumpEvents());
+  }
+  EXPECT_NO_THROW(pump.PumpEvents());
   if (saved) {
     setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
   } else {

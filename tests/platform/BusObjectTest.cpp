@@ -1,4 +1,5 @@
-// Objects published on a private session bus: read from another connection while the test pumps.
+// Objects published on a private session bus: read from another connection while the test serves
+// them.
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 #include <thread>
 
 #include "platform/BusObject.h"
-#include "platform/EventPump.h"
 #include "platform/Process.h"
 
 namespace {
@@ -63,16 +63,16 @@ class PrivateBus : public testing::Test {
     daemon_ = 0;
   }
 
-  // Runs `read` on a reader thread with its own connection while this thread pumps, as the game
-  // does.
+  // Runs `read` on a reader thread with its own connection while this thread serves `objects`,
+  // as the game's pump does.
   template <typename F>
-  auto WhilePumping(F read) {
+  auto WhileServing(std::initializer_list<platform::BusObject*> objects, F read) {
     auto result = std::async(std::launch::async, [read, address = address_] {
       auto connection = sdbus::createSessionBusConnectionWithAddress(address);
       return read(*connection);
     });
     while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-      pump_.PumpEvents();
+      for (platform::BusObject* o : objects) o->Service();
     return result.get();
   }
 
@@ -82,7 +82,6 @@ class PrivateBus : public testing::Test {
     return proxy->getProperty(prop).onInterface(kIface);
   }
 
-  platform::EventPump pump_;
   pid_t daemon_ = 0;
   std::string address_;
 };
@@ -106,7 +105,7 @@ TEST_F(PrivateBus, PropertiesAreComputedOnEachReadOnThePumpingThread) {
     int32_t first, second, thread, readerThread;
     std::string word;
   };
-  Seen seen = WhilePumping([](sdbus::IConnection& c) {
+  Seen seen = WhileServing({object.get()}, [](sdbus::IConnection& c) {
     return Seen{Get(c, kName, "Count").get<int32_t>(), Get(c, kName, "Count").get<int32_t>(),
                 Get(c, kName, "Thread").get<int32_t>(), platform::ThreadId(),
                 Get(c, kName, "Word").get<std::string>()};
@@ -122,7 +121,7 @@ TEST_F(PrivateBus, IntrospectionListsTheInterfaceInOrderWithTypes) {
   std::atomic<int> reads = 0;
   auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
   ASSERT_TRUE(object);
-  std::string xml = WhilePumping([](sdbus::IConnection& c) {
+  std::string xml = WhileServing({object.get()}, [](sdbus::IConnection& c) {
     std::string out;
     sdbus::createProxy(c, kName, kPath)
         ->callMethod("Introspect")
@@ -142,8 +141,9 @@ TEST_F(PrivateBus, IntrospectionListsTheInterfaceInOrderWithTypes) {
   EXPECT_EQ(reads, 0) << "introspection must not read the values";
 }
 
-// Nothing answers between pumps: the bus library has no thread of its own in this program.
-TEST_F(PrivateBus, RequestsWaitForThePump) {
+// Nothing answers until the owner serves the object: the bus library has no thread of its own in
+// this program.
+TEST_F(PrivateBus, RequestsWaitForTheOwnersService) {
   std::atomic<int> reads = 0;
   auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
   ASSERT_TRUE(object);
@@ -152,7 +152,8 @@ TEST_F(PrivateBus, RequestsWaitForThePump) {
   EXPECT_THROW(Get(*connection, kName, "Count"), sdbus::Error);
   EXPECT_EQ(reads, 0);
   EXPECT_EQ(
-      WhilePumping([](sdbus::IConnection& c) { return Get(c, kName, "Word").get<std::string>(); }),
+      WhileServing({object.get()},
+                   [](sdbus::IConnection& c) { return Get(c, kName, "Word").get<std::string>(); }),
       "quill");
 }
 
@@ -164,7 +165,8 @@ TEST_F(PrivateBus, ASecondObjectUnderATakenNameGetsItsInstanceName) {
   std::string instance = std::string(kName) + ".instance" + std::to_string(getpid());
   EXPECT_EQ(first->BusName(), kName);
   EXPECT_EQ(second->BusName(), instance);
-  EXPECT_EQ(WhilePumping(
+  EXPECT_EQ(WhileServing(
+                {first.get(), second.get()},
                 [&](sdbus::IConnection& c) { return Get(c, instance, "Word").get<std::string>(); }),
             "quill");
   // The name is freed with its object: the next one gets it back.
@@ -186,7 +188,7 @@ TEST_F(PrivateBus, AReaderThatFailsAnswersWithAnErrorAndTheObjectStays) {
   struct Seen {
     std::string broken, odd, word;
   };
-  Seen seen = WhilePumping([](sdbus::IConnection& c) {
+  Seen seen = WhileServing({object.get()}, [](sdbus::IConnection& c) {
     Seen s;
     for (auto [prop, out] : {std::pair{"Broken", &s.broken}, std::pair{"Odd", &s.odd}}) {
       try {
@@ -205,19 +207,18 @@ TEST_F(PrivateBus, AReaderThatFailsAnswersWithAnErrorAndTheObjectStays) {
   EXPECT_TRUE(object->Published());
 }
 
-TEST_F(PrivateBus, TheBusGoingAwayLeavesThePumpRunning) {
+TEST_F(PrivateBus, TheBusGoingAwayLeavesTheObjectSilentAndServable) {
   std::atomic<int> reads = 0;
   auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
   ASSERT_TRUE(object);
-  EXPECT_TRUE(platform::AnyBusObjectPublished());
   StopDaemon();
   for (int i = 0; i < 100 && object->Published(); ++i) {
-    EXPECT_NO_THROW(pump_.PumpEvents());
+    object->Service();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(object->Published());
-  EXPECT_FALSE(platform::AnyBusObjectPublished());
-  EXPECT_NO_THROW(pump_.WaitAndPump(10));
+  object->Service();  // silent for good, and still safe to serve
+  EXPECT_FALSE(object->Published());
   object.reset();
 }
 
@@ -239,11 +240,9 @@ TEST(BusObject, WithoutASessionBusNothingIsPublishedOrShown) {
     testing::internal::CaptureStdout();
     std::atomic<int> reads = 0;
     auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
-    platform::EventPump().PumpEvents();
     std::string said =
         testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_FALSE(object);
-    EXPECT_FALSE(platform::AnyBusObjectPublished());
     EXPECT_EQ(said, "");
   }
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
