@@ -259,7 +259,7 @@ GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
   if (it != meshes_.end()) it->second.gpu.reset();
   std::erase_if(meshes_, [](const auto& kv) { return kv.second.owner.expired(); });
   MeshEntry& e = meshes_[mesh.get()];
-  e.gpu = std::make_unique<GpuMesh>(*mesh);
+  e.gpu = std::make_unique<GpuMesh>(*mesh, ++uploads_);
   e.owner = mesh;
   ++stats_.meshUploads;
   return *e.gpu;
@@ -547,7 +547,7 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   std::vector<TransparentKey> key;
   for (const Instance& inst : instances_)
     if ((inst.quality & rm::kFillMask) == rm::kFillSolid && !inst.mesh->Transparent().empty())
-      key.push_back({inst.mesh, inst.mesh->Stamp(), inst.world, inst.mask, inst.quality});
+      key.push_back({inst.mesh->Upload(), inst.world, inst.mask, inst.quality});
   if (key.empty()) return;
   if (key != transparentKey_ || view_ != transparentView_ || renderMode != transparentMode_) {
     transparentKey_ = key;

@@ -124,8 +124,7 @@ class GlRenderer : public rm::DeviceBackend {
   };
   // What the transparent stream was built from; unchanged, the stream is drawn again as it is.
   struct TransparentKey {
-    const GpuMesh* mesh;
-    uint64_t stamp;
+    uint64_t upload;  // the copy's, not its address: a new copy may take a freed one's
     glm::mat4 world;
     uint32_t mask;
     int quality;
@@ -184,7 +183,10 @@ class GlRenderer : public rm::DeviceBackend {
   std::vector<Run> runs_;
   std::unique_ptr<GpuTexture> white_;
   GLuint streamVao_ = 0, streamVbo_ = 0;
+  // Keyed by address; each entry also holds its mesh weakly, so a new mesh at a freed one's
+  // address is never taken for it.
   std::unordered_map<const rm::MeshBuilder*, MeshEntry> meshes_;
+  uint64_t uploads_ = 0;
   std::unordered_map<const rm::Texture*, TextureEntry> textures_;
   std::vector<LightInfo> lights_;
   std::vector<Instance> instances_;

@@ -219,7 +219,8 @@ void SetVertexLayout(GLsizei stride) { SetLayoutOf<GpuVertex>(stride, GL_FLOAT);
 
 void SetCompactVertexLayout() { SetLayoutOf<CompactVertex>(sizeof(CompactVertex), GL_HALF_FLOAT); }
 
-GpuMesh::GpuMesh(const rm::MeshBuilder& mesh) : stamp_(mesh.GetStamp()), mesh_(&mesh) {
+GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
+    : stamp_(mesh.GetStamp()), upload_(upload), mesh_(&mesh) {
   // An opaque polygon to place: its number among the mesh's Face objects, or past them its flat
   // handle. Kept small, as a big map has a million; the centres go once the places are known.
   struct Solid {

@@ -64,12 +64,17 @@ class GpuMesh {
     std::shared_ptr<rm::Texture> texture;
   };
 
-  explicit GpuMesh(const rm::MeshBuilder& mesh);
+  // `upload` names this copy among every copy its renderer made (see Upload()).
+  GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload);
   ~GpuMesh();
   GpuMesh(const GpuMesh&) = delete;
   GpuMesh& operator=(const GpuMesh&) = delete;
 
+  // The mesh's stamp when it was copied.
   uint64_t Stamp() const { return stamp_; }
+  // Differs from that of every other copy the same renderer made, whichever mesh it came from;
+  // an address does not (a freed copy's may be taken by the next).
+  uint64_t Upload() const { return upload_; }
   GLuint TriangleVao() const { return vao_; }
   GLuint TriangleBuffer() const { return vbo_; }
   // sizeof(CompactVertex) when the mesh's numbers allow it, else sizeof(GpuVertex); the position
@@ -96,6 +101,7 @@ class GpuMesh {
 
  private:
   uint64_t stamp_;
+  uint64_t upload_;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   GLenum indexType_ = GL_UNSIGNED_SHORT;
   GLsizei stride_ = sizeof(GpuVertex);

@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "platform/RuntimeError.h"
+#include "platform/rm/MeshBuilder.h"
 
 namespace rm {
 
-Face::Face() : stamp_(NextChangeStamp()) {}
+Face::Face() = default;
 
-void Face::Touch() { stamp_ = NextChangeStamp(); }
+void Face::Touch() {
+  ++version_;
+  if (mesh_) mesh_->Touch();
+}
 
 const Face::Vertex& Face::At(int index) const {
   if (index < 0 || index >= GetVertexCount())

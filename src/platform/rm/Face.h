@@ -11,6 +11,8 @@
 
 namespace rm {
 
+class MeshBuilder;
+
 // Unit normal of the front side of a polygon of `count` vertices, `at(i)` giving vertex i;
 // (0,0,0) for fewer than three. The fan's cross products are summed, so a polygon whose first
 // three vertices lie in a line still gets its normal.
@@ -38,6 +40,8 @@ Vector PolygonNormal(int count, At at) {
 class Face {
  public:
   static std::shared_ptr<Face> Create() { return std::shared_ptr<Face>(new Face()); }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
 
   // Faces are single-sided: the front is the side from which the vertices run clockwise
   // (x right, y up, looking along +z). A polygon is drawn as a fan from vertex 0.
@@ -69,9 +73,12 @@ class Face {
   void SetColorRGB(float r, float g, float b) { SetColor(CreateColorRGB(r, g, b)); }
   Color GetColor() const { return color_; }
 
-  uint64_t GetStamp() const { return stamp_; }
+  // This face's version: changes with every change of the face. Only comparable with the same
+  // face's earlier versions.
+  uint32_t GetVersion() const { return version_; }
 
  private:
+  friend class MeshBuilder;
   struct Vertex {
     Vector position;
     Vector normal;
@@ -85,7 +92,10 @@ class Face {
   std::shared_ptr<Texture> texture_;
   std::shared_ptr<Material> material_;
   Color color_ = 0xFFFFFFFFu;
-  uint64_t stamp_ = 0;
+  uint32_t version_ = 1;
+  // The mesh told of every change (the first mesh it joined that still holds it); a mesh that
+  // holds a face reporting elsewhere reads the versions of its faces instead.
+  MeshBuilder* mesh_ = nullptr;
 };
 
 }  // namespace rm

@@ -13,16 +13,28 @@ int CombineQuality(int a, int b) {
          std::min(a & kFillMask, b & kFillMask);
 }
 
+MeshBuilder::~MeshBuilder() {
+  // The faces may live on (the world holds them): none may tell a mesh that is gone.
+  for (const auto& f : faces_)
+    if (f->mesh_ == this) f->mesh_ = nullptr;
+}
+
 void MeshBuilder::AddFace(const std::shared_ptr<Face>& face) {
   if (!face) platform::Raise(platform::kErrObjectNotSet, "MeshBuilder", "No face");
   if (!members_.insert(face.get()).second) return;
   faces_.push_back(face);
+  if (!face->mesh_) {
+    face->mesh_ = this;
+  } else {
+    readsFaceVersions_ = true;
+  }
   Touch();
 }
 
 void MeshBuilder::DeleteFace(const std::shared_ptr<Face>& face) {
   if (members_.erase(face.get()) == 0) return;
   faces_.erase(std::find(faces_.begin(), faces_.end(), face));
+  if (face->mesh_ == this) face->mesh_ = nullptr;
   Touch();
 }
 
@@ -205,15 +217,17 @@ void MeshBuilder::Optimize() {
 }
 
 uint64_t MeshBuilder::GetStamp() const {
-  // The faces are walked again only when something changed since the last walk: a still scene
-  // costs nothing per frame, however many faces the mesh has.
-  const uint64_t last = LastChangeStamp();
-  if (facesWalkedAt_ != last) {
-    facesStamp_ = 0;
-    for (const auto& f : faces_) facesStamp_ = std::max(facesStamp_, f->GetStamp());
-    facesWalkedAt_ = last;
+  if (readsFaceVersions_) {
+    // Versions only grow, and adding or removing a face moves the stamp by itself: over the same
+    // faces, any change makes the sum differ from the last one read.
+    uint64_t sum = 0;
+    for (const auto& f : faces_) sum += f->GetVersion();
+    if (sum != faceVersions_) {
+      faceVersions_ = sum;
+      ++stamp_;
+    }
   }
-  return std::max(stamp_, facesStamp_);
+  return stamp_;
 }
 
 }  // namespace rm

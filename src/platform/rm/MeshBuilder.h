@@ -40,6 +40,9 @@ class MeshBuilder : public Visual {
   static std::shared_ptr<MeshBuilder> Create() {
     return std::shared_ptr<MeshBuilder>(new MeshBuilder());
   }
+  ~MeshBuilder() override;
+  MeshBuilder(const MeshBuilder&) = delete;
+  MeshBuilder& operator=(const MeshBuilder&) = delete;
 
   // A face belongs to at most one mesh at a time in practice; adding the same face twice
   // adds it once.
@@ -121,12 +124,14 @@ class MeshBuilder : public Visual {
   void Load(const std::string& path, const TextureLoader& loadTexture = {});
   void Save(const std::string& path) const;
 
-  // Changes whenever the mesh or any of its faces changes.
+  // This mesh's version: changes whenever the mesh or any of its faces changes. Only comparable
+  // with the same mesh's earlier stamps (the renderer also checks that it is the same mesh).
   uint64_t GetStamp() const;
 
  private:
-  MeshBuilder() : stamp_(NextStamp()) {}
-  void Touch() { stamp_ = NextStamp(); }
+  friend class Face;
+  MeshBuilder() = default;
+  void Touch() { ++stamp_; }
   // Copies the polygons read from the shared points into the mesh and lets the array go.
   void CopySharedPoints();
   // A deque: the world takes faces away from the front, which a vector makes quadratic.
@@ -137,9 +142,12 @@ class MeshBuilder : public Visual {
   int quality_ = kQualityGouraud;
   bool perspective_ = false;
   bool optimized_ = false;
-  uint64_t stamp_;
-  mutable uint64_t facesStamp_ = 0;     // the newest face stamp at the last walk
-  mutable uint64_t facesWalkedAt_ = 0;  // LastChangeStamp() at that walk
+  // Faces tell their mesh of their changes, so a still scene costs nothing per frame however many
+  // faces it has. A face that joined another mesh first tells that one only: a mesh that was
+  // given one reads its faces' versions on every GetStamp from then on.
+  mutable uint64_t stamp_ = 1;
+  bool readsFaceVersions_ = false;
+  mutable uint64_t faceVersions_ = 0;  // their sum at the last read
 };
 
 }  // namespace rm

@@ -18,12 +18,12 @@ std::shared_ptr<Texture> Texture::Create(Image image) {
   return std::shared_ptr<Texture>(new Texture(std::move(image)));
 }
 
-Texture::Texture(Image image) : image_(std::move(image)), stamp_(NextStamp()) {}
+Texture::Texture(Image image) : image_(std::move(image)) {}
 
 void Texture::SetImage(Image image) {
   Check(image);
   image_ = std::move(image);
-  stamp_ = NextStamp();
+  ++stamp_;
 }
 
 }  // namespace rm

@@ -15,12 +15,14 @@ class Texture : public Visual {
   const Image& GetImage() const { return image_; }
   // Replaces the picture (e.g. a restored surface); the renderer uploads it again.
   void SetImage(Image image);
+  // This texture's version: changes with every SetImage. Only comparable with the same
+  // texture's earlier stamps (the renderer also checks that it is the same texture).
   uint64_t GetStamp() const { return stamp_; }
 
  private:
   explicit Texture(Image image);
   Image image_;
-  uint64_t stamp_ = 0;
+  uint64_t stamp_ = 1;
 };
 
 }  // namespace rm

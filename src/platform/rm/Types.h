@@ -25,12 +25,6 @@ inline float ColorGreen(Color c) { return ((c >> 8) & 0xFF) / 255.0f; }
 inline float ColorBlue(Color c) { return (c & 0xFF) / 255.0f; }
 inline float ColorAlpha(Color c) { return ((c >> 24) & 0xFF) / 255.0f; }
 
-// Every change to something the renderer uploads takes a fresh stamp, so the renderer can
-// tell whether its copy is current. Stamps only grow.
-uint64_t NextChangeStamp();
-// The last stamp NextChangeStamp gave: nothing in the scene changed while it stays the same.
-uint64_t LastChangeStamp();
-
 // How a new rotation or scale combines with a frame's transform.
 enum class Combine : int {
   Replace = 0,  // the new transform replaces the frame's whole transform (position too)

@@ -16,7 +16,6 @@ class Visual {
 
  protected:
   Visual() = default;
-  static uint64_t NextStamp() { return NextChangeStamp(); }
 
  private:
   std::string name_;

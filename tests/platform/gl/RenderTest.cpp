@@ -886,4 +886,36 @@ TEST_F(RenderTest, BuffersOfAMeshGoneGoBeforeTheNextMeshIsUploaded) {
   EXPECT_TRUE(now == old || !glIsBuffer(old));
 }
 
+// A mesh built the same way as a freed one has the same stamps, and often the freed one's address
+// (its copy the freed copy's): it is uploaded and sorted anew, never drawn from what the freed one
+// left behind, opaque or transparent.
+TEST_F(RenderTest, ANewMeshWhereAFreedOneWasIsUploadedAndSortedAnew) {
+  scene->SetSceneBackgroundRGB(0, 0, 0);
+  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  const int unlit = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+  struct Case {
+    float alpha;
+    Rgb red, blue;
+  } cases[] = {{1.0f, {255, 0, 0}, {0, 0, 255}}, {0.5f, {128, 0, 0}, {0, 0, 128}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    auto build = [&](float r, float b) {
+      auto face = Square(-2, -2, 2, 2, 5);
+      face->SetColor(rm::CreateColorRGBA(r, 0, b, c.alpha));
+      return AddMesh({face}, unlit);
+    };
+    auto first = build(1, 0);
+    Draw();
+    ExpectColor(Center(), c.red, 2);
+    const uint64_t stamp = first->GetStamp();
+    scene->DeleteChild(scene->GetChild(1));
+    first.reset();
+    auto second = build(0, 1);
+    ASSERT_EQ(second->GetStamp(), stamp) << "the same history gives the same stamp";
+    Draw();
+    ExpectColor(Center(), c.blue, 2);
+    scene->DeleteChild(scene->GetChild(1));
+  }
+}
+
 }  // namespace

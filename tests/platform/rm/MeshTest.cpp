@@ -157,6 +157,31 @@ TEST(Viewport, ChecksSettingsAndDrawsNothingWithoutBackend) {
 
 namespace {
 
+// A face in two meshes changes both, and a face outlives the meshes it was in: a change then
+// reaches no freed mesh.
+TEST(MeshBuilder, AFaceInTwoMeshesChangesBothAndOutlivesThem) {
+  auto face = Quad(0);
+  auto first = rm::MeshBuilder::Create(), second = rm::MeshBuilder::Create();
+  first->AddFace(face);
+  second->AddFace(face);
+  uint64_t s1 = first->GetStamp(), s2 = second->GetStamp();
+  face->SetColor(rm::CreateColorRGB(1, 0, 0));
+  EXPECT_NE(first->GetStamp(), s1);
+  EXPECT_NE(second->GetStamp(), s2);
+  s2 = second->GetStamp();
+  EXPECT_EQ(second->GetStamp(), s2) << "no change, no new stamp";
+  first.reset();
+  face->SetVertex(0, 5, 5, 5);
+  EXPECT_NE(second->GetStamp(), s2);
+  second->DeleteFace(face);
+  s2 = second->GetStamp();
+  face->SetColor(rm::CreateColorRGB(0, 1, 0));
+  EXPECT_EQ(second->GetStamp(), s2);
+  second.reset();
+  face->SetColor(rm::CreateColorRGB(0, 0, 1));
+  EXPECT_EQ(face->GetColor(), rm::CreateColorRGB(0, 0, 1));
+}
+
 // Flat polygons follow the Face objects in the mesh's order and count, read back as copies,
 // take part in the whole-mesh operations and change the mesh's stamp.
 TEST(FlatFaces, FollowTheFaceObjectsAndTakePartInTheMeshOperations) {
