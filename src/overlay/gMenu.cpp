@@ -81,6 +81,13 @@ gMenu::Button gMenu::ButtonUnderPointer() const {
   return kNone;
 }
 
+bool gMenu::CoversWhole(const platform::Surface& DS_Back) const {
+  // The background is a bitmap (opaque in every pixel) copied without a colour key over the
+  // screen's rectangle from (0, 0); a copy that does not fit fails the frame, so it is never shown.
+  return Visible && BackgroundSurface && screen_.Width == DS_Back.Width() &&
+         screen_.Height == DS_Back.Height();
+}
+
 void gMenu::EtchStone() {
   if (db_) {
     db_->dbQuery("UPDATE Settings SET GainMode=? WHERE ID=1;", {settings_.RoundState});

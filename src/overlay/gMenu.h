@@ -78,6 +78,10 @@ class gMenu {
   // The button strictly inside whose edges (ScreenX, ScreenY) lies, or kNone.
   Button ButtonUnderPointer() const;
 
+  // Whether DrawMenu paints every pixel of `DS_Back` opaquely: shown and loaded, on a screen of
+  // `DS_Back`'s size (its background fills the screen). Nothing drawn under it shows.
+  bool CoversWhole(const platform::Surface& DS_Back) const;
+
  private:
   bool Under(size_t button) const;
   std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name,

@@ -87,7 +87,10 @@ void Game3D::RenderFrame() {
     if (!viewport || !scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
     DDraw->BeginScene();
     viewport->Clear(rm::Viewport::kClearAll, scene);
-    viewport->Render(*scene);
+    // Under the opaque menu no pixel of the scene shows: drawing it would only cost time (most of
+    // such a frame's on a software renderer). The clear stays, so nothing of an earlier frame is
+    // left under it.
+    if (!session_ || !DS_Back || !session_->SceneHidden(*DS_Back)) viewport->Render(*scene);
     if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     DDraw->Flip();
     firstFrame_.Shown();

@@ -152,6 +152,10 @@ void Session::DrawOverlays(platform::Surface& DS_Back) {
   gConsole->DrawConsole(DS_Back);
 }
 
+bool Session::SceneHidden(const platform::Surface& DS_Back) const {
+  return gMenu && gMenu->CoversWhole(DS_Back);
+}
+
 bool Session::CameraEnabled() { return gCamera->Enabled; }
 
 void Session::SetCameraEnabled(bool on) { gCamera->Enabled = on; }

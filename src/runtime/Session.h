@@ -77,6 +77,9 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   void ReadInput();
   // The overlays over the scene: HUD, menu, console (on top).
   void DrawOverlays(platform::Surface& DS_Back);
+  // Whether DrawOverlays will cover every pixel of `DS_Back` opaquely (the menu is up), so that
+  // no pixel of the scene would show.
+  bool SceneHidden(const platform::Surface& DS_Back) const;
 
   // world::SessionLinks
   bool CameraEnabled() override;

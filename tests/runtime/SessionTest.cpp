@@ -19,6 +19,8 @@
 #include "platform/EventPump.h"
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/rm/DeviceBackend.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
 #include "runtime/gCamera.h"
@@ -526,6 +528,108 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "-450.0");
   EXPECT_EQ(Current().gControls->ScreenX, program.Settings.ScreenWidth / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Hands every call to a real renderer and counts the scenes it is asked to draw.
+class CountingBackend : public rm::DeviceBackend {
+ public:
+  explicit CountingBackend(std::shared_ptr<rm::DeviceBackend> real) : real_(std::move(real)) {}
+  void Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) override {
+    real_->Clear(viewport, scene, flags);
+  }
+  void Render(const rm::Viewport& viewport, const rm::Frame& scene) override {
+    ++renders;
+    real_->Render(viewport, scene);
+  }
+  int renders = 0;
+
+ private:
+  std::shared_ptr<rm::DeviceBackend> real_;
+};
+
+class MenuOverScene : public testfix::RuntimeFixture {
+ protected:
+  // The wall in the middle of a 320 x 240 view; the menu's screen is `menuWidth` wide.
+  void Start(int menuWidth) {
+    WriteWallBitmap(dir);
+    WriteMap(kWallMap);
+    program.Settings.ScreenWidth = 320;
+    program.Settings.ScreenHeight = 240;
+    program.Settings.LocZ = 500;
+    display::InitDisplay(display, program.Settings, program.Config);
+    program.Settings.ScreenWidth = menuWidth;
+    game.LoadWorld();
+    counter = std::make_shared<CountingBackend>(std::make_shared<gl::GlRenderer>());
+    display.RMDevice->SetBackend(counter);
+    ASSERT_TRUE(Current().gMenu->Visible);  // a session starts with the menu up
+  }
+
+  // One frame as the main loop drew it before the menu hid the scene: the scene is always drawn.
+  std::vector<uint32_t> FrameWithTheSceneDrawn() {
+    display.DDraw->BeginScene();
+    display.RMViewport->Clear(rm::Viewport::kClearAll, display.FR_Scene.get());
+    display.RMViewport->Render(*display.FR_Scene);
+    Current().DrawOverlays(*display.DS_Back);
+    display.DDraw->Flip();
+    return display.DDraw->ReadFrame();
+  }
+
+  static void ExpectSameFrame(const std::vector<uint32_t>& actual,
+                              const std::vector<uint32_t>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (a == actual.end()) return;
+    const auto at = a - actual.begin();
+    ADD_FAILURE() << "pixel " << at % 320 << "," << at / 320 << " is " << std::hex << *a
+                  << ", drawing the scene gives " << *e;
+  }
+
+  std::shared_ptr<CountingBackend> counter;
+};
+
+// The wall's middle as the chase view sees it.
+constexpr size_t kWallPixel = 168 * 320 + 160;
+
+TEST_F(MenuOverScene, TheSceneIsNotDrawnUnderTheOpaqueMenuAndTheFrameIsTheSame) {
+  Start(320);
+  const std::vector<uint32_t> expected = FrameWithTheSceneDrawn();
+  ASSERT_EQ(counter->renders, 1);
+  game.RenderFrame();
+  EXPECT_EQ(counter->renders, 1);
+  ExpectSameFrame(display.DDraw->ReadFrame(), expected);
+
+  // The frame the menu closes shows the scene again.
+  Play();
+  game.RenderFrame();
+  EXPECT_EQ(counter->renders, 2);
+  const std::vector<uint32_t> open = display.DDraw->ReadFrame();
+  ExpectSameFrame(open, FrameWithTheSceneDrawn());
+  EXPECT_NEAR(static_cast<int>((open[kWallPixel] >> 16) & 0xFF), 230, 10)
+      << std::hex << open[kWallPixel];
+  EXPECT_EQ(Rgb(open[120 * 320 + 160]), 0u);  // the background above the wall, not the menu's
+
+  // The menu opened again hides it again.
+  Current().ToggleMenu();
+  ASSERT_TRUE(Current().gMenu->Visible);
+  game.RenderFrame();
+  EXPECT_EQ(counter->renders, 3);
+  const std::vector<uint32_t> again = display.DDraw->ReadFrame();
+  ExpectSameFrame(again, FrameWithTheSceneDrawn());
+}
+
+TEST_F(MenuOverScene, AMenuNarrowerThanTheFrameLeavesTheSceneDrawn) {
+  Start(160);
+  game.RenderFrame();
+  EXPECT_EQ(counter->renders, 1);
+  const std::vector<uint32_t> frame = display.DDraw->ReadFrame();
+  ExpectSameFrame(frame, FrameWithTheSceneDrawn());
+  // Right of the menu the wall's right half shows.
+  const uint32_t beside = frame[168 * 320 + 176];
+  EXPECT_NEAR(static_cast<int>((beside >> 16) & 0xFF), 230, 10) << std::hex << beside;
 }
 
 }  // namespace
