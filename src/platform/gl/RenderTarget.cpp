@@ -42,6 +42,9 @@ void RenderTarget::Bind() const {
 
 std::vector<uint32_t> RenderTarget::ReadPixels() const {
   std::vector<uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
+  // Everything drawn so far must be in the pixels read: under load llvmpipe handed back the
+  // previous frame now and then without this.
+  glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
