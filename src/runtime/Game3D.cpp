@@ -32,6 +32,8 @@ void Game3D::LoadWorld() {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
   session_.reset();
   session_ = std::make_unique<Session>(program_, display_, [this] { RenderFrame(); });
+  framesShown_ = 0;
+  sceneDrawn_ = false;
   session_->Load(MapFilePath());
 }
 
@@ -89,10 +91,16 @@ void Game3D::RenderFrame() {
     viewport->Clear(rm::Viewport::kClearAll, scene);
     // Under the opaque menu no pixel of the scene shows: drawing it would only cost time (most of
     // such a frame's on a software renderer). The clear stays, so nothing of an earlier frame is
-    // left under it.
-    if (!session_ || !DS_Back || !session_->SceneHidden(*DS_Back)) viewport->Render(*scene);
+    // left under it. The session's first frame comes up without the scene; the next one draws it
+    // once, unseen, so that its buffers, textures and shaders are ready when Play shows it.
+    const bool hidden = session_ && DS_Back && session_->SceneHidden(*DS_Back);
+    if (!hidden || (!sceneDrawn_ && framesShown_ > 0)) {
+      viewport->Render(*scene);
+      sceneDrawn_ = true;
+    }
     if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     DDraw->Flip();
+    ++framesShown_;
     firstFrame_.Shown();
   } catch (const std::exception&) {
     // A failing frame costs only itself: what its overlays drew before the error is not shown

@@ -621,6 +621,29 @@ TEST_F(MenuOverScene, TheSceneIsNotDrawnUnderTheOpaqueMenuAndTheFrameIsTheSame) 
   ExpectSameFrame(again, FrameWithTheSceneDrawn());
 }
 
+// The first menu frame comes up without the scene; the second draws it once, unseen, so that its
+// uploads are done before Play; after that the menu frames leave it out.
+TEST_F(MenuOverScene, TheSceneIsDrawnOnceUnderTheMenuAfterItsFirstFrame) {
+  Start(320);
+  const int drawnPerFrame[] = {0, 1, 1, 1};
+  for (int expected : drawnPerFrame) {
+    game.RenderFrame();
+    EXPECT_EQ(counter->renders, expected);
+  }
+  const std::vector<uint32_t> menuFrame = display.DDraw->ReadFrame();
+  ExpectSameFrame(menuFrame, FrameWithTheSceneDrawn());
+
+  // A new session starts over.
+  game.UnloadWorld();
+  game.LoadWorld();
+  display.RMDevice->SetBackend(counter);
+  counter->renders = 0;
+  for (int expected : drawnPerFrame) {
+    game.RenderFrame();
+    EXPECT_EQ(counter->renders, expected);
+  }
+}
+
 TEST_F(MenuOverScene, AMenuNarrowerThanTheFrameLeavesTheSceneDrawn) {
   Start(160);
   game.RenderFrame();
