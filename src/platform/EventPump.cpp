@@ -87,12 +87,10 @@ void EventPump::Dispatch(const void* sdlEvent) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
   if (e.type == SDL_QUIT) gQuit = kQuitting;
   uint32_t id = WindowIdOf(e);
-  std::vector<EventSink*> snapshot = sinks_;  // a handler may close its window
-  for (EventSink* s : snapshot) {
-    if (std::find(sinks_.begin(), sinks_.end(), s) == sinks_.end()) continue;
+  ForEachListed(sinks_, [&](EventSink& s) {
     // Events without a window (quit, keyboard focus lost) go to every window.
-    if (id == 0 || s->SinkWindowId() == id) s->HandleEvent(e);
-  }
+    if (id == 0 || s.SinkWindowId() == id) s.HandleEvent(e);
+  });
 }
 
 bool UnaskedHeadlessVideo() {
@@ -157,10 +155,7 @@ void EventPump::PumpEvents() {
     while (SDL_PollEvent(&e)) Dispatch(&e);
   }
   ServiceTimers(SteadyNowMs());
-  // Copy: a service may end another (or itself).
-  std::vector<PumpService*> snapshot = services_;
-  for (PumpService* s : snapshot)
-    if (std::find(services_.begin(), services_.end(), s) != services_.end()) s->Serve();
+  ForEachListed(services_, [](PumpService& s) { s.Serve(); });
 }
 
 void EventPump::WaitAndPump(int maxWaitMs) {

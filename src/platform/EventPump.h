@@ -1,5 +1,6 @@
 // The program's window loop: window events and timer ticks are handled only inside its pumps.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -45,6 +46,14 @@ class EventPump {
   friend class PumpService;
   friend class Timer;
   void Dispatch(const void* sdlEvent);
+  // Calls `call` for each of `list` as it stands now, passing over those removed meanwhile: a
+  // call may end others or itself (a handler closes its window, a tick destroys a timer).
+  template <class T, class Call>
+  static void ForEachListed(const std::vector<T*>& list, Call call) {
+    const std::vector<T*> snapshot = list;
+    for (T* x : snapshot)
+      if (std::find(list.begin(), list.end(), x) != list.end()) call(*x);
+  }
   std::function<int64_t()> nowMs_;
   std::vector<EventSink*> sinks_;
   std::vector<Timer*> timers_;

@@ -41,16 +41,13 @@ void Timer::SetInterval(int ms) {
 }
 
 void EventPump::ServiceTimers(int64_t nowMs) {
-  // Copy: a tick may create, destroy or switch timers.
-  std::vector<Timer*> snapshot = timers_;
-  for (Timer* t : snapshot) {
-    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-    int64_t nowUs = nowMs * 1000;
-    if (!t->enabled_ || t->interval_ <= 0 || nowUs < t->due_) continue;
-    t->due_ += t->Period();
-    if (t->due_ <= nowUs) t->due_ = nowUs + t->Period();  // at most one pending tick
-    if (t->onTick_) t->onTick_();
-  }
+  const int64_t nowUs = nowMs * 1000;
+  ForEachListed(timers_, [nowUs](Timer& t) {
+    if (!t.enabled_ || t.interval_ <= 0 || nowUs < t.due_) return;
+    t.due_ += t.Period();
+    if (t.due_ <= nowUs) t.due_ = nowUs + t.Period();  // at most one pending tick
+    if (t.onTick_) t.onTick_();
+  });
 }
 
 int64_t EventPump::MsUntilNextDue(int64_t nowMs) const {

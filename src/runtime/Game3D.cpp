@@ -32,7 +32,7 @@ void Game3D::LoadWorld() {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
   session_.reset();
   session_ = std::make_unique<Session>(program_, display_, [this] { RenderFrame(); });
-  framesShown_ = 0;
+  frameShown_ = false;
   sceneDrawn_ = false;
   session_->Load(MapFilePath());
 }
@@ -94,13 +94,13 @@ void Game3D::RenderFrame() {
     // left under it. The session's first frame comes up without the scene; the next one draws it
     // once, unseen, so that its buffers, textures and shaders are ready when Play shows it.
     const bool hidden = session_ && DS_Back && session_->SceneHidden(*DS_Back);
-    if (!hidden || (!sceneDrawn_ && framesShown_ > 0)) {
+    if (!hidden || (!sceneDrawn_ && frameShown_)) {
       viewport->Render(*scene);
       sceneDrawn_ = true;
     }
     if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     DDraw->Flip();
-    ++framesShown_;
+    frameShown_ = true;
     firstFrame_.Shown();
   } catch (const std::exception&) {
     // A failing frame costs only itself: what its overlays drew before the error is not shown

@@ -1,6 +1,5 @@
 // The 3D game from its first session to its last: loading and unloading the world, the main loop.
 #pragma once
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,8 +59,8 @@ class Game3D {
   display::DisplayObjects& display_;
   std::unique_ptr<Session> session_;
   platform::FrameMark firstFrame_{"3d"};
-  // Frames flipped in this session, and whether its scene was drawn in one of them.
-  int64_t framesShown_ = 0;
+  // Whether this session has flipped a frame, and whether its scene was drawn in one.
+  bool frameShown_ = false;
   bool sceneDrawn_ = false;
 };
 

@@ -117,10 +117,12 @@ std::shared_ptr<gTexture> gMap::NewTexture() {
   return std::shared_ptr<gTexture>(textureStore_, &textureStore_->textures.Make());
 }
 
-std::shared_ptr<gFace> gMap::NewFace() {
+std::shared_ptr<gFace> gMap::NewFace() { return NewFace(NewTexture()); }
+
+std::shared_ptr<gFace> gMap::NewFace(std::shared_ptr<gTexture> texture) {
   if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
-  return std::shared_ptr<gFace>(faceStore_,
-                                &faceStore_->faces.Make(this, &faceStore_->geometry, NewTexture()));
+  return std::shared_ptr<gFace>(
+      faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
 }
 
 void gMap::ReserveFaces(size_t faces, size_t vertices) {
@@ -136,17 +138,10 @@ void gMap::ReserveFaces(size_t faces, size_t vertices) {
   }
 }
 
-std::shared_ptr<gFace> gMap::CreateFace() {
-  auto f = NewFace();
-  f->MapFace = true;
-  faces_.push_back(f);
-  return f;
-}
+std::shared_ptr<gFace> gMap::CreateFace() { return CreateFace(NewTexture()); }
 
 std::shared_ptr<gFace> gMap::CreateFace(std::shared_ptr<gTexture> texture) {
-  if (!faceStore_) faceStore_ = std::make_shared<FaceStore>();
-  std::shared_ptr<gFace> f(
-      faceStore_, &faceStore_->faces.Make(this, &faceStore_->geometry, std::move(texture)));
+  auto f = NewFace(std::move(texture));
   f->MapFace = true;
   faces_.push_back(f);
   return f;

@@ -91,6 +91,8 @@ class gMap {
   const WorldContext& Context() const { return *context_; }
 
  private:
+  // NewFace on a given texture object.
+  std::shared_ptr<gFace> NewFace(std::shared_ptr<gTexture> texture);
   std::shared_ptr<rm::Frame> FR_Map;
   std::shared_ptr<rm::MeshBuilder> mapMeshBuilder_;
   std::shared_ptr<gBrush> cameraBrush_;

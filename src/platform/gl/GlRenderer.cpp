@@ -301,11 +301,10 @@ void GlRenderer::Prune() {
 GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
   Variant& v = variants_[static_cast<size_t>(key)];
   const int shading = key & kShadeGeneral;
-  const int shade = shading == kShadeGeneral ? 0 : shading == kShadeFlat ? 2 : 1;
   std::string fragment = "#version 330 core\n#define HOLES ";
   fragment += key & kHoles ? '1' : '0';
   fragment += "\n#define SHADE ";
-  fragment += shade == 0 ? '0' : shade == 1 ? '1' : '2';
+  fragment += shading == kShadeGeneral ? '0' : shading == kShadeFlat ? '2' : '1';
   fragment += '\n';
   fragment += kFragmentShader;
   v.program = std::make_unique<ShaderProgram>(kVertexShader, fragment.c_str());
