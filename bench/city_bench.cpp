@@ -195,6 +195,26 @@ void BM_CityBareGl(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// One place held: the start at the origin (0) and the park corner (1), each looking along +z.
+void BM_CityPlace(benchmark::State& state) {
+  City& c = TheCity();
+  if (!c.Ok()) {
+    state.SkipWithError("no GL context or no city");
+    return;
+  }
+  c.target->Bind();
+  const Pose pose = state.range(0) == 0 ? Pose{0, 100, 0, 0} : Pose{-9000, 100, -10300, 0};
+  c.path.insert(c.path.begin(), pose);
+  for (auto _ : state) {
+    c.Frame(0);
+    glFinish();
+  }
+  c.path.erase(c.path.begin());
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_CityPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CityRenderer)
     ->Arg(0)
     ->Arg(1)

@@ -157,36 +157,39 @@ void Display::BeginScene() {
 
 void Display::Flip() {
   if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
-  // The back buffer over the 3D picture: only its drawn rows are sent and blended, which is most
-  // of a frame's cost when a software renderer does the work.
-  int top = 0, bottom = 0;
-  if (back_->DirtyRows(top, bottom)) {
+  // The back buffer over the 3D picture: only the rectangles drawn on are sent and blended, which
+  // is most of a frame's cost when a software renderer does the work.
+  const std::vector<Surface::Rect>& drawn = back_->DirtyRects();
+  if (!drawn.empty()) {
     frame_->Bind();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, height_ - bottom, width_, bottom - top);  // GL counts rows from the bottom
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, backTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width_, bottom - top, GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV,
-                    back_->Pixels().data() + static_cast<size_t>(top) * width_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
     program_->Use();
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    for (const Surface::Rect& r : drawn) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, r.Left, r.Top, r.Width(), r.Height(), GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV,
+                      back_->Pixels().data() + static_cast<size_t>(r.Top) * width_ + r.Left);
+      // GL counts rows from the bottom.
+      glScissor(r.Left, height_ - r.Bottom, r.Width(), r.Height());
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
   }
 
   // The frame scaled into the window, aspect kept, black around it.
-  glDisable(GL_SCISSOR_TEST);
   int dw = 0, dh = 0;
   GetDrawableSize(dw, dh);
   Surface::Rect fit = FitRect(width_, height_, dw, dh);
@@ -194,8 +197,17 @@ void Display::Flip() {
       h = fit.Height();  // GL counts y from the bottom
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, dw, dh);
+  // Black around the picture: only the bars beside it are cleared, the blit covers the rest.
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  const int bars[4][4] = {
+      {0, 0, dw, y}, {0, y + h, dw, dh - y - h}, {0, y, x, h}, {x + w, y, dw - x - w, h}};
+  for (const auto& b : bars) {
+    if (b[2] <= 0 || b[3] <= 0) continue;
+    glScissor(b[0], b[1], b[2], b[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_->Framebuffer());
   glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                     (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);

@@ -25,7 +25,6 @@ Surface::Surface(int width, int height) : width_(width), height_(height) {
           "Invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
   }
   pixels_.assign(static_cast<size_t>(width) * height, 0u);
-  ClearDirtyRows();
 }
 
 std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width,
@@ -48,7 +47,7 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
   auto result = std::make_unique<Surface>(width, height);
   if (picture.Width == width && picture.Height == height) {
     result->pixels_ = std::move(picture.Argb);
-    result->MarkRows(0, height);
+    result->Mark(0, 0, width, height);
     return result;
   }
   SDL_Surface* source =
@@ -75,7 +74,7 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
                                                         y * sized->pitch);
     for (int x = 0; x < width; ++x) result->pixels_[result->Index(x, y)] = row[x] | 0xFF000000u;
   }
-  result->MarkRows(0, height);
+  result->Mark(0, 0, width, height);
   SDL_UnlockSurface(sized);
   SDL_FreeSurface(sized);
   return result;
@@ -122,7 +121,7 @@ int32_t Surface::BltFast(int x, int y, const Surface& src, const Rect& srcRect, 
     for (int i = 0; i < w; ++i)
       if ((row[i] & 0x00FFFFFFu) != src.key_) out[i] = row[i];
   }
-  MarkRows(y, y + h);
+  Mark(x, y, x + w, y + h);
   return kOk;
 }
 
@@ -146,7 +145,7 @@ int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRe
     for (int j = 0; j < destRect.Height(); ++j)
       std::copy_n(&src.pixels_[src.Index(srcRect.Left, srcRect.Top + j)], destRect.Width(),
                   &pixels_[Index(destRect.Left, destRect.Top + j)]);
-    MarkRows(destRect.Top, destRect.Bottom);
+    Mark(destRect.Left, destRect.Top, destRect.Right, destRect.Bottom);
     return kOk;
   }
   std::vector<uint32_t> out(static_cast<size_t>(destRect.Width()) * destRect.Height());
@@ -162,30 +161,60 @@ int32_t Surface::Blt(const Rect& destRect, const Surface& src, const Rect& srcRe
   for (int j = 0; j < destRect.Height(); ++j)
     std::copy_n(&out[static_cast<size_t>(j) * destRect.Width()], destRect.Width(),
                 &pixels_[Index(destRect.Left, destRect.Top + j)]);
-  MarkRows(destRect.Top, destRect.Bottom);
+  Mark(destRect.Left, destRect.Top, destRect.Right, destRect.Bottom);
   return kOk;
 }
 
 void Surface::Fill(uint32_t argb) {
   if (argb == 0) {
-    // Outside the drawn rows everything is 0 already; all transparent is the same as nothing drawn.
-    int top = 0, bottom = 0;
-    if (DirtyRows(top, bottom)) {
-      std::fill(pixels_.begin() + static_cast<ptrdiff_t>(top) * width_,
-                pixels_.begin() + static_cast<ptrdiff_t>(bottom) * width_, 0u);
-    }
-    ClearDirtyRows();
+    // Outside the drawn rectangles everything is 0 already; all transparent is the same as
+    // nothing drawn.
+    for (const Rect& r : dirty_)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill_n(pixels_.begin() + static_cast<ptrdiff_t>(Index(r.Left, y)), r.Width(), 0u);
+    dirty_.clear();
   } else {
     std::fill(pixels_.begin(), pixels_.end(), argb);
-    MarkRows(0, height_);
+    Mark(0, 0, width_, height_);
   }
 }
 
-bool Surface::DirtyRows(int& top, int& bottom) const {
-  if (dirtyTop_ >= dirtyBottom_) return false;
-  top = dirtyTop_;
-  bottom = dirtyBottom_;
-  return true;
+void Surface::Mark(int left, int top, int right, int bottom) {
+  Rect r{std::max(left, 0), std::max(top, 0), std::min(right, width_), std::min(bottom, height_)};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  auto join = [](const Rect& a, const Rect& b) {
+    return Rect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom)};
+  };
+  auto area = [](const Rect& a) { return static_cast<int64_t>(a.Width()) * a.Height(); };
+  // Whatever overlaps or touches the new rectangle joins it, until nothing does: the list never
+  // overlaps, so no pixel is sent or blended twice.
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < dirty_.size(); ++i) {
+      const Rect& d = dirty_[i];
+      if (d.Left <= r.Right && r.Left <= d.Right && d.Top <= r.Bottom && r.Top <= d.Bottom) {
+        r = join(r, d);
+        dirty_.erase(dirty_.begin() + static_cast<ptrdiff_t>(i));
+        joined = true;
+        break;
+      }
+    }
+  }
+  if (dirty_.size() < kMaxDirtyRects) {
+    dirty_.push_back(r);
+    return;
+  }
+  // Too many: the new one joins the rectangle it grows least, and what that now covers joins too.
+  size_t best = 0;
+  int64_t growth = INT64_MAX;
+  for (size_t i = 0; i < dirty_.size(); ++i) {
+    const int64_t g = area(join(dirty_[i], r)) - area(dirty_[i]);
+    if (g < growth) growth = g, best = i;
+  }
+  const Rect joined = join(dirty_[best], r);
+  dirty_.erase(dirty_.begin() + static_cast<ptrdiff_t>(best));
+  Mark(joined.Left, joined.Top, joined.Right, joined.Bottom);
 }
 
 std::unique_ptr<Surface> Surface::TextSurface(const std::string& text) const {
@@ -201,7 +230,7 @@ std::unique_ptr<Surface> Surface::TextSurface(const std::string& text) const {
   // the well-covered ones fully in the fore colour, as the desktop's plain text drawing does.
   for (size_t i = 0; i < img.Pixels.size(); ++i)
     out->pixels_[i] = (img.Pixels[i] >> 24) >= kInkThreshold ? foreColor_ : 0xFF000000u | key;
-  out->MarkRows(0, img.Height);
+  out->Mark(0, 0, img.Width, img.Height);
   return out;
 }
 
@@ -218,7 +247,7 @@ void Surface::FillRect(int x1, int y1, int x2, int y2, uint32_t argb) {
   if (x1 >= x2 || y1 >= y2) return;
   for (int y = y1; y < y2; ++y)
     for (int x = x1; x < x2; ++x) pixels_[Index(x, y)] = argb;
-  MarkRows(y1, y2);
+  Mark(x1, y1, x2, y2);
 }
 
 void Surface::DrawBox(int x1, int y1, int x2, int y2) {

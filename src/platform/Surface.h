@@ -93,14 +93,16 @@ class Surface {
   uint32_t GetPixel(int x, int y) const { return pixels_[Index(x, y)]; }
   void SetPixel(int x, int y, uint32_t argb) {
     pixels_[Index(x, y)] = argb;
-    MarkRows(y, y + 1);
+    Mark(x, y, x + 1, y + 1);
   }
   // Rows top to bottom, 0xAARRGGBB with straight alpha.
   const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
-  // The rows drawn on since the surface was made or last filled with 0 (outside them every pixel
-  // is 0), so that a display sends only those: false when none.
-  bool DirtyRows(int& top, int& bottom) const;
+  // The rectangles drawn on since the surface was made or last filled with 0 (outside them every
+  // pixel is 0), so that a display sends and blends only those: none when nothing was drawn. They
+  // do not overlap; there are at most kMaxDirtyRects, drawings near each other sharing one.
+  static constexpr size_t kMaxDirtyRects = 16;
+  const std::vector<Rect>& DirtyRects() const { return dirty_; }
 
   // The picture with its colour key, for a texture.
   Image ToImage() const;
@@ -109,11 +111,7 @@ class Surface {
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
   bool Inside(const Rect& r, int w, int h) const;
   void FillRect(int x1, int y1, int x2, int y2, uint32_t argb);
-  void ClearDirtyRows() { dirtyTop_ = height_, dirtyBottom_ = 0; }
-  void MarkRows(int top, int bottom) {
-    dirtyTop_ = std::min(dirtyTop_, std::max(top, 0));
-    dirtyBottom_ = std::max(dirtyBottom_, std::min(bottom, height_));
-  }
+  void Mark(int left, int top, int right, int bottom);
 
   int width_;
   int height_;
@@ -124,7 +122,7 @@ class Surface {
   uint32_t fillColor_ = 0xFF000000u;
   bool fillSolid_ = false;
   const Font* font_ = nullptr;
-  int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows [top, bottom); empty when top >= bottom
+  std::vector<Rect> dirty_;
 };
 
 }  // namespace platform

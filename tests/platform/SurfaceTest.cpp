@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <tuple>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/RuntimeError.h"
@@ -241,41 +245,90 @@ TEST(SurfaceBox, OutlineByDefaultFilledWhenSolid) {
 
 namespace {
 
-TEST(SurfaceRows, DrawnRowsAreTrackedUntilClearedWithZero) {
+using Rects = std::vector<platform::Surface::Rect>;
+
+bool SameRects(Rects a, Rects b) {
+  auto key = [](const platform::Surface::Rect& r) {
+    return std::tuple(r.Top, r.Left, r.Bottom, r.Right);
+  };
+  auto order = [&](const auto& x, const auto& y) { return key(x) < key(y); };
+  std::sort(a.begin(), a.end(), order);
+  std::sort(b.begin(), b.end(), order);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](const auto& x, const auto& y) { return key(x) == key(y); });
+}
+
+TEST(SurfaceDirtyRects, DrawnRectanglesAreTrackedUntilClearedWithZero) {
   using platform::Surface;
   Surface s(16, 40);
-  int top = -1, bottom = -1;
-  EXPECT_FALSE(s.DirtyRows(top, bottom));
+  EXPECT_TRUE(s.DirtyRects().empty());
 
   s.SetForeColor(0xFFFFFF);
-  s.DrawBox(2, 10, 8, 14);
-  ASSERT_TRUE(s.DirtyRows(top, bottom));
-  EXPECT_EQ(top, 10);
-  EXPECT_EQ(bottom, 14);
+  s.DrawBox(2, 10, 8, 14);  // four edges that touch: one rectangle
+  EXPECT_TRUE(SameRects(s.DirtyRects(), {{2, 10, 8, 14}}));
 
   Surface src(4, 3);
   src.Fill(0xFF00FF00);
-  EXPECT_EQ(s.BltFast(0, 30, src, {0, 0, 4, 3}), Surface::kOk);
+  EXPECT_EQ(s.BltFast(10, 30, src, {0, 0, 4, 3}), Surface::kOk);
   EXPECT_EQ(s.BltFast(0, 39, src, {0, 0, 4, 3}),
             Surface::kErrInvalidRect);  // failed copies touch nothing
-  ASSERT_TRUE(s.DirtyRows(top, bottom));
-  EXPECT_EQ(top, 10);
-  EXPECT_EQ(bottom, 33);
+  EXPECT_TRUE(SameRects(s.DirtyRects(), {{2, 10, 8, 14}, {10, 30, 14, 33}}));
 
-  s.DrawBox(-5, -5, 3, 2);  // clipped at the top
-  ASSERT_TRUE(s.DirtyRows(top, bottom));
-  EXPECT_EQ(top, 0);
+  s.DrawBox(-5, -5, 3, 2);         // clipped at the top and left
+  s.SetPixel(7, 14, 0xFFFFFFFFu);  // touches the first box's bottom edge: joins it
+  EXPECT_TRUE(SameRects(s.DirtyRects(), {{0, 0, 3, 2}, {2, 10, 8, 15}, {10, 30, 14, 33}}));
 
   s.Fill(0);
-  EXPECT_FALSE(s.DirtyRows(top, bottom));
+  EXPECT_TRUE(s.DirtyRects().empty());
   for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
 
   s.Fill(0xFF102030);
-  ASSERT_TRUE(s.DirtyRows(top, bottom));
-  EXPECT_EQ(top, 0);
-  EXPECT_EQ(bottom, 40);
+  EXPECT_TRUE(SameRects(s.DirtyRects(), {{0, 0, 16, 40}}));
   s.Fill(0);
   for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
+}
+
+// Many scattered drawings: every drawn pixel stays inside the rectangles, which never overlap and
+// never pass the limit, and a fill with 0 leaves the whole surface clear.
+TEST(SurfaceDirtyRects, ScatteredDrawingsStayCoveredWithinTheLimit) {
+  using platform::Surface;
+  Surface s(200, 150);
+  s.SetForeColor(0xFF8040);
+  std::mt19937 random(7);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 60; ++i) {
+      const int x = static_cast<int>(random() % 220) - 10,
+                y = static_cast<int>(random() % 170) - 10;
+      if (i % 3 == 0)
+        s.SetPixel(std::clamp(x, 0, 199), std::clamp(y, 0, 149), 0xFF000001u + i);
+      else
+        s.DrawBox(x, y, x + 1 + static_cast<int>(random() % 12),
+                  y + 1 + static_cast<int>(random() % 9));
+    }
+    const Rects& rects = s.DirtyRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LE(rects.size(), Surface::kMaxDirtyRects);
+    for (size_t a = 0; a < rects.size(); ++a) {
+      EXPECT_TRUE(rects[a].Left >= 0 && rects[a].Top >= 0 && rects[a].Right <= 200 &&
+                  rects[a].Bottom <= 150 && rects[a].Width() > 0 && rects[a].Height() > 0);
+      for (size_t b = a + 1; b < rects.size(); ++b) {
+        const bool apart = rects[a].Right <= rects[b].Left || rects[b].Right <= rects[a].Left ||
+                           rects[a].Bottom <= rects[b].Top || rects[b].Bottom <= rects[a].Top;
+        EXPECT_TRUE(apart) << "rectangles " << a << " and " << b << " overlap";
+      }
+    }
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (s.GetPixel(x, y) == 0) continue;
+        const bool covered = std::any_of(rects.begin(), rects.end(), [&](const auto& r) {
+          return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        });
+        ASSERT_TRUE(covered) << "drawn pixel (" << x << ", " << y << ") outside every rectangle";
+      }
+    s.Fill(0);
+    EXPECT_TRUE(s.DirtyRects().empty());
+    for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
+  }
 }
 
 }  // namespace
