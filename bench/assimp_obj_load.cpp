@@ -31,9 +31,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   double first = 0, repeat = 0;
+  const double base = PeakMegabytes();  // the program and its libraries, before any file
   const unsigned faces = Import(argv[1], first);
   const double hwm = PeakMegabytes();
   Import(argv[1], repeat);
-  std::printf("first %.4f repeat %.4f hwm %.1f faces %u\n", first, repeat, hwm, faces);
+  std::printf("first %.4f repeat %.4f hwm %.1f base %.1f faces %u\n", first, repeat, hwm, base,
+              faces);
   return faces ? 0 : 1;
 }

@@ -14,7 +14,9 @@
 
 #include "platform/Timer.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/gl/GpuTexture.h"
 #include "platform/gl/RenderTarget.h"
+#include "platform/gl/ShaderProgram.h"
 #include "platform/rm/Device.h"
 #include "platform/rm/Frame.h"
 #include "platform/rm/Viewport.h"
@@ -214,6 +216,85 @@ void BM_CityPlace(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// What one screen-filling layer of the city's kind costs at least: a clear, then one quad whose
+// every pixel takes a trilinear lookup (texels about two mipmap levels down), a colour and fog,
+// with (1) or without (0) the depth test and write of the colour pass. No scene can be drawn in
+// less than its visible pixels, each at least once, take.
+void BM_FloorOneLayer(benchmark::State& state) {
+  City& c = TheCity();
+  if (!c.Ok()) {
+    state.SkipWithError("no GL context or no city");
+    return;
+  }
+  c.target->Bind();
+  rm::Image image;
+  image.width = image.height = 128;
+  for (int i = 0; i < 128 * 128; ++i)
+    image.argb.push_back(0xFF000000u | ((i * 2654435761u) >> 8 & 0x00FFFFFFu));
+  gl::GpuTexture texture(image);
+  texture.SetQuality(5);
+  gl::ShaderProgram program(R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+out float fog;
+out vec4 colour;
+void main() {
+  uv = corner * 20.0;
+  fog = 0.5 + 0.4 * corner.y;
+  colour = vec4(0.8, 0.8, 0.9, 1.0);
+  gl_Position = vec4(corner, 0.5, 1.0);
+})",
+                            R"(#version 330 core
+in vec2 uv;
+in float fog;
+in vec4 colour;
+uniform sampler2D picture;
+out vec4 result;
+void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb, fog), colour.a); })");
+  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  GLuint vao = 0, vbo = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  program.Use();
+  glUniform1i(program.Uniform("picture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture.Id());
+  glViewport(0, 0, kWidth, kHeight);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  if (state.range(0)) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  auto frame = [] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+  };
+  frame();  // the driver compiles for this state before the timing
+  for (auto _ : state) frame();
+  glBindVertexArray(0);
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
+  glUseProgram(0);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_FloorOneLayer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 BENCHMARK(BM_CityPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CityRenderer)
     ->Arg(0)

@@ -102,6 +102,8 @@ int MapSide(const std::string& path) {
   world.FR_Cache = rm::Frame::Create();
   world.FR_Scene = rm::Frame::Create();
   gl::GlRenderer renderer;
+  // The driver and the renderer's shaders, before any map: what no map can go below.
+  const double base = PeakMegabytes();
   std::unique_ptr<world::gMap> map;
   const double first = LoadOnce(world, path, renderer, map);
   const double hwm = PeakMegabytes();
@@ -111,13 +113,13 @@ int MapSide(const std::string& path) {
   map.reset();
   const double unload = Since(start);
   const double repeat = LoadOnce(world, path, renderer, map);
-  std::printf("first %.4f repeat %.4f hwm %.1f faces %d unload %.4f\n", first, repeat, hwm, faces,
-              unload);
+  std::printf("first %.4f repeat %.4f hwm %.1f base %.1f faces %d unload %.4f\n", first, repeat,
+              hwm, base, faces, unload);
   return faces ? 0 : 1;
 }
 
 struct Result {
-  double first = 0, repeat = 0, hwm = 0;
+  double first = 0, repeat = 0, hwm = 0, base = 0;
 };
 
 // Runs `args` as a fresh process and reads its one line of figures.
@@ -145,6 +147,8 @@ bool RunSide(const std::vector<std::string>& args, Result& r) {
       in >> r.repeat;
     else if (word == "hwm")
       in >> r.hwm;
+    else if (word == "base")
+      in >> r.base;
   }
   std::filesystem::remove(out);
   return r.first > 0;
@@ -157,7 +161,7 @@ Result Median(std::vector<Result> rs) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   };
-  return {mid(&Result::first), mid(&Result::repeat), mid(&Result::hwm)};
+  return {mid(&Result::first), mid(&Result::repeat), mid(&Result::hwm), mid(&Result::base)};
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::printf("%9s | %-26s | %-26s | %-26s | %s\n", "faces", "first load map / obj (s)",
               "repeat load map / obj (s)", "peak memory map / obj (MB)",
-              "ratios first, repeat, memory");
+              "ratios first, repeat, memory | start-up map / obj (MB), memory above it");
   int failures = 0;
   for (int n : sizes) {
     const std::string map = (dir / ("map" + std::to_string(n) + ".px")).string();
@@ -198,9 +202,10 @@ int main(int argc, char** argv) {
     }
     const Result m = Median(ours), o = Median(theirs);
     std::printf(
-        "%9d | %11.3f / %-12.3f | %11.3f / %-12.3f | %11.1f / %-12.1f | %.2fx, %.2fx, %.2fx\n", n,
-        m.first, o.first, m.repeat, o.repeat, m.hwm, o.hwm, m.first / o.first, m.repeat / o.repeat,
-        m.hwm / o.hwm);
+        "%9d | %11.3f / %-12.3f | %11.3f / %-12.3f | %11.1f / %-12.1f | %.2fx, %.2fx, %.2fx | "
+        "%.1f / %.1f, %.2fx\n",
+        n, m.first, o.first, m.repeat, o.repeat, m.hwm, o.hwm, m.first / o.first,
+        m.repeat / o.repeat, m.hwm / o.hwm, m.base, o.base, (m.hwm - m.base) / (o.hwm - o.base));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
