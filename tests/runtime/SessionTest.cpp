@@ -177,7 +177,12 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   display::InitDisplay(display, program.Settings, program.Config);
   game.LoadWorld();
-  runtime::Session* first = game.CurrentSession();
+  // The first session is marked by its console, opened here: a new session starts with it closed.
+  // (Comparing addresses would not do: a new session may be made where the old one was.)
+  ASSERT_TRUE(game.CurrentSession());
+  ASSERT_FALSE(game.CurrentSession()->ConsoleVisible());
+  game.CurrentSession()->ToggleConsole();
+  ASSERT_TRUE(game.CurrentSession()->ConsoleVisible());
   display.DDraw->Hide();
   bool sessionEndedWhileAway = false;
   std::string downTimeWhileAway;
@@ -198,7 +203,7 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
   EXPECT_EQ(display.DDraw->TestCooperativeLevel(), 0);
   EXPECT_TRUE(game.SessionRunning());
   ASSERT_TRUE(game.CurrentSession());
-  EXPECT_NE(game.CurrentSession(), first);
+  EXPECT_FALSE(game.CurrentSession()->ConsoleVisible());
   EXPECT_TRUE(display.RMViewport);
 }
 
