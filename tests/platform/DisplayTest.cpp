@@ -1,6 +1,7 @@
 // The display on SDL's offscreen driver: the frame's size, the back buffer over the picture, loss.
 #include "platform/Display.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include "platform/EventPump.h"
@@ -83,6 +84,43 @@ TEST(Display, BackBufferBlendsOverThePictureByItsAlpha) {
   EXPECT_EQ(At(frame, 64, 3, 1), 0u);
   // Rows are top first: the pixel at (1, 1) is not found mirrored at the bottom.
   EXPECT_EQ(At(frame, 64, 1, 62), 0u);
+}
+
+// Drawings far apart on the back buffer are sent apart: each lands where it was drawn, nothing
+// between them changes, and what a frame drew never shows in the next one.
+TEST(Display, SeparateDrawingsReachTheFrameWhereTheyWereDrawn) {
+  Display d("Direct3D 1st Person Game", 200, 150);
+  d.SetDisplayMode(200, 150, false);
+  auto frameWith = [&](const std::vector<std::pair<platform::Surface::Rect, uint32_t>>& boxes) {
+    d.BeginScene();
+    glClearColor(0, 0, 1, 1);  // the picture: blue
+    glClear(GL_COLOR_BUFFER_BIT);
+    d.Back().SetFillStyle(true);
+    for (const auto& [r, rgb] : boxes) {
+      d.Back().SetForeColor(rgb);
+      d.Back().SetFillColor(rgb);
+      d.Back().DrawBox(r.Left, r.Top, r.Right, r.Bottom);
+    }
+    d.Flip();
+    return d.ReadFrame();
+  };
+  auto expectFrame = [](const std::vector<uint32_t>& frame,
+                        const std::vector<std::pair<platform::Surface::Rect, uint32_t>>& boxes) {
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) {
+        uint32_t want = 0x0000FF;
+        for (const auto& [r, rgb] : boxes)
+          if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) want = rgb;
+        ASSERT_EQ(At(frame, 200, x, y), want) << x << "," << y;
+      }
+  };
+  const std::vector<std::pair<platform::Surface::Rect, uint32_t>> first = {
+      {{0, 0, 10, 6}, 0xFF0000}, {{190, 140, 200, 150}, 0x00FF00}, {{90, 70, 97, 75}, 0xFFFF00}};
+  expectFrame(frameWith(first), first);
+  const std::vector<std::pair<platform::Surface::Rect, uint32_t>> second = {
+      {{150, 10, 160, 20}, 0xFF00FF}};
+  expectFrame(frameWith(second), second);
+  expectFrame(frameWith({}), {});
 }
 
 TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
