@@ -16,25 +16,10 @@ desktop="${4:-1280x1024}"
 frame="${5:-1024x768}"
 runs="${6:-3}"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in Xvfb xdotool xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 2; }
-done
-[ -x "$prog/quillmere" ] || { echo "no program in $prog"; exit 2; }
-
-work="$(mktemp -d)"
-xpid=""
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-cp -r "$prog"/. "$work/"
+source "$here/under_xvfb.sh"
+program_under_xvfb "$prog" "$desktop" xdotool xwininfo import python3
 cp "$here/../tests/e2e/lib/threed.sh" "$here/../tests/e2e/lib/screen.py" "$work/"
-cd "$work"
-
-disp=70
-while [ -e "/tmp/.X11-unix/X$disp" ] || [ -e "/tmp/.X$disp-lock" ]; do disp=$((disp + 1)); done
-Xvfb ":$disp" -screen 0 "${desktop}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$disp" QUILLMERE_WINDOWED=0
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export QUILLMERE_WINDOWED=0
 source ./threed.sh
 
 # Most of the screen near-white: the menu's background is up.

@@ -7,25 +7,9 @@ set -uo pipefail
 prog="${1:?program folder (build/release/Quillmere)}"
 runs="${2:-5}"
 idle="${3:-30}"
-for tool in Xvfb xdotool xwininfo python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 2; }
-done
-[ -x "$prog/quillmere" ] || { echo "no program in $prog"; exit 2; }
-
-work="$(mktemp -d)"
-xpid=""
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-cp -r "$prog"/. "$work/"
-cd "$work"
-
-# A display of our own: the first free number from 70 up.
-disp=70
-while [ -e "/tmp/.X11-unix/X$disp" ] || [ -e "/tmp/.X$disp-lock" ]; do disp=$((disp + 1)); done
-Xvfb ":$disp" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$disp" SDL_AUDIODRIVER=dummy QUILLMERE_WINDOWED=0 QM_FRAME_MARK="$work/marks"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/under_xvfb.sh"
+program_under_xvfb "$prog" 1280x1024 xdotool xwininfo python3
+export SDL_AUDIODRIVER=dummy QUILLMERE_WINDOWED=0 QM_FRAME_MARK="$work/marks"
 
 now() { date +%s.%N; }
 clk="$(getconf CLK_TCK)"
