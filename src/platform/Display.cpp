@@ -30,6 +30,14 @@ void main() {
   uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
   gl_Position = vec4(corner, 0.0, 1.0);
 })";
+// The frame into the window: a texture of GL's own, its row 0 at the bottom.
+constexpr const char* kPresentVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+void main() {
+  uv = (corner + 1.0) * 0.5;
+  gl_Position = vec4(corner, 0.0, 1.0);
+})";
 constexpr const char* kFragmentShader = R"(#version 330 core
 in vec2 uv;
 out vec4 colour;
@@ -44,6 +52,9 @@ Display::Display(const std::string& caption, int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The window only shows the finished frame: no depth buffer, so that a software renderer can
+  // take its fast path for a plain textured quad.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(width, 1), std::max(height, 1),
                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
@@ -75,6 +86,7 @@ Display::Display(const std::string& caption, int width, int height) {
 Display::~Display() {
   frame_.reset();  // GL objects go before their context
   program_.reset();
+  present_.reset();
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (backTex_) glDeleteTextures(1, &backTex_);
@@ -88,6 +100,9 @@ void Display::MakeCompositor() {
   // The picture always comes from texture unit 0: set once here, not at every flip.
   program_->Use();
   glUniform1i(program_->Uniform("picture"), 0);
+  present_ = std::make_unique<gl::ShaderProgram>(kPresentVertexShader, kFragmentShader);
+  present_->Use();
+  glUniform1i(present_->Uniform("picture"), 0);
   glUseProgram(0);
   const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
   glGenVertexArrays(1, &vao_);
@@ -195,9 +210,9 @@ void Display::Flip() {
   Surface::Rect fit = FitRect(width_, height_, dw, dh);
   int x = fit.Left, y = dh - fit.Bottom, w = fit.Width(),
       h = fit.Height();  // GL counts y from the bottom
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, dw, dh);
-  // Black around the picture: only the bars beside it are cleared, the blit covers the rest.
+  // Black around the picture: only the bars beside it are cleared, the picture covers the rest.
   glClearColor(0, 0, 0, 1);
   glEnable(GL_SCISSOR_TEST);
   const int bars[4][4] = {
@@ -208,10 +223,24 @@ void Display::Flip() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_->Framebuffer());
-  glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
-                    (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // Drawn as a plain textured quad rather than blitted: into a window without depth, from a texture
+  // in the window's channel order, a software renderer copies or scales it by its fast path,
+  // where its blit took a third of a frame.
+  glViewport(x, y, w, h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, frame_->ColorTexture());
+  const GLint filter = (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  present_->Use();
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glUseProgram(0);
   SDL_GL_SwapWindow(window_);
   back_->Fill(0);
 }

@@ -77,7 +77,8 @@ class Display {
   int width_ = 0, height_ = 0;
   std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
   unsigned backTex_ = 0, vao_ = 0, vbo_ = 0;
-  std::unique_ptr<gl::ShaderProgram> program_;
+  std::unique_ptr<gl::ShaderProgram> program_;  // the back buffer over the frame
+  std::unique_ptr<gl::ShaderProgram> present_;  // the frame into the window
   std::unique_ptr<Surface> back_;
 };
 

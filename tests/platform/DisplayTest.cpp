@@ -123,6 +123,37 @@ TEST(Display, SeparateDrawingsReachTheFrameWhereTheyWereDrawn) {
   expectFrame(frameWith({}), {});
 }
 
+// What the window shows after a flip is the frame, pixel for pixel, when the two are one size.
+TEST(Display, TheWindowShowsTheFrame) {
+  Display d("Direct3D 1st Person Game", 160, 120);
+  d.SetDisplayMode(160, 120, false);
+  int w = 0, h = 0;
+  d.GetDrawableSize(w, h);
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  d.BeginScene();
+  glClearColor(0.2f, 0.4f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  d.Back().SetFillStyle(true);
+  d.Back().SetFillColor(0xFF8000);
+  d.Back().SetForeColor(0xFF8000);
+  d.Back().DrawBox(10, 5, 30, 15);  // near the top: the window's rows must not come out upside down
+  d.Flip();
+  const std::vector<uint32_t> frame = d.ReadFrame();
+  std::vector<uint8_t> rgba(160 * 120 * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, 160, 120, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  int differing = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(119 - y) * 160 + x) * 4];
+      const uint32_t shown = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+      differing += shown != At(frame, 160, x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(At(frame, 160, 20, 10), 0xFF8000u);
+}
+
 TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
   platform::EventPump pump;
   Display d("Direct3D 1st Person Game", 64, 64);
