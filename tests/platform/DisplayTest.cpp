@@ -1,6 +1,7 @@
 // The display on SDL's offscreen driver: the frame's size, the back buffer over the picture, loss.
 #include "platform/Display.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -152,6 +153,44 @@ TEST(Display, TheWindowShowsTheFrame) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(At(frame, 160, 20, 10), 0xFF8000u);
+}
+
+// Scaled into a larger window, the picture's edges keep their own colour: the window's outermost
+// pixels take nothing from the opposite edge.
+TEST(Display, AScaledFrameKeepsItsEdges) {
+  // A window made at the desktop's size: the offscreen driver's surface keeps its first size.
+  Display probe("Direct3D 1st Person Game", 64, 48);
+  SDL_Rect desk{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &desk), 0) << SDL_GetError();
+  Display d("Direct3D 1st Person Game", desk.w, desk.h);
+  d.SetDisplayMode(64, 48, true);
+  int w = 0, h = 0;
+  d.GetDrawableSize(w, h);
+  ASSERT_EQ(w, desk.w);
+  ASSERT_EQ(h, desk.h);
+  ASSERT_GT(w, 64);
+  d.BeginScene();
+  glClearColor(0, 1, 0, 1);  // green, with a red left column and a blue right one
+  glClear(GL_COLOR_BUFFER_BIT);
+  d.Back().SetPixel(0, 0, 0);  // keeps the back buffer's path in use
+  for (int y = 0; y < 48; ++y) {
+    d.Back().SetPixel(0, y, 0xFFFF0000u);
+    d.Back().SetPixel(63, y, 0xFF0000FFu);
+  }
+  d.Flip();
+  const platform::Surface::Rect fit = Display::FitRect(64, 48, w, h);
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  auto shown = [&](int x, int y) {  // y from the top
+    const uint8_t* p = &rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  const int mid = (fit.Top + fit.Bottom) / 2;
+  EXPECT_EQ(shown(fit.Left, mid), 0xFF0000u);
+  EXPECT_EQ(shown(fit.Right - 1, mid), 0x0000FFu);
+  EXPECT_EQ(shown((fit.Left + fit.Right) / 2, mid), 0x00FF00u);
+  d.RestoreDisplayMode();
 }
 
 TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
