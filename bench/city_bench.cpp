@@ -89,14 +89,12 @@ struct City {
     glFinish();
   }
   bool Ok() const { return map != nullptr; }
-  void Place(size_t i) {
-    const Pose& p = path[i % path.size()];
+  // The frame at place `i` of the path.
+  void Frame(size_t i) { Frame(path[i % path.size()]); }
+  void Frame(const Pose& p) {
     auto frame = map->CameraBrush()->Direct3DFrame();
     frame->SetPosition(nullptr, p.x, p.y, p.z);
     frame->SetOrientation(nullptr, {std::sin(p.turn), 0, std::cos(p.turn)}, {0, 1, 0});
-  }
-  void Frame(size_t i) {
-    Place(i);
     viewport->Clear(rm::Viewport::kClearAll, world.FR_Scene.get());
     viewport->Render(*world.FR_Scene);
   }
@@ -206,12 +204,10 @@ void BM_CityPlace(benchmark::State& state) {
   }
   c.target->Bind();
   const Pose pose = state.range(0) == 0 ? Pose{0, 100, 0, 0} : Pose{-9000, 100, -10300, 0};
-  c.path.insert(c.path.begin(), pose);
   for (auto _ : state) {
-    c.Frame(0);
+    c.Frame(pose);
     glFinish();
   }
-  c.path.erase(c.path.begin());
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

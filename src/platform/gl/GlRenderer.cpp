@@ -265,8 +265,8 @@ GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
   return *e.gpu;
 }
 
-GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
-  if (!texture) return white_->Id();
+GlRenderer::TextureEntry* GlRenderer::Entry(const std::shared_ptr<rm::Texture>& texture) {
+  if (!texture) return nullptr;
   TextureEntry& e = textures_[texture.get()];
   if (!e.gpu || e.owner.lock() != texture || e.stamp != texture->GetStamp()) {
     e.gpu.reset();
@@ -278,19 +278,24 @@ GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
     e.stamp = texture->GetStamp();
     ++stats_.textureUploads;
   }
-  return e.gpu->Id();
+  return &e;
+}
+
+GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
+  const TextureEntry* e = Entry(texture);
+  return e ? e->gpu->Id() : white_->Id();
 }
 
 bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
-  if (!texture) return false;
-  TextureId(texture);
-  return textures_[texture.get()].holes;
+  const TextureEntry* e = Entry(texture);
+  return e && e->holes;
 }
 
 void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
-  const GLuint id = TextureId(texture);
-  glBindTexture(GL_TEXTURE_2D, id);
-  (texture ? *textures_[texture.get()].gpu : *white_).SetQuality(textureQuality);
+  const TextureEntry* e = Entry(texture);
+  GpuTexture& gpu = e ? *e->gpu : *white_;
+  glBindTexture(GL_TEXTURE_2D, gpu.Id());
+  gpu.SetQuality(textureQuality);
 }
 
 void GlRenderer::Prune() {

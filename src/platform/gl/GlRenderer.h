@@ -157,6 +157,8 @@ class GlRenderer : public rm::DeviceBackend {
   void UseInstance(const Instance& inst, int key);
   void CollectVisible(const glm::mat4& viewProj);
   void DrawDepthPrepass(const glm::mat4& proj);
+  // The texture's uploaded entry, uploading it when it is new or changed; nullptr for none.
+  TextureEntry* Entry(const std::shared_ptr<rm::Texture>& texture);
   bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
   void DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality);
   void DrawTransparent(int renderMode, int textureQuality);
