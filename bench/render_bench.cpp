@@ -199,7 +199,7 @@ struct ScreenWorld {
   bool soundEnabled = false;
   std::unique_ptr<sound::gSound> sound;
   // The values the menu would save; nothing is saved here (no database).
-  store::SettingsRecord settings;
+  store::SettingsStore settings;  // never opened: nothing stored
   std::unique_ptr<world::gMap> map;
   int16_t screenX = 0, screenY = 0;
   std::unique_ptr<overlay::gConsole> console;
@@ -234,9 +234,9 @@ struct ScreenWorld {
     hud->FadeMessage(
         "Penalty clock started, run from the streets far enough to start the pitch black clock.");
     map = std::make_unique<world::gMap>(world::WorldContext{});
-    settings.BoxSize = 150000;
+    settings.Record.BoxSize = 150000;
     menu =
-        std::make_unique<overlay::gMenu>(screen, settings, nullptr, *map, *hud, screenX, screenY);
+        std::make_unique<overlay::gMenu>(screen, settings, *map, *hud, screenX, screenY);
     menu->LoadObject(QM_BENCH_SCREEN_DATA, *sound);
     screenX = 500, screenY = 410;  // over a button: its hover image
   }

@@ -67,7 +67,8 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   soundEnabled = false;
   int32_t mouseSensitivity = 3;
   float viewDistance = 6000;
-  store::SettingsRecord record;
+  store::SettingsStore settings;  // never opened: nothing stored
+  store::SettingsRecord& record = settings.Record;
   record.BoxSize = 2000000;
   record.ScreenWidth = 640;
   record.ScreenHeight = 480;
@@ -96,7 +97,7 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   camera.Enabled = true;
   BusyInput input;
   NoOverlays overlays;
-  runtime::gControls controls(input, camera, body, overlays, record, nullptr, clock, random);
+  runtime::gControls controls(input, camera, body, overlays, settings, clock, random);
   // The movement timer as the host window has it: the pump runs its tick when due.
   platform::EventPump pump;
   platform::Timer nRealTime(

@@ -11,25 +11,22 @@
 #include "app/Run3D.h"
 #include "flat/FlatGame.h"
 #include "net/modInternet.h"
+#include "platform/EventPump.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeError.h"
 #include "store/Program.h"
 #include "store/ProgramLock.h"
-#include "store/Settings.h"
-#include "store/StoreReport.h"
 
 namespace app {
 
 namespace {
 
 // The score page for the stored scores, opened in the browser.
-void SubmitScoreSwitch(store::clsDBConnection& db, const platform::Config& config) {
-  std::shared_ptr<store::Recordset> rs;
-  db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;");
+void SubmitScoreSwitch(store::SettingsStore& settings, const platform::Config& config) {
+  std::shared_ptr<store::Recordset> rs = settings.ReadRecord();
   std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost(config));
   modInternet::SubmitScores(url, false, platform::AppPath());
-  store::clsDBConnection::rsClose(rs, true);
 }
 
 // Runs the chosen path; errors go up to Main. The result is the exit status. A game and the
@@ -41,18 +38,18 @@ int Dispatch(store::Program& program, const std::string& raw,
   if (which != Switch::SubmitScore && which != Switch::SetupBackup)
     lock.emplace(store::ProgramLock::Require(platform::AppPath() + "Quillmere.mdb"));
   if (which != Switch::None) {
-    program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
+    program.Store.Open(platform::AppPath() + "Quillmere.mdb");
     switch (which) {
       case Switch::SubmitScore:
-        SubmitScoreSwitch(*program.DB, program.Config);
+        SubmitScoreSwitch(program.Store, program.Config);
         break;
       case Switch::SetupRestore:
-        return RestoreSettings(*program.DB, platform::AppPath()) ? 0 : 1;
+        return program.Store.Restore(platform::AppPath()) ? 0 : 1;
       case Switch::SetupBackup:
-        BackupSettings(*program.DB, platform::AppPath());
+        program.Store.Backup(platform::AppPath());
         break;
       case Switch::SetupReset:
-        ResetSettings(*program.DB);
+        program.Store.Reset();
         break;
       case Switch::None:
         break;
@@ -60,11 +57,11 @@ int Dispatch(store::Program& program, const std::string& raw,
     return 0;
   }
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
-  program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
+  program.Store.Open(platform::AppPath() + "Quillmere.mdb");
   // Published once the first frame is up: reaching the session bus (or failing to, which may
   // start a helper program) need not hold up the window. Readers are answered by the loop anyway.
   std::optional<app::PublishedApplication> published;
-  flat::RunFlatGame(program.Pump, *program.DB, *program.Clock, program.Random,
+  flat::RunFlatGame(program.Pump, program.Store, *program.Clock, program.Random,
                     [&] { published.emplace(program.Pump); });
   return 0;
 }
@@ -73,6 +70,8 @@ int Dispatch(store::Program& program, const std::string& raw,
 // standard error when it happened).
 void ShowNotStored(const std::string& text) {
   if (text.empty() || !platform::HaveDisplay()) return;
+  // The quit that ended the game is over; the box is shown, and a signal while it is up closes it.
+  platform::ClearQuit();
   platform::MsgBox("Not everything could be stored:\r\n" + text, "Quillmere",
                    platform::MsgBoxButtons::OK, platform::MsgBoxIcon::Exclamation);
 }
@@ -121,9 +120,11 @@ int Main(store::Program& program, const std::string& rawCmdLine) {
     game3D.reset();
   } catch (...) {
   }
-  std::string notStored = program.DB ? store::NotStoredText(*program.DB) : std::string();
+  // What is still waiting is written with the bounded wait; what is refused even then is said
+  // however the game ended.
+  std::string notStored;
   try {
-    program.DB.reset();
+    notStored = program.Store.Close();
   } catch (...) {
   }
   try {

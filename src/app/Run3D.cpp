@@ -9,7 +9,6 @@
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
 #include "store/Program.h"
-#include "store/Settings.h"
 
 namespace app {
 
@@ -27,9 +26,9 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   program.DataPath = platform::AppPath() + "Data";
   display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
   display.LineGap = 0;
-  program.DB = std::make_unique<store::clsDBConnection>(platform::AppPath() + "Quillmere.mdb");
-  LoadSettings(*program.DB, program.Settings, *program.Clock);
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Open(platform::AppPath() + "Quillmere.mdb");
+  program.Store.Load(*program.Clock);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   // Published once the loop can answer: a reader that finds the name is answered at the next frame.
   app::PublishedApplication published(program.Pump);

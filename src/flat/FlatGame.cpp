@@ -8,13 +8,13 @@
 
 namespace flat {
 
-void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
+void RunFlatGame(platform::EventPump& pump, store::SettingsStore& settings,
                  const platform::Clock& clock, platform::Random& random,
                  const std::function<void()>& shown) {
   frmQuillmere form(pump, clock, random, platform::FlatWindow::TwipsPerPixelX(),
                     platform::FlatWindow::TwipsPerPixelY());
   FlatView view(form);
-  form.Form_Load(&db);
+  form.Form_Load(&settings);
   // A display that goes away closes the window as far as it still can: the times are stored.
   platform::SetDisplayLostHandler([&form] { form.Unload(); });
   view.Show();

@@ -8,7 +8,7 @@
 #include "platform/Random.h"
 
 namespace store {
-class clsDBConnection;
+class SettingsStore;
 }
 
 namespace flat {
@@ -16,10 +16,10 @@ namespace flat {
 // Shows frmQuillmere. Form_Load runs inside this call, and an error raised while loading
 // reaches the caller (no window loop runs then). Returns when the window has closed (close
 // button, Escape, SIGTERM, SIGINT, SIGHUP or the display going away); Form_Unload has then
-// stored the times through `db`. The window and the timers are served by `pump`; the round clock
+// stored the times through `settings`. The window and the timers are served by `pump`; the round clock
 // reads `clock`; the warps draw from `random`. `shown`, if set, runs once the first frame is on the
 // screen, before the window loop.
-void RunFlatGame(platform::EventPump& pump, store::clsDBConnection& db,
+void RunFlatGame(platform::EventPump& pump, store::SettingsStore& settings,
                  const platform::Clock& clock, platform::Random& random,
                  const std::function<void()>& shown = {});
 

@@ -9,8 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Random.h"
-#include "store/StoreReport.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 
 namespace flat {
 
@@ -96,26 +95,22 @@ std::string frmQuillmere::ScoreText(int32_t s1, int32_t s2, int32_t s3) {
 
 // ---- Window events ----
 
-void frmQuillmere::Form_Load(store::clsDBConnection* db) {
-  db_ = db;
+void frmQuillmere::Form_Load(store::SettingsStore* settings) {
+  store_ = settings;
   loaded_ = false;
-  if (db_) {
-    std::shared_ptr<store::Recordset> rs;
-    store::FailureWatch watch(*db_);
-    db_->rsQuery(rs, "SELECT Score1, Score2, Score3 FROM Settings;");
-    // A failed query leaves no open recordset: the times stay 0 and the game runs.
-    if (rs && rs->State() != 0) {
+  if (store_) {
+    store::FlatTimes times;
+    std::string why;
+    // A failed read leaves the times at 0 and the game runs.
+    if (store_->ReadFlatTimes(times, why)) {
       loaded_ = true;
-      if (!store::clsDBConnection::rsEnd(rs)) {
-        Score1 = rs->Fields("Score1").ToLong();
-        Score2 = rs->Fields("Score2").ToLong();
-        Score3 = rs->Fields("Score3").ToLong();
-      }
+      Score1 = times.Score1;
+      Score2 = times.Score2;
+      Score3 = times.Score3;
     } else {
-      std::cerr << "Quillmere: the flat game's times could not be read from " << db_->File() << ": "
-                << watch.Reason() << "; only the times played now will be stored." << std::endl;
+      std::cerr << "Quillmere: the flat game's times could not be read from " << store_->File()
+                << ": " << why << "; only the times played now will be stored." << std::endl;
     }
-    store::clsDBConnection::rsClose(rs, true);
   }
   FieldSize = kHardField;
   Label1.Caption =
@@ -152,28 +147,11 @@ void frmQuillmere::Form_Resize(double width, double height, bool minimised) {
 }
 
 void frmQuillmere::Form_Unload() {
-  if (!db_) return;
+  if (!store_) return;
   // A time neither read at load nor played this time is unknown: writing it would put a 0 over
   // the stored one (the database was locked or unreadable at the start).
-  std::string sql;
-  std::vector<store::Variant> values;
-  auto set = [&](const char* column, int32_t value) {
-    sql += (sql.empty() ? "UPDATE Settings SET " : ", ") + std::string(column) + "=?";
-    values.emplace_back(value);
-  };
-  if (loaded_ || playedWarp_) set("Score1", Score1);
-  if (loaded_ || playedRideOut_) {
-    set("Score2", Score2);
-    set("Score3", Score3);
-  }
-  if (sql.empty()) return;
-  std::shared_ptr<store::Recordset> rs;
-  store::FailureWatch watch(*db_);
-  db_->rsQuery(rs, sql + ";", values);
-  store::clsDBConnection::rsClose(rs, true);
-  if (watch.Failed())
-    store::ReportNotStored(
-        *db_, "The flat game's times (" + ScoreText(Score1, Score2, Score3) + ")", watch.Reason());
+  store_->SaveFlatTimes({Score1, Score2, Score3}, loaded_ || playedWarp_,
+                        loaded_ || playedRideOut_);
 }
 
 void frmQuillmere::Unload() {

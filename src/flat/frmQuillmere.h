@@ -14,7 +14,7 @@
 #include "platform/Timer.h"
 
 namespace store {
-class clsDBConnection;
+class SettingsStore;
 }
 
 namespace flat {
@@ -69,9 +69,9 @@ class frmQuillmere {
   // The pump the form's timers tick in; its view's window is served there too.
   platform::EventPump& Pump() const { return pump_; }
 
-  // Window events. Form_Load reads the times through `db` (nullptr: no database, times stay 0).
-  // Its errors reach the caller. Form_Resize is given the inner size in twips.
-  void Form_Load(store::clsDBConnection* db);
+  // Window events. Form_Load reads the times through `settings` (nullptr: no database, times stay
+  // 0). Its errors reach the caller. Form_Resize is given the inner size in twips.
+  void Form_Load(store::SettingsStore* settings);
   void Form_Resize(double width, double height, bool minimised = false);
   // Stores the times that are known: all three when the load read them, else only those a round
   // of this session set (a failed read must not put zeros over the stored times). A failed
@@ -139,7 +139,7 @@ class frmQuillmere {
   const platform::Clock& clock_;
   platform::Random& random_;
   int16_t screenTppX_, screenTppY_;
-  store::clsDBConnection* db_ = nullptr;
+  store::SettingsStore* store_ = nullptr;
   bool unloaded_ = false;
   // What Form_Unload may write: the times read at load, or those a round set this time.
   bool loaded_ = false;

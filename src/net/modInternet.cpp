@@ -18,18 +18,13 @@
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
+#include "store/SettingsStore.h"
 
 extern char** environ;
 
 namespace modInternet {
 
 namespace {
-
-// One pass from left to right: pieces that meet after a removal are not removed again.
-std::string RemoveAll(std::string text, const std::string& what) {
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos;) text.erase(p, what.size());
-  return text;
-}
 
 // A score column as text: a null gives the empty text, as a null does in a concatenation.
 std::string TextOrEmpty(const store::Variant& v) { return v.IsNull() ? std::string() : v.ToText(); }
@@ -126,25 +121,15 @@ std::string PercentEncode(const std::string& value) {
 }
 
 std::string ScoreUrl(const store::Recordset& rs, const std::string& host) {
-  std::string first3d = RemoveAll(RemoveAll(rs.Fields("Score1st").ToText(), "1st "), "(s)");
-
-  std::string second = rs.Fields("Score2nd").ToText();
-  size_t open = second.find('(');
-  if (open == std::string::npos) platform::Raise(platform::kErrInvalidCall);
-  std::string second3d = RemoveAll(second.substr(0, open), "2nd ");
-
-  size_t lastGap = second.rfind(") ");
-  std::string third = lastGap == std::string::npos
-                          ? second.substr(std::min<size_t>(1, second.size()))
-                          : second.substr(lastGap + 2);
-  std::string third3d = RemoveAll(third, "(s)");
+  const store::ScoreTextValues v =
+      store::CutScoreTexts(rs.Fields("Score1st").ToText(), rs.Fields("Score2nd").ToText());
 
   return "http://" + host + "/qms/qmscores.asp?Submit=True" +
          "&i2dScore1=" + PercentEncode(TextOrEmpty(rs.Fields("Score1"))) +
          "&i2dScore2=" + PercentEncode(TextOrEmpty(rs.Fields("Score2"))) +
          "&i2dScore3=" + PercentEncode(TextOrEmpty(rs.Fields("Score3"))) +
-         "&i3dScore1=" + PercentEncode(first3d) + "&i3dScore2=" + PercentEncode(second3d) +
-         "&i3dScore3=" + PercentEncode(third3d);
+         "&i3dScore1=" + PercentEncode(v.first) + "&i3dScore2=" + PercentEncode(v.penalty) +
+         "&i3dScore3=" + PercentEncode(v.pitchBlack);
 }
 
 bool SubmitScores(const std::string& url, bool Silent, const std::string& folder) {

@@ -20,9 +20,6 @@ namespace overlay {
 
 namespace {
 
-// RoundState without a round under way.
-constexpr int16_t kRoundIdle = 0;
-
 constexpr const char* kForfeitMessage =
     "You have forfeit your score and no longer have a legit arrival time.";
 
@@ -130,8 +127,8 @@ void gCommands::Warp(const std::string& args) {
   console_.AddMessage("Warping to (" + NumberText(x) + ", " + NumberText(z) + ")");
   // On the ground, whatever height the brush had.
   if (const auto& brush = map_.CameraBrush()) brush->SetPosition(world::Vector{x, 0.0f, z}, false);
-  if (settings_.RoundState != kRoundIdle) {
-    settings_.RoundState = kRoundIdle;
+  if (settings_.RoundState != store::RoundIdle) {
+    settings_.RoundState = store::RoundIdle;
     if (fadeMessage_) fadeMessage_(kForfeitMessage);
   }
 }

@@ -7,7 +7,6 @@
 #include "platform/Numbers.h"
 #include "platform/RuntimeError.h"
 #include "sound/gSound.h"
-#include "store/clsDBConnection.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -15,9 +14,6 @@
 namespace overlay {
 
 namespace {
-// RoundState without a round under way.
-constexpr int16_t kRoundIdle = 0;
-
 struct ButtonFiles {
   const char* normal;
   const char* hover;
@@ -33,12 +29,11 @@ void Check(int32_t rc, const char* what) {
 }
 }  // namespace
 
-gMenu::gMenu(const OverlayScreen& screen, store::SettingsRecord& settings,
-             store::clsDBConnection* db, world::gMap& map, gHud& hud, int16_t& screenX,
-             int16_t& screenY)
+gMenu::gMenu(const OverlayScreen& screen, store::SettingsStore& settings, world::gMap& map,
+             gHud& hud, int16_t& screenX, int16_t& screenY)
     : screen_(screen),
-      settings_(settings),
-      db_(db),
+      settings_(settings.Record),
+      store_(settings),
       map_(map),
       hud_(hud),
       ScreenX(screenX),
@@ -88,29 +83,20 @@ bool gMenu::CoversWhole(const platform::Surface& DS_Back) const {
          screen_.Height == DS_Back.Height();
 }
 
-void gMenu::EtchStone() {
-  if (db_) {
-    db_->dbQuery("UPDATE Settings SET GainMode=? WHERE ID=1;", {settings_.RoundState});
-    db_->dbQuery("UPDATE Settings SET WonTime=? WHERE ID=1;", {settings_.WonTime});
-    db_->dbQuery("UPDATE Settings SET TooTime=? WHERE ID=1;", {settings_.TooTime});
-    db_->dbQuery("UPDATE Settings SET SakeTime=? WHERE ID=1;", {settings_.SakeTime});
-    db_->dbQuery("UPDATE Settings SET MuseTime=? WHERE ID=1;", {settings_.MuseTime});
-  }
+bool gMenu::TakePlace() {
   // A camera brush that never got its frame (no map, a failed load) has no place: the stored one
   // stays rather than being overwritten with the origin.
   const auto& brush = map_.CameraBrush();
-  if (!brush || !brush->Direct3DFrame()) return;
+  if (!brush || !brush->Direct3DFrame()) return false;
   world::Vector v{};
   brush->GetPosition(v, false);
   settings_.LocX = v.x;
   settings_.LocY = v.y;
   settings_.LocZ = v.z;
-  if (db_) {
-    db_->dbQuery("UPDATE Settings SET LocX=? WHERE ID=1;", {settings_.LocX});
-    db_->dbQuery("UPDATE Settings SET LocY=? WHERE ID=1;", {settings_.LocY});
-    db_->dbQuery("UPDATE Settings SET LocZ=? WHERE ID=1;", {settings_.LocZ});
-  }
+  return true;
 }
+
+void gMenu::EtchStone() { store_.SaveRound(TakePlace()); }
 
 void gMenu::ToggleMenu() {
   if (!Visible) {
@@ -122,33 +108,20 @@ void gMenu::ToggleMenu() {
   }
   if (!map_.Loaded()) return;
   Visible = false;
-  std::shared_ptr<store::Recordset> rs;
-  if (!db_ ||
-      !db_->rsQuery(rs,
-                    "SELECT GainMode, SakeTime, MuseTime, WonTime, TooTime, LocX, LocY, LocZ "
-                    "FROM Settings WHERE ID=1;"))
-    return;  // the connection has reported it; the values in hand stay
-  if (store::clsDBConnection::rsEnd(rs)) {
-    store::clsDBConnection::rsClose(rs, true);
-    return;
+  store::SavedRound saved;
+  // Unread (no database, held past one short try, no record): the values in hand stay.
+  if (!store_.ReadSavedRound(saved)) return;
+  settings_.RoundState = store::RoundIdle;
+  if (const auto& brush = map_.CameraBrush(); brush && saved.Place) {
+    const auto& p = *saved.Place;
+    brush->SetPosition(
+        {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])}, false);
   }
-  // Everything is read before anything changes, so a bad column leaves the state whole.
-  const int16_t gainMode = platform::CInt(rs->Fields("GainMode").ToDouble());
-  const std::string sakeTime = rs->Fields("SakeTime").ToText();
-  const std::string museTime = rs->Fields("MuseTime").ToText();
-  const int32_t wonTime = rs->Fields("WonTime").ToLong();
-  const int32_t tooTime = rs->Fields("TooTime").ToLong();
-  const world::Vector at{static_cast<float>(rs->Fields("LocX").ToDouble()),
-                         static_cast<float>(rs->Fields("LocY").ToDouble()),
-                         static_cast<float>(rs->Fields("LocZ").ToDouble())};
-  store::clsDBConnection::rsClose(rs, true);
-  settings_.RoundState = kRoundIdle;
-  if (const auto& brush = map_.CameraBrush()) brush->SetPosition(at, false);
-  settings_.MuseTime = museTime;
-  settings_.SakeTime = sakeTime;
-  settings_.WonTime = wonTime;
-  settings_.TooTime = tooTime;
-  settings_.RoundState = gainMode;
+  settings_.MuseTime = saved.MuseTime;
+  settings_.SakeTime = saved.SakeTime;
+  settings_.WonTime = saved.WonTime;
+  settings_.TooTime = saved.TooTime;
+  settings_.RoundState = saved.RoundState;
 }
 
 void gMenu::DrawMenu(platform::Surface& DS_Back) {
@@ -192,7 +165,7 @@ void gMenu::MouseClick() {
       case kHard: {
         const bool easy = static_cast<Button>(i + 1) == kEasy;
         settings_.BoxSize = easy ? kEasyBoxSize : kHardBoxSize;
-        if (db_) db_->dbQuery("UPDATE Settings SET BoxSize=? WHERE ID=1;", {settings_.BoxSize});
+        store_.SaveBoxSize();
         Visible = false;
         hud_.FadeMessage(easy ? "The field size has been set to easy, (smaller)."
                               : "The field size has been set to hard, (insane).");

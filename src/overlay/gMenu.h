@@ -7,13 +7,10 @@
 
 #include "overlay/OverlayScreen.h"
 #include "platform/Surface.h"
-#include "store/SettingsRecord.h"
+#include "store/SettingsStore.h"
 
 namespace sound {
 class gSound;
-}
-namespace store {
-class clsDBConnection;
 }
 namespace world {
 class gMap;
@@ -39,11 +36,11 @@ class gMenu {
   static constexpr int32_t kEasyBoxSize = 150000;
   static constexpr int32_t kHardBoxSize = 2000000;
 
-  // `settings`: RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize; `db`: the
-  // connection (null: nothing stored or read back); `map`: its camera brush and Loaded;
-  // `screenX`, `screenY`: the pointer. All must outlive the menu.
-  gMenu(const OverlayScreen& screen, store::SettingsRecord& settings, store::clsDBConnection* db,
-        world::gMap& map, gHud& hud, int16_t& screenX, int16_t& screenY);
+  // `settings`: its Record's RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize,
+  // stored there and read back (a store never opened stores and reads nothing); `map`: its camera
+  // brush and Loaded; `screenX`, `screenY`: the pointer. All must outlive the menu.
+  gMenu(const OverlayScreen& screen, store::SettingsStore& settings, world::gMap& map, gHud& hud,
+        int16_t& screenX, int16_t& screenY);
   ~gMenu();
   gMenu(const gMenu&) = delete;
   gMenu& operator=(const gMenu&) = delete;
@@ -62,9 +59,11 @@ class gMenu {
   // state and position saved by the last EtchStone read back and applied. Shown, no world: nothing.
   void ToggleMenu();
   // Stores RoundState, WonTime, TooTime, SakeTime, MuseTime and the camera brush's position (also
-  // into LocX/Y/Z) in the record. A camera brush without its frame (no map, a failed load) leaves
-  // the stored position as it is.
+  // into LocX/Y/Z) in the record, in one save. A camera brush without its frame (no map, a failed
+  // load) leaves the stored position as it is.
   void EtchStone();
+  // The camera brush's position into LocX/Y/Z; false (nothing changed) without its frame.
+  bool TakePlace();
   // While shown: background, buttons (hover image under the pointer), pointer with its hot spot at
   // (ScreenX, ScreenY); a button or the pointer reaching past an edge is drawn clipped. Copy
   // failures raise to the caller.
@@ -89,7 +88,7 @@ class gMenu {
 
   const OverlayScreen& screen_;
   store::SettingsRecord& settings_;
-  store::clsDBConnection* db_;
+  store::SettingsStore& store_;
   world::gMap& map_;
   gHud& hud_;
   int16_t& ScreenX;

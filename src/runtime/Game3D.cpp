@@ -12,7 +12,6 @@
 #include "platform/rm/Viewport.h"
 #include "runtime/Session.h"
 #include "store/Program.h"
-#include "store/StoreReport.h"
 
 namespace runtime {
 
@@ -38,14 +37,12 @@ void Game3D::LoadWorld() {
 }
 
 void Game3D::StoreSessionEnd() {
-  if (session_) session_->StoreEnd();
-  store::clsDBConnection* db = program_.DB.get();
-  if (!db) return;
-  store::FailureWatch watch(*db);
-  std::string now = platform::NowText(*program_.Clock);
-  db->dbQuery("UPDATE Settings SET DownTime=? WHERE ID=1;", {now});
-  if (watch.Failed())
-    store::ReportNotStored(*db, "The 3D game's end time (DownTime " + now + ")", watch.Reason());
+  const std::string now = platform::NowText(*program_.Clock);
+  if (session_) {
+    session_->StoreEnd(now);
+  } else {
+    program_.Store.SaveEndTime(now);  // no session: no round or place of its own to store
+  }
 }
 
 void Game3D::UnloadWorld() {
@@ -63,6 +60,8 @@ void Game3D::RunMainLoop() {
   while (!platform::QuitRequested()) {
     program_.Pump.PumpMessages();
     RenderFrame();
+    // A save the database refused (held by another program) goes in as soon as it can.
+    program_.Store.Retry();
   }
 }
 

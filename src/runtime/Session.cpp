@@ -37,7 +37,7 @@ world::Vector SavedPlace(const store::SettingsRecord& settings) {
 Session::Session(store::Program& program, display::DisplayObjects& display,
                  std::function<void()> renderFrame)
     : program_(program), display_(display), renderFrame_(std::move(renderFrame)) {
-  store::SettingsRecord& settings = program_.Settings;
+  store::SettingsRecord& settings = program_.Store.Record;
   screen_.Width = settings.ScreenWidth;
   screen_.Height = settings.ScreenHeight;
   screen_.LineHeight = display_.LineHeight;
@@ -64,8 +64,8 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   input_ =
       std::make_unique<SystemInput>(program_.Pump, display_.DDraw ? display_.DDraw->WindowId() : 0);
   gControls =
-      std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, settings,
-                                           program_.DB.get(), *program_.Clock, program_.Random);
+      std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, program_.Store,
+                                           *program_.Clock, program_.Random);
   // The HUD comes after the commands: their messages reach it through the session.
   gCommands =
       std::make_unique<overlay::gCommands>(*gConsole, settings, *gMap, display_.RMDevice,
@@ -73,7 +73,7 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   gConsole->SetCommandLine(gCommands.get());
   gHud = std::make_unique<overlay::gHud>(screen_, display_.frmMain.nFadeMsg,
                                          [this] { return gControls->TheScore(); });
-  gMenu = std::make_unique<overlay::gMenu>(screen_, settings, program_.DB.get(), *gMap, *gHud,
+  gMenu = std::make_unique<overlay::gMenu>(screen_, program_.Store, *gMap, *gHud,
                                            gControls->ScreenX, gControls->ScreenY);
   gSound = std::make_unique<sound::gSound>(settings.SoundEnabled);
 }
@@ -92,7 +92,7 @@ void Session::Load(const std::string& mapFile) {
   gConsole->LoadObject(program_.DataPath, *gSound);
   gMenu->LoadObject(program_.DataPath, *gSound);
   if (platform::PathExists(mapFile, false)) {
-    store::SettingsRecord& settings = program_.Settings;
+    store::SettingsRecord& settings = program_.Store.Record;
     // The map's world block decides the fog and the view distance from here on.
     modMeshFile::MapView view = modMeshFile::LoadMapFile(
         *gMap, mapFile, false, {settings.FogColor, settings.FogDistance, settings.ViewDistance});
@@ -114,13 +114,13 @@ void Session::Load(const std::string& mapFile) {
   loaded_ = true;
 }
 
-void Session::StoreEnd() {
+void Session::StoreEnd(const std::string& downTime) {
   // A load that failed half-way may have left the camera brush at the origin: the place stored
   // must be the saved one, not that.
   world::gBrush* brush = Brush();
   if (!loaded_ && brush && brush->Direct3DFrame())
-    brush->SetPosition(SavedPlace(program_.Settings), false);
-  gMenu->EtchStone();
+    brush->SetPosition(SavedPlace(program_.Store.Record), false);
+  program_.Store.SaveEnd(gMenu->TakePlace(), downTime);
 }
 
 void Session::Unload() {

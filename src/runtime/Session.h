@@ -60,10 +60,10 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   // loaded and the camera brush put at the saved place. Without the map file the console says "Map
   // not found!" and the scene shows only its background. Errors go to the caller.
   void Load(const std::string& mapFile);
-  // Stores the round state and the position in the record; touches no display. After a failed
-  // Load the camera brush is first put back at the saved place, so the place stored is the one
-  // it had.
-  void StoreEnd();
+  // Stores the round state, the position and the time of the end (`downTime`) in the record, in
+  // one save; touches no display. After a failed Load the camera brush is first put back at the
+  // saved place, so the place stored is the one it had.
+  void StoreEnd(const std::string& downTime);
   // Stops the movement timer and unloads the world.
   void Unload();
   // The host window's movement timer (nRealTime, 1 ms): each tick is one step of the world.

@@ -9,7 +9,6 @@
 #include "platform/rm/Types.h"
 #include "runtime/gCamera.h"
 #include "runtime/gPlayer.h"
-#include "store/clsDBConnection.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 
@@ -27,14 +26,14 @@ void SystemInput::ReadKeyboard(KeyState& state) { keyboardAndMouse_.GetDeviceSta
 platform::MouseState SystemInput::ReadMouse() { return keyboardAndMouse_.GetDeviceStateMouse(); }
 
 gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-                     store::SettingsRecord& settings, store::clsDBConnection* db,
-                     const platform::Clock& clock, platform::Random& random)
+                     store::SettingsStore& settings, const platform::Clock& clock,
+                     platform::Random& random)
     : input_(input),
       camera_(camera),
       body_(body),
       overlays_(overlays),
-      settings_(settings),
-      db_(db),
+      settings_(settings.Record),
+      store_(settings),
       clock_(clock),
       random_(random) {}
 
@@ -96,9 +95,17 @@ void gControls::ReadInput() {
 void gControls::GameKeys() {
   world::gBrush* brush = body_.Brush();
   world::Vector p;
-  if (brush) brush->GetPosition(p, false);
+  // A craft without its frame (no map) has no place: it would read as home, and a round would
+  // end at once with a score never flown.
+  const bool world = brush && brush->Direct3DFrame();
+  if (world) brush->GetPosition(p, false);
 
-  if (Held(kKey1) && settings_.RoundState == RoundIdle) {
+  if (!world) {
+    if (Pressed(kLatchNoWorld, Held(kKey1) || Held(kKey2) || Held(kKey0))) {
+      overlays_.AddMessage(kNoWorldMessage);
+      overlays_.FadeMessage(kNoWorldMessage);
+    }
+  } else if (Held(kKey1) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundWarpPitchBlack;
     p.x = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
     p.z = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
@@ -107,16 +114,16 @@ void gControls::GameKeys() {
     settings_.MuseTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPitchBlackMessage);
   }
-  if (Held(kKey2) && settings_.RoundState == RoundIdle) {
+  if (world && Held(kKey2) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundPenalty;
     p = {};
     if (brush) brush->SetPosition(p, false);
     settings_.SakeTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPenaltyMessage);
   }
-  if (Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
+  if (world && Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
 
-  RoundCheck(rm::Distance3(p.x, p.y, p.z, 0, 0, 0));
+  if (world) RoundCheck(rm::Distance3(p.x, p.y, p.z, 0, 0, 0));
 
   if (gPlayer* player = body_.Player()) {
     if (Held(kS)) {
@@ -144,12 +151,11 @@ void gControls::RoundCheck(float distance) {
   if ((state == RoundWarpPitchBlack || state == RoundPitchBlack) && d < kHome) {
     settings_.TooTime = static_cast<int32_t>(SecondsSince(settings_.MuseTime));
     if (state == RoundWarpPitchBlack) {
-      settings_.Score1st = "1st " + std::to_string(settings_.TooTime) + "(s)";
-      StoreScore("Score1st", settings_.Score1st);
+      settings_.Score1st = store::FirstScoreText(settings_.TooTime);
+      store_.SaveFirstScore();
     } else {
-      settings_.Score2nd = "2nd " + std::to_string(settings_.WonTime) + "(s) " +
-                           std::to_string(settings_.TooTime) + "(s)";
-      StoreScore("Score2nd", settings_.Score2nd);
+      settings_.Score2nd = store::SecondScoreText(settings_.WonTime, settings_.TooTime);
+      store_.SaveSecondScore();
     }
     settings_.RoundState = RoundIdle;
     overlays_.FadeMessage(kHomeMessage);
@@ -160,11 +166,6 @@ void gControls::RoundCheck(float distance) {
     settings_.MuseTime = platform::NowText(clock_);
     overlays_.FadeMessage(kPitchBlackMessage);
   }
-}
-
-void gControls::StoreScore(const char* column, const std::string& text) {
-  // The column is one of two fixed names; the text goes in as a value.
-  if (db_) db_->dbQuery(std::string("UPDATE Settings SET ") + column + "=? WHERE ID=1;", {text});
 }
 
 long gControls::SecondsSince(const std::string& start) const {
@@ -178,14 +179,13 @@ std::string gControls::TheScore() const {
     case RoundIdle:
       return settings_.Score1st + " - " + settings_.Score2nd;
     case RoundWarpPitchBlack:
-      return "1st " + std::to_string(SecondsSince(settings_.MuseTime)) + "(s) - " +
-             settings_.Score2nd;
+      return store::FirstScoreText(SecondsSince(settings_.MuseTime)) + " - " + settings_.Score2nd;
     case RoundPenalty:
-      return settings_.Score1st + " - 2nd " + std::to_string(SecondsSince(settings_.SakeTime)) +
-             "(s) 0(s)";
+      return settings_.Score1st + " - " +
+             store::SecondScoreText(SecondsSince(settings_.SakeTime), 0);
     case RoundPitchBlack:
-      return settings_.Score1st + " - 2nd " + std::to_string(settings_.WonTime) + "(s) " +
-             std::to_string(SecondsSince(settings_.MuseTime)) + "(s)";
+      return settings_.Score1st + " - " +
+             store::SecondScoreText(settings_.WonTime, SecondsSince(settings_.MuseTime));
     default:
       return "";
   }

@@ -9,11 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Random.h"
-#include "store/SettingsRecord.h"
-
-namespace store {
-class clsDBConnection;
-}
+#include "store/SettingsStore.h"
 
 namespace runtime {
 
@@ -70,12 +66,7 @@ class Overlays {
 // neither the console nor the menu open; the clocks are date-time texts, so they keep counting.
 class gControls {
  public:
-  enum Round : int16_t {
-    RoundIdle = 0,
-    RoundWarpPitchBlack = 1,
-    RoundPenalty = 2,
-    RoundPitchBlack = 3
-  };
+  using enum store::RoundStates;
   // Rounded distances from the origin: beyond kFarEnough the pitch black clock starts after the
   // penalty; below kHome a pitch black clock ends with a score. Also the nearest warp.
   static constexpr int32_t kFarEnough = 15000;
@@ -88,6 +79,9 @@ class gControls {
   static constexpr const char* kHomeMessage =
       "Positive issue, the black movie, pushing space ships like, done.";
   static constexpr const char* kForfeitLine = "warp 0,0";
+  // Keys 1, 2 and 0 without a world to fly in.
+  static constexpr const char* kNoWorldMessage =
+      "No map is loaded, so there is no round to play: keys 1, 2 and 0 do nothing.";
 
   // DirectInput key codes of the game.
   enum Key : int {
@@ -106,12 +100,12 @@ class gControls {
   };
 
   // `settings`: the round state, its clocks and times, the score texts, the warp's bound and the
-  // screen's size are read and written there. `db`: where the score texts are stored at once
-  // (null: not stored). `clock`: the round clocks' "now"; `random`: the warp's draws. Everything
+  // screen's size are read and written in its Record; a finished round's score text is stored
+  // there at once. `clock`: the round clocks' "now"; `random`: the warp's draws. Everything
   // handed must outlive the controls.
   gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-            store::SettingsRecord& settings, store::clsDBConnection* db,
-            const platform::Clock& clock, platform::Random& random);
+            store::SettingsStore& settings, const platform::Clock& clock,
+            platform::Random& random);
 
   // The menu's pointer in screen pixels; the menu centres it when it opens.
   int16_t ScreenX = 0;
@@ -138,6 +132,7 @@ class gControls {
     kLookReady,
     kLatchButton4,
     kLatchKey0,
+    kLatchNoWorld,
     kLatchCount
   };
   // True on the frame `down` first holds; the latch is cleared on a frame it does not.
@@ -147,14 +142,13 @@ class gControls {
   void RoundCheck(float distance);
   // Whole seconds from a clock start to now.
   long SecondsSince(const std::string& start) const;
-  void StoreScore(const char* column, const std::string& text);
 
   InputDevices& input_;
   gCamera& camera_;
   CameraBody& body_;
   Overlays& overlays_;
   store::SettingsRecord& settings_;
-  store::clsDBConnection* db_;
+  store::SettingsStore& store_;
   const platform::Clock& clock_;
   platform::Random& random_;
   KeyState KeyState_{};

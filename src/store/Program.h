@@ -7,8 +7,7 @@
 #include "platform/Config.h"
 #include "platform/EventPump.h"
 #include "platform/Random.h"
-#include "store/SettingsRecord.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 
 namespace store {
 
@@ -23,10 +22,9 @@ struct Program {
   std::string CmdLine;
   // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
   std::string DataPath;
-  // The one database connection, opened by the path the command line chose.
-  std::unique_ptr<clsDBConnection> DB;
-  // The record's columns while the 3D game runs.
-  SettingsRecord Settings;
+  // The Settings record and the one database connection, opened by the path the command line
+  // chose; the record's columns while the 3D game runs are its Record.
+  SettingsStore Store;
   // Quillmere.ini beside the executable, read once at start.
   platform::Config Config;
   // The window loop: the windows and timers of both games register with it and are served by it.

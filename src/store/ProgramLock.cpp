@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,38 +19,82 @@ std::string FolderOf(const std::string& file) {
   size_t slash = file.rfind('/');
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// Opens `path` without waiting (a FIFO or a device never holds the start up); -1 when it cannot
+// be opened at all. `kind` names what it is when it is no plain file (then the result is -1).
+int OpenPlain(const std::string& path, int flags, std::string& kind) {
+  int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0 && (flags & O_ACCMODE) != O_RDONLY)
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    kind = "unreadable";
+  } else if (!S_ISREG(st.st_mode)) {
+    kind = KindOf(st.st_mode);
+  }
+  if (!kind.empty()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the lock is ours or nobody can hold one on `fd`; false when another holds it.
+bool LockExclusive(int fd) {
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 || errno != EWOULDBLOCK;
+}
 }  // namespace
 
 ProgramLock::ProgramLock(const std::string& dbFile) {
   lockFile_ = FolderOf(dbFile) + "Quillmere.lock";
-  fd_ = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) fd_ = open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0) {
-    lockFile_ = dbFile;
-    fd_ = open(dbFile.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (fd_ < 0) {
-    taken_ = true;  // nothing there to write to, so nothing to guard
-    return;
-  }
-  int rc;
-  do rc = flock(fd_, LOCK_EX | LOCK_NB);
-  while (rc != 0 && errno == EINTR);
-  taken_ = rc == 0 || errno != EWOULDBLOCK;
+  std::string kind;
+  fd_ = OpenPlain(lockFile_, O_RDWR | O_CREAT, kind);
+  if (!kind.empty()) wrongKind_ = lockFile_ + " is " + kind;
+  // The database file is locked too: deleting the lock file cannot let a second game in.
+  std::string dbKind;
+  dbFd_ = OpenPlain(dbFile, O_RDONLY, dbKind);
+  bool lockFileFree = fd_ < 0 || LockExclusive(fd_);
+  bool dbFree = dbFd_ < 0 || LockExclusive(dbFd_);
+  if (lockFileFree && !dbFree) lockFile_ = dbFile;
+  // With neither file there is nothing to write to, so nothing to guard.
+  taken_ = lockFileFree && dbFree;
 }
 
 ProgramLock::ProgramLock(ProgramLock&& other) noexcept
-    : fd_(other.fd_), taken_(other.taken_), lockFile_(std::move(other.lockFile_)) {
+    : fd_(other.fd_),
+      dbFd_(other.dbFd_),
+      taken_(other.taken_),
+      lockFile_(std::move(other.lockFile_)),
+      wrongKind_(std::move(other.wrongKind_)) {
   other.fd_ = -1;
+  other.dbFd_ = -1;
 }
 
 ProgramLock::~ProgramLock() {
   // Closing the last descriptor gives the lock up.
   if (fd_ >= 0) close(fd_);
+  if (dbFd_ >= 0) close(dbFd_);
 }
 
 ProgramLock ProgramLock::Require(const std::string& dbFile) {
   ProgramLock lock(dbFile);
+  if (!lock.WrongKind().empty())
+    platform::Raise(platform::kErrPathAccess,
+                    lock.WrongKind() +
+                        ": the one-game lock of this folder must be a plain file. Remove it "
+                        "(a new one is made) and try again.");
   if (!lock.Taken())
     platform::Raise(
         kErrPermissionDenied,

@@ -5,11 +5,14 @@
 
 namespace store {
 
-// An advisory lock (flock) on "Quillmere.lock" beside the database, taken without waiting and
-// given up when the object ends (or the process does, however it ends). flock is not touched by
-// SQLite's own record locks (fcntl), so the two never meet. When the lock file cannot be made
-// (a read-only folder) the database file itself is locked; with neither there is nothing to
-// guard and the lock counts as taken. Switches that only read the record take no lock.
+// Advisory locks (flock) on "Quillmere.lock" beside the database and on the database file itself,
+// taken without waiting and given up when the object ends (or the process does, however it ends).
+// The second one means a deleted lock file cannot let a second game in. flock is not touched by
+// SQLite's own record locks (fcntl), so the two never meet; the database's descriptor stays open
+// until the lock ends, which must be after the connection's last transaction. A file that cannot
+// be opened guards nothing; with neither there is nothing to write to and the lock counts as
+// taken. A lock file that is no plain file (a FIFO, a device, a folder) is never waited on: it is
+// refused. Switches that only read the record take no lock.
 class ProgramLock {
  public:
   explicit ProgramLock(const std::string& dbFile);
@@ -19,18 +22,22 @@ class ProgramLock {
 
   // False when another game or writing switch holds the lock.
   bool Taken() const { return taken_; }
-  // The file the lock lives on.
+  // The file the lock lives on (the one another holds, when it is not taken).
   const std::string& LockFile() const { return lockFile_; }
+  // What is wrong with a lock file that is no plain file ("<path> is a FIFO"), or empty.
+  const std::string& WrongKind() const { return wrongKind_; }
 
   // Takes the lock for `dbFile` or raises error 70 "Permission denied" with a description that
-  // says another game or switch holds it. The lock lives as long as the returned object.
+  // says another game or switch holds it, or error 75 naming a lock file of the wrong kind. The lock lives as long as the returned object.
   static ProgramLock Require(const std::string& dbFile);
   ProgramLock(ProgramLock&& other) noexcept;
 
  private:
   int fd_ = -1;
+  int dbFd_ = -1;
   bool taken_ = false;
   std::string lockFile_;
+  std::string wrongKind_;
 };
 
 }  // namespace store

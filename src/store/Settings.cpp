@@ -17,6 +17,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Text.h"
 #include "store/SettingsColumns.h"
+#include "store/SettingsStore.h"
 
 namespace store {
 
@@ -42,15 +43,21 @@ std::string SqlLiteral(const store::Variant& v, bool quoted) {
   return v.ToText();
 }
 
-// `start` moved later by the whole seconds from `down` to now.
+// `start` moved later by the whole seconds from `down` to now. A start or an end that is no date
+// (a record edited by hand) stays as it is: the round check decides whether it matters.
 std::string ShiftedByDowntime(const std::string& start, const std::string& down,
                               const platform::Clock& clock) {
   auto s = platform::ParseDateTime(start);
   auto d = platform::ParseDateTime(down);
-  if (!s || !d) platform::Raise(platform::kErrTypeMismatch);
+  if (!s || !d) return start;
   long paused = platform::SecondsBetween(*d, clock.Now());
   return platform::FormatDateTime(*s + paused);
 }
+
+bool IsDate(const std::string& text) { return platform::ParseDateTime(text).has_value(); }
+
+// Farther than any field reaches on an axis: a saved place beyond it was never flown to.
+constexpr double kFarthestPlace = 2'000'000;
 
 // backup.ini in its format: "UPDATE Settings SET " Column=value, ... " WHERE ID=1;". It is read,
 // never run as SQL: the values are bound into an update of the record's known columns, so a
@@ -191,6 +198,37 @@ bool HasSettingsRecord(store::clsDBConnection& db, std::string& failure) {
 
 }  // namespace
 
+bool IsPlace(const store::SettingsRecord& r) {
+  const double reach = std::max<double>(kFarthestPlace, std::abs(static_cast<double>(r.BoxSize)));
+  for (double v : {r.LocX, r.LocY, r.LocZ})
+    if (!std::isfinite(v) || std::abs(v) > reach) return false;
+  return true;
+}
+
+std::string RoundDoesNotAddUp(const store::SettingsRecord& r) {
+  std::string why;
+  auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
+  switch (r.RoundState) {
+    case store::RoundIdle:
+      break;
+    case store::RoundWarpPitchBlack:
+    case store::RoundPitchBlack:
+      if (!IsDate(r.MuseTime))
+        add("round " + std::to_string(r.RoundState) + " runs without its clock start (MuseTime '" +
+            platform::Shortened(r.MuseTime) + "')");
+      break;
+    case store::RoundPenalty:
+      if (!IsDate(r.SakeTime))
+        add("round 2 runs without its clock start (SakeTime '" + platform::Shortened(r.SakeTime) +
+            "')");
+      break;
+    default:
+      add("there is no round " + std::to_string(r.RoundState));
+  }
+  if (!IsPlace(r)) add("the saved position is no place in the city");
+  return why;
+}
+
 void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
                   const platform::Clock& clock) {
   std::shared_ptr<store::Recordset> rs;
@@ -276,8 +314,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
 void ResetSettings(store::clsDBConnection& db) {
   // Both or neither: a failure between them would leave no record at all.
   std::string why;
-  if (!db.RunAllOrNone(
-          {"DELETE FROM Settings WHERE ID=1;", "INSERT INTO Settings (ID) VALUES (1);"}, why))
+  if (!db.RunAllOrNone({{"DELETE FROM Settings WHERE ID=1;", {}},
+                        {"INSERT INTO Settings (ID) VALUES (1);", {}}},
+                       why))
     platform::Raise(kErrResetFailed, "clsDBConnection",
                     "The Settings record could not be reset, it is left as it was: " + why);
 }

@@ -13,8 +13,16 @@ namespace store {
 // pairs them. The round clocks' starts (SakeTime, MuseTime) are moved later by the time between
 // DownTime and now (`clock`), so the clocks stand still while the game is not running. A missing
 // record or a null column raises (3021, 94).
+// A start that is no date (a record edited by hand) is not moved.
 void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
                   const platform::Clock& clock);
+
+// Why the round of `record` cannot be resumed, or empty: a running state needs the start of the
+// clock it runs (a date), the state must be one the game has, and the saved position must be
+// finite and within the farthest field.
+std::string RoundDoesNotAddUp(const store::SettingsRecord& record);
+// Whether the saved position of `record` is a place (see RoundDoesNotAddUp).
+bool IsPlace(const store::SettingsRecord& record);
 
 // Writes `folder` + "backup.ini": one UPDATE statement that rewrites the record as it is now.
 // Texts are quoted with their quotes doubled, nulls written as NULL, numbers with "." whatever

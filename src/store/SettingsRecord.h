@@ -5,6 +5,15 @@
 
 namespace store {
 
+// The 3D round's state, stored as GainMode. A hand-edited record may hold any other number.
+enum RoundStates : int16_t {
+  RoundIdle = 0,            // no round under way
+  RoundWarpPitchBlack = 1,  // warp run: the pitch black clock runs from MuseTime
+  RoundPenalty = 2,         // ride-out: the penalty clock runs from SakeTime
+  RoundPitchBlack = 3,      // ride-out, far enough: the pitch black clock runs from MuseTime
+};
+
+
 // Filled by LoadSettings at the start of the 3D game; the flat game does not use it. RoundState
 // is the column GainMode. The session reads and changes it, and stores what it must at its end.
 struct SettingsRecord {
@@ -19,7 +28,7 @@ struct SettingsRecord {
   bool SoundEnabled = false;
   std::string Score1st;
   std::string Score2nd;
-  int16_t RoundState = 0;  // 0: no round under way
+  int16_t RoundState = RoundIdle;  // a RoundStates value, or what a hand-edited record holds
   std::string MuseTime;    // start of the pitch black clock, a date-time text
   std::string SakeTime;    // start of the penalty clock
   int32_t WonTime = 0;     // seconds of the last penalty clock

@@ -91,7 +91,7 @@ bool clsDBConnection::OpenConnection() {
     Report(rc, openFailure_);
     return false;
   }
-  sqlite3_busy_timeout(db, 2000);  // another instance briefly holding the file is not a failure
+  sqlite3_busy_timeout(db, busyWaitMs_);  // another program briefly holding the file is no failure
   db_ = db;
   return true;
 }
@@ -173,14 +173,20 @@ bool clsDBConnection::dbQuery(const std::string& sql, const std::vector<Variant>
   return result;
 }
 
-bool clsDBConnection::RunAllOrNone(const std::vector<std::string>& statements, std::string& why) {
+void clsDBConnection::SetBusyWait(int milliseconds) {
+  busyWaitMs_ = milliseconds;
+  if (db_) sqlite3_busy_timeout(db_, busyWaitMs_);
+}
+
+bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std::string& why) {
   bool failed;
   {
     FailureWatch watch(*this);
     // IMMEDIATE: the write lock is taken before the first statement, so a busy database fails
     // here rather than halfway through.
     dbQuery("BEGIN IMMEDIATE;");
-    for (size_t i = 0; i < statements.size() && !watch.Failed(); ++i) dbQuery(statements[i]);
+    for (size_t i = 0; i < statements.size() && !watch.Failed(); ++i)
+      dbQuery(statements[i].sql, statements[i].params);
     if (!watch.Failed()) dbQuery("COMMIT;");
     failed = watch.Failed();
     why = watch.Reason();

@@ -44,18 +44,23 @@ class clsDBConnection {
   // Closes `rs` if it is open; with SetNothing true the caller's pointer becomes empty.
   static void rsClose(std::shared_ptr<Recordset>& rs, bool SetNothing);
 
+  // One statement with its bound values.
+  struct Statement {
+    std::string sql;
+    std::vector<Variant> params;
+  };
   // Runs `statements` in one transaction: all of them or, on the first failure, none. False with
   // the failure's description in `why` (also raised through DBError).
-  bool RunAllOrNone(const std::vector<std::string>& statements, std::string& why);
+  bool RunAllOrNone(const std::vector<Statement>& statements, std::string& why);
+
+  // How long a statement waits for another program's lock before it fails as busy.
+  void SetBusyWait(int milliseconds);
 
   // The database file this connection works on.
   const std::string& File() const { return file_; }
 
   // Raised for every absorbed failure. Nothing in the game handles it; tests and the restore do.
   std::function<void(int32_t Number, const std::string& Description)> DBError;
-
-  // What the game could not store through this connection, one line each (see ReportNotStored).
-  std::string NotStored;
 
  private:
   bool OpenConnection();
@@ -66,6 +71,7 @@ class clsDBConnection {
 
   std::string file_;
   std::string openFailure_;  // why the connection could not open
+  int busyWaitMs_ = 2000;
   sqlite3* db_ = nullptr;
 };
 

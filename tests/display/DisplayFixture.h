@@ -9,17 +9,18 @@
 #include "display/DisplaySetup.h"
 #include "platform/Config.h"
 #include "platform/EventPump.h"
-#include "store/Settings.h"
 #include "store/SettingsRecord.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 #include "support/SchemaDatabase.h"
 
 class DisplayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("QUILLMERE_WINDOWED", "1", 1);  // a window of the game's size, not the whole screen
-    store::clsDBConnection connection(db.File());
-    store::LoadSettings(connection, settings, clock);
+    store::SettingsStore store;
+    store.Open(db.File());
+    store.Load(clock);
+    settings = store.Record;
     display.frmMain.Show();
   }
   void TearDown() override {

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "FlatFixture.h"
-#include "store/StoreReport.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 #include "support/SchemaDatabase.h"
 
 namespace flat {
@@ -45,7 +44,8 @@ class FlatStoreTest : public ::testing::Test {
 
 TEST_F(FlatStoreTest, LoadReadsTheTimesAndTheLabelShowsThemOnTheFirstTick) {
   settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 95);
@@ -57,7 +57,8 @@ TEST_F(FlatStoreTest, LoadReadsTheTimesAndTheLabelShowsThemOnTheFirstTick) {
 
 TEST_F(FlatStoreTest, FractionalTimesRoundHalvesToEven) {
   settings.Exec("UPDATE Settings SET Score1=2.5, Score2=3.5, Score3=-0.5;");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 2);
@@ -68,7 +69,8 @@ TEST_F(FlatStoreTest, FractionalTimesRoundHalvesToEven) {
 TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
   settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
   {
-    store::clsDBConnection db(settings.File());
+    store::SettingsStore db;
+  db.Open(settings.File());
     frmQuillmere form{pump, clock, random};
     form.Form_Load(&db);
     form.Picture1_KeyDown(50, 0);
@@ -85,7 +87,8 @@ TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
 
 TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
   settings.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 5);");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   form.Score1 = 7;
@@ -97,7 +100,8 @@ TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
 
 TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {
   settings.Exec("DELETE FROM Settings;");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 0);
@@ -107,19 +111,21 @@ TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {
 
 TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
   const std::string missing = settings.Folder() + "Nothing.mdb";
-  int errors = 0;
-  store::clsDBConnection db(missing);
-  db.DBError = [&](int32_t, const std::string&) { ++errors; };
+  store::SettingsStore db;
+  db.Open(missing);
   frmQuillmere form{pump, clock, random};
+  testing::internal::CaptureStderr();
   form.Form_Load(&db);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("unable to open database file"), std::string::npos) << said;
   EXPECT_EQ(form.Score1, 0);
   EXPECT_EQ(form.Score2, 0);
   EXPECT_EQ(form.Score3, 0);
-  EXPECT_EQ(errors, 1);
   form.Score1 = 3;
   form.Unload();
   EXPECT_TRUE(form.Unloaded());
-  EXPECT_EQ(errors, 1) << "times that were never read and not played are not written";
+  EXPECT_FALSE(db.Pending()) << "times that were never read and not played are not written";
+  EXPECT_EQ(db.Close(), "");
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -157,7 +163,8 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
-    store::clsDBConnection db(settings.File());
+    store::SettingsStore db;
+  db.Open(settings.File());
     frmQuillmere form{pump, clock, random};
     HeldDatabase other(settings.File());
     testing::internal::CaptureStderr();
@@ -182,28 +189,49 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
 // reason, and the same line kept for the box at the program's close.
 TEST_F(FlatStoreTest, AFailedStoreIsReported) {
   settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   form.Score1 = 5;
   HeldDatabase other(settings.File());
   testing::internal::CaptureStderr();
   form.Unload();
+  const std::string box = db.Close();
   std::string said = testing::internal::GetCapturedStderr();
   other.Release();
   EXPECT_EQ(settings.Times(), "77 88 99");
   for (const std::string& want :
-       {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")})
+       {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")}) {
     EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
-  EXPECT_NE(store::NotStoredText(db).find("database is locked"), std::string::npos)
-      << store::NotStoredText(db);
+    EXPECT_NE(box.find(want), std::string::npos) << "missing " << want << " in " << box;
+  }
+}
+
+// Held at the window's close and let go before the program's: the times land, nothing is said.
+TEST_F(FlatStoreTest, TimesRefusedAtTheCloseLandOnceTheDatabaseIsLetGo) {
+  settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
+  store::SettingsStore db;
+  db.Open(settings.File());
+  frmQuillmere form{pump, clock, random};
+  form.Form_Load(&db);
+  form.Score1 = 5;
+  HeldDatabase other(settings.File());
+  testing::internal::CaptureStderr();
+  form.Unload();
+  EXPECT_TRUE(db.Pending());
+  other.Release();
+  EXPECT_EQ(db.Close(), "");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(settings.Times(), "5 88 99");
 }
 
 TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {
   settings.Exec(
       "DROP TABLE Settings; CREATE TABLE Settings (ID INTEGER PRIMARY KEY); INSERT INTO Settings "
       "VALUES (1);");
-  store::clsDBConnection db(settings.File());
+  store::SettingsStore db;
+  db.Open(settings.File());
   frmQuillmere form{pump, clock, random};
   form.Form_Load(&db);
   EXPECT_EQ(form.Score1, 0);

@@ -11,7 +11,7 @@
 #include "net/modInternet.h"
 #include "platform/Config.h"
 #include "platform/RuntimeError.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 #include "support/ExpectError.h"
 #include "support/SchemaDatabase.h"
 #include "support/TempDir.h"
@@ -24,9 +24,10 @@ class ScoreUrlTest : public ::testing::Test {
  protected:
   std::string Url(const std::string& assignments) {
     t_.Exec("UPDATE Settings SET " + assignments + " WHERE ID=1;");
-    store::clsDBConnection db(t_.File());
-    std::shared_ptr<store::Recordset> rs;
-    EXPECT_TRUE(db.rsQuery(rs, "SELECT * FROM Settings WHERE ID=1;"));
+    store::SettingsStore settings;
+    settings.Open(t_.File());
+    std::shared_ptr<store::Recordset> rs = settings.ReadRecord();
+    EXPECT_NE(rs->State(), 0);
     return modInternet::ScoreUrl(*rs, "host.test");
   }
   support::SchemaDatabase t_;

@@ -9,6 +9,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Timer.h"
 #include "sound/gSound.h"
+#include "store/SettingsStore.h"
 #include "store/clsDBConnection.h"
 #include "support/SchemaDatabase.h"
 #include "world/Vector.h"
@@ -26,14 +27,15 @@ class MenuTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     platform::ClearQuit();
     sound = std::make_unique<sound::gSound>(soundEnabled);
-    settings.BoxSize = 150000;
+    store.Open(file.File());
+    settings = testfix::SettingsValues();
   }
   void TearDown() override { platform::ClearQuit(); }
 
   void MakeMenu(int width, int height) {
     screen = testfix::Screen(width, height);
     hud = std::make_unique<overlay::gHud>(screen, fadeTimer, [] { return std::string(); });
-    menu = std::make_unique<gMenu>(screen, settings, &db, world.map, *hud, screenX, screenY);
+    menu = std::make_unique<gMenu>(screen, store, world.map, *hud, screenX, screenY);
     menu->LoadObject(data.DataPath(), *sound);
   }
   void ClickAt(int x, int y) {
@@ -49,10 +51,11 @@ class MenuTest : public ::testing::Test {
 
   Data data;
   support::SchemaDatabase file;
-  store::clsDBConnection db{file.File()};
+  store::clsDBConnection db{file.File()};  // reads what the menu stored, from outside it
+  store::SettingsStore store;
   bool soundEnabled = true;
   std::unique_ptr<sound::gSound> sound;
-  testfix::SettingsValues settings;
+  store::SettingsRecord& settings = store.Record;
   testfix::TestWorld world;
   platform::EventPump pump;
   platform::Timer fadeTimer{pump};

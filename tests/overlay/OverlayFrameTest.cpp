@@ -25,14 +25,15 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   display.Back().SetFont(&testfix::HostFont());
   display.Back().SetForeColor(0xFFFFFF);
   overlay::OverlayScreen screen = testfix::Screen(1024, 768);
-  testfix::SettingsValues settings;
+  store::SettingsStore settings;  // never opened: nothing stored
+  settings.Record = testfix::SettingsValues();
   testfix::TestWorld world;
   platform::EventPump pump;
   platform::Timer fade(pump);
   int16_t x = 500, y = 350;  // over Easy, below the console
   overlay::gConsole console(screen);
   overlay::gHud hud(screen, fade, [] { return std::string("1st 1(s) - 2nd 2(s) 3(s)"); });
-  overlay::gMenu menu(screen, settings, nullptr, world.map, hud, x, y);
+  overlay::gMenu menu(screen, settings, world.map, hud, x, y);
   console.LoadObject(data.DataPath(), sound);
   menu.LoadObject(data.DataPath(), sound);
   console.AddMessage("a console line");

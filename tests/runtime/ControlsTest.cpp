@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/RuntimeError.h"
-#include "store/clsDBConnection.h"
+#include "store/SettingsStore.h"
 #include "support/SchemaDatabase.h"
 #include "world/gMotion.h"
 
@@ -69,18 +69,17 @@ class Controls : public testfix::CraftFixture {
   void SetUp() override {
     CraftFixture::SetUp();
     LoadCraft();
-    db = std::make_unique<store::clsDBConnection>(database.File());
+    store.Open(database.File());
     settings.ScreenWidth = 640;
     settings.ScreenHeight = 480;
     settings.BoxSize = 2000000;
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
-    controls = std::make_unique<gControls>(input, *camera, *this, overlays, settings, db.get(),
-                                           clock, random);
+    controls = std::make_unique<gControls>(input, *camera, *this, overlays, store, clock, random);
   }
   void TearDown() override {
     controls.reset();
-    db.reset();
+    store.Close();
     CraftFixture::TearDown();
   }
   // A frame with the keys and buttons as they are set, then a tick of the brush.
@@ -99,17 +98,13 @@ class Controls : public testfix::CraftFixture {
     brush->GetPosition(p, false);
     return p;
   }
-  std::string Stored(const std::string& column) const {
-    std::shared_ptr<store::Recordset> rs;
-    db->rsQuery(rs, "SELECT " + column + " FROM Settings WHERE ID=1;");
-    return rs->Fields(column).ToText();
-  }
+  std::string Stored(const std::string& column) const { return database.Column(column); }
 
   support::SchemaDatabase database;
-  std::unique_ptr<store::clsDBConnection> db;
+  store::SettingsStore store;
   platform::FakeClock clock{1'750'000'000};
   platform::Random random{11};
-  store::SettingsRecord settings;
+  store::SettingsRecord& settings = store.Record;
   ScriptedInput input;
   RecordingOverlays overlays;
   std::unique_ptr<gControls> controls;

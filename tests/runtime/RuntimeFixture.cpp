@@ -8,7 +8,6 @@
 #include "platform/Config.h"
 #include "platform/EventPump.h"
 #include "runtime/Session.h"
-#include "store/Settings.h"
 
 namespace testfix {
 
@@ -28,8 +27,8 @@ void RuntimeFixture::SetUp() {
   program.Clock = &clock;
   platform::ClearQuit();
   program.DataPath = dir.string() + "/Data";
-  program.DB = std::make_unique<store::clsDBConnection>(dbFile.string());
-  store::LoadSettings(*program.DB, program.Settings, clock);
+  program.Store.Open(dbFile.string());
+  program.Store.Load(clock);
   display.frmMain.Show();
 }
 
@@ -40,7 +39,7 @@ void RuntimeFixture::TearDown() {
   }
   display::RestoreDisplay(display);
   display::ReleaseDisplayObjects(display);
-  program.DB.reset();
+  program.Store.Close();
   platform::ClearQuit();
 }
 

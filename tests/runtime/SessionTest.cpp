@@ -26,7 +26,6 @@
 #include "runtime/gCamera.h"
 #include "runtime/gControls.h"
 #include "sound/gSound.h"
-#include "store/Settings.h"
 #include "support/Bitmaps.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
@@ -39,8 +38,8 @@ using Session = testfix::RuntimeFixture;
 uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFF; }
 
 TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
-  display::InitDisplay(display, program.Settings, program.Config);
-  program.Settings.SoundEnabled = false;  // the device decides, not the record
+  display::InitDisplay(display, program.Store.Record, program.Config);
+  program.Store.Record.SoundEnabled = false;  // the device decides, not the record
   game.LoadWorld();
   Play();
   EXPECT_TRUE(game.SessionRunning());
@@ -48,7 +47,7 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
   ASSERT_TRUE(Current().gMap);
   EXPECT_FALSE(Current().gMap->Loaded());
   ASSERT_TRUE(Current().gSound);
-  EXPECT_TRUE(program.Settings.SoundEnabled);
+  EXPECT_TRUE(program.Store.Record.SoundEnabled);
   ASSERT_TRUE(display.RMViewport);  // the empty scene, seen from a bare frame
 
   display.DS_Back->DrawText(40, 40, "HUD");
@@ -66,7 +65,7 @@ TEST_F(Session, WithoutAMapTheSceneIsBlackAndTheConsoleSaysSo) {
 }
 
 TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   EXPECT_EQ(Column("DownTime"), "");
   clock.Advance(125);
@@ -82,7 +81,7 @@ TEST_F(Session, UnloadStoresDownTimeAndReleasesTheSession) {
 TEST_F(Session, DownTimeIsABoundValueNotSql) {
   // A clock text can never carry SQL, but the statement must not be built from it either way:
   // the record is changed only in DownTime.
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   std::string before = Column("Score1st");
   game.UnloadWorld();
@@ -92,10 +91,10 @@ TEST_F(Session, DownTimeIsABoundValueNotSql) {
 
 TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   WriteMap("world\r\n{\r\nfogdistance 4000\r\n}\r\n");
-  program.Settings.LocX = 120.0;
-  program.Settings.LocY = 0.0;
-  program.Settings.LocZ = -3500.5;
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.LocX = 120.0;
+  program.Store.Record.LocY = 0.0;
+  program.Store.Record.LocZ = -3500.5;
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   EXPECT_TRUE(Current().gConsole->Messages().empty());
   ASSERT_TRUE(Current().gMap);
@@ -105,7 +104,7 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 120.0f);
   EXPECT_FLOAT_EQ(at.z, -3500.5f);
-  EXPECT_FLOAT_EQ(program.Settings.FogDistance, 4000.0f);
+  EXPECT_FLOAT_EQ(program.Store.Record.FogDistance, 4000.0f);
   game.RenderFrame();
   game.UnloadWorld();
   EXPECT_FALSE(display.frmMain.nRealTime.Enabled());
@@ -113,12 +112,12 @@ TEST_F(Session, MapIsReadAndTheCameraBrushStandsAtTheSavedPlace) {
 
 TEST_F(Session, BrokenMapIsAnErrorForTheCaller) {
   WriteMap("world\r\n{\r\nfogdistance lots\r\n}\r\n");
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   EXPECT_THROW(game.LoadWorld(), platform::RuntimeError);
 }
 
 TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   int ticks = 0;
   // The signal arrives while frames are being rendered, as a SIGTERM from outside would.
@@ -135,7 +134,7 @@ TEST_F(Session, MainLoopRunsUntilAQuitSignal) {
 }
 
 TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   // SDL turns the close button of the program's only window into SDL_QUIT.
   SDL_Event close{};
@@ -157,7 +156,7 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
 }
 
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   // Already set: not one frame (a frame would flip and clear the back buffer).
   platform::RequestQuit();
@@ -175,7 +174,7 @@ TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
 }
 
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   // The first session is marked by its console, opened here: a new session starts with it closed.
   // (Comparing addresses would not do: a new session may be made where the old one was.)
@@ -208,7 +207,7 @@ TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {
 }
 
 TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   display.DDraw->Hide();
   platform::Timer interrupt(
@@ -221,7 +220,7 @@ TEST_F(Session, QuittingWhileTheDisplayIsAwayEndsTheWait) {
 }
 
 TEST_F(Session, AFailingFrameCostsOnlyItself) {
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
   auto viewport = display.RMViewport;
@@ -265,11 +264,11 @@ const char* const kWallMap =
 TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
-  program.Settings.ScreenWidth = 320;
-  program.Settings.ScreenHeight = 240;
+  program.Store.Record.ScreenWidth = 320;
+  program.Store.Record.ScreenHeight = 240;
   // The craft past the wall, so the view (500 behind it, 20 up) stands at the origin.
-  program.Settings.LocZ = 500;
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.LocZ = 500;
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
   EXPECT_TRUE(Current().gConsole->Messages().empty()) << Current().gConsole->Messages().front();
@@ -289,9 +288,9 @@ TEST_F(Session, TheWorldIsRenderedThroughTheChaseView) {
 TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   WriteWallBitmap(dir);
   WriteMap(kWallMap);
-  program.Settings.ScreenWidth = 320;
-  program.Settings.ScreenHeight = 240;
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.ScreenWidth = 320;
+  program.Store.Record.ScreenHeight = 240;
+  display::InitDisplay(display, program.Store.Record, program.Config);
   struct Place {
     double x, y, z;
     bool wallAhead;
@@ -300,9 +299,9 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
   for (const Place& p :
        {Place{500, 0, 500, false}, Place{0, 0, 700, false}, Place{0, -20, 540, true}}) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y << ", " << p.z);
-    program.Settings.LocX = p.x;
-    program.Settings.LocY = p.y;
-    program.Settings.LocZ = p.z;
+    program.Store.Record.LocX = p.x;
+    program.Store.Record.LocY = p.y;
+    program.Store.Record.LocZ = p.z;
     game.LoadWorld();
     Play();
     ASSERT_TRUE(display.RMViewport);
@@ -325,8 +324,8 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
 
 TEST_F(Session, TheMapsViewDistanceHoldsFromTheFirstSession) {
   WriteMap("world\r\n{\r\nviewdistance 1234\r\n}\r\n");
-  program.Settings.ViewDistance = 6000;  // the record's value
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.ViewDistance = 6000;  // the record's value
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   ASSERT_TRUE(display.RMViewport);
   EXPECT_FLOAT_EQ(display.RMViewport->GetBack(), 1234);
@@ -338,7 +337,7 @@ TEST_F(Session, TheWorldsConsoleLinesReachTheSessionsConsole) {
   std::string map = kWallMap;
   map.replace(map.find("texture wall"), 12, "texture odd");
   WriteMap(map);
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   testing::internal::CaptureStderr();
   game.LoadWorld();
   const std::string stderrText = testing::internal::GetCapturedStderr();
@@ -353,9 +352,9 @@ TEST_F(Session, TheWorldsConsoleLinesReachTheSessionsConsole) {
 namespace {
 
 TEST_F(Session, OverlaysOfAnEarlierFrameNeverShowAgain) {
-  program.Settings.ScreenWidth = 320;
-  program.Settings.ScreenHeight = 240;
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.ScreenWidth = 320;
+  program.Store.Record.ScreenHeight = 240;
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
   // Rows the heads-up display leaves alone (it writes at the top and the bottom).
@@ -385,23 +384,22 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   // A ride-out whose penalty clock had run 10 s when the game ended 90 s ago.
   const std::string start = platform::FormatDateTime(clock.Now() - 100);
   const std::string down = platform::FormatDateTime(clock.Now() - 90);
-  program.DB->dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, DownTime=? WHERE ID=1;",
-                      {start, down});
-  store::LoadSettings(*program.DB, program.Settings, clock);
-  display::InitDisplay(display, program.Settings, program.Config);
+  db.Exec("UPDATE Settings SET GainMode=2, SakeTime='" + start + "', DownTime='" + down +
+          "' WHERE ID=1;");
+  program.Store.Load(clock);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
-  EXPECT_EQ(program.Settings.RoundState, 2);
-  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 10(s) 0(s)");
+  EXPECT_EQ(program.Store.Record.RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 10(s) 0(s)");
   clock.Advance(5);
-  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 15(s) 0(s)");
+  EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 15(s) 0(s)");
 }
 
 TEST_F(Session, AMissingSoundOrScreenFileIsAnErrorNamingItAndLosesNothingStored) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings, program.Config);
-  program.DB->dbQuery(
-      "UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
-  store::LoadSettings(*program.DB, program.Settings, clock);
+  display::InitDisplay(display, program.Store.Record, program.Config);
+  db.Exec("UPDATE Settings SET LocX=120, LocY=0, LocZ=-3500, Score2nd='2nd 1(s) 2(s)' WHERE ID=1;");
+  program.Store.Load(clock);
   for (const char* file : {"sounds/boom.wav", "Textures/Screen/console.bmp"}) {
     SCOPED_TRACE(file);
     const std::filesystem::path path = dir / "Data" / file;
@@ -444,15 +442,15 @@ void Key(const display::DisplayObjects& display, SDL_Scancode sc, bool down) {
 
 TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   WriteMap("world\r\n{\r\n}\r\n");
-  program.Settings.LocX = 5000;
-  display::InitDisplay(display, program.Settings, program.Config);
+  program.Store.Record.LocX = 5000;
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
   Key(display, SDL_SCANCODE_2, true);
   program.Pump.PumpMessages();
   game.RenderFrame();
-  EXPECT_EQ(program.Settings.RoundState, 2);
-  EXPECT_EQ(program.Settings.SakeTime, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(program.Store.Record.RoundState, 2);
+  EXPECT_EQ(program.Store.Record.SakeTime, platform::FormatDateTime(clock.Now()));
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -470,12 +468,12 @@ namespace {
 
 TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
   // A ride-out under way, the craft driven somewhere.
-  program.Settings.RoundState = 2;
-  program.Settings.SakeTime = platform::FormatDateTime(clock.Now() - 20);
+  program.Store.Record.RoundState = 2;
+  program.Store.Record.SakeTime = platform::FormatDateTime(clock.Now() - 20);
   Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
   display.DDraw->Hide();
   int ticks = 0;
@@ -490,26 +488,26 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   ASSERT_TRUE(game.SessionRunning());
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "700.0");
-  EXPECT_EQ(Column("SakeTime"), program.Settings.SakeTime);
+  EXPECT_EQ(Column("SakeTime"), program.Store.Record.SakeTime);
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 700);
   EXPECT_FLOAT_EQ(at.z, -300);
-  EXPECT_EQ(program.Settings.RoundState, 2);
-  EXPECT_EQ(Current().gControls->TheScore(), program.Settings.Score1st + " - 2nd 20(s) 0(s)");
+  EXPECT_EQ(program.Store.Record.RoundState, 2);
+  EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 20(s) 0(s)");
 }
 
 TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Settings.RoundState = 3;
+  program.Store.Record.RoundState = 3;
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
   Key(display, SDL_SCANCODE_0, true);
   program.Pump.PumpMessages();
   game.RenderFrame();
-  EXPECT_EQ(program.Settings.RoundState, 0);
+  EXPECT_EQ(program.Store.Record.RoundState, 0);
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -521,10 +519,10 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
 
 TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   WriteMap("world\r\n{\r\n}\r\n");
-  display::InitDisplay(display, program.Settings, program.Config);
+  display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Settings.RoundState = 2;
+  program.Store.Record.RoundState = 2;
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
   Key(display, SDL_SCANCODE_ESCAPE, true);
   program.Pump.PumpMessages();
@@ -532,7 +530,7 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   EXPECT_TRUE(Current().gMenu->Visible);
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "-450.0");
-  EXPECT_EQ(Current().gControls->ScreenX, program.Settings.ScreenWidth / 2);
+  EXPECT_EQ(Current().gControls->ScreenX, program.Store.Record.ScreenWidth / 2);
 }
 
 }  // namespace
@@ -562,11 +560,11 @@ class MenuOverScene : public testfix::RuntimeFixture {
   void Start(int menuWidth) {
     WriteWallBitmap(dir);
     WriteMap(kWallMap);
-    program.Settings.ScreenWidth = 320;
-    program.Settings.ScreenHeight = 240;
-    program.Settings.LocZ = 500;
-    display::InitDisplay(display, program.Settings, program.Config);
-    program.Settings.ScreenWidth = menuWidth;
+    program.Store.Record.ScreenWidth = 320;
+    program.Store.Record.ScreenHeight = 240;
+    program.Store.Record.LocZ = 500;
+    display::InitDisplay(display, program.Store.Record, program.Config);
+    program.Store.Record.ScreenWidth = menuWidth;
     game.LoadWorld();
     counter = std::make_shared<CountingBackend>(std::make_shared<gl::GlRenderer>());
     display.RMDevice->SetBackend(counter);

@@ -124,8 +124,10 @@ TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
 TEST_F(SettingsTest, UnreadableRecordRaises) {
   t_.Exec("UPDATE Settings SET FogDistance=NULL WHERE ID=1;");
   ExpectError(94, [&] { store::LoadSettings(db_, record_, clock_); });
+  // A start that is no date is not moved (no round runs on it here) and does not stop the game.
   t_.Exec("UPDATE Settings SET FogDistance=1, SakeTime='soon', DownTime='2026-01-01 00:00:00';");
-  ExpectError(13, [&] { store::LoadSettings(db_, record_, clock_); });
+  store::LoadSettings(db_, record_, clock_);
+  EXPECT_EQ(record_.SakeTime, "soon");
   t_.Exec("DELETE FROM Settings;");
   ExpectError(3021, [&] { store::LoadSettings(db_, record_, clock_); });
   ExpectError(3021, [&] { store::BackupSettings(db_, t_.Folder()); });

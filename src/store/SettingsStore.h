@@ -1,0 +1,151 @@
+// The Settings record's one owner: every read and write of it, each save all or nothing.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "store/Recordset.h"
+#include "store/SettingsRecord.h"
+#include "store/Variant.h"
+
+namespace store {
+
+class clsDBConnection;
+
+// The score texts, made here and taken apart here. "1st 56(s)" and "2nd 12(s) 34(s)".
+std::string FirstScoreText(long seconds);
+std::string SecondScoreText(long penaltySeconds, long pitchBlackSeconds);
+// The three numbers the score page takes from the texts, cut as the page has always had them:
+// the first text without "1st " and "(s)"; the second's text before its first "(" without
+// "2nd "; its text after the last ") " (from the second character when there is none) without
+// "(s)". A second text without "(" cannot be cut and raises error 5.
+struct ScoreTextValues {
+  std::string first;
+  std::string penalty;
+  std::string pitchBlack;
+};
+ScoreTextValues CutScoreTexts(const std::string& score1st, const std::string& score2nd);
+
+// The flat game's three latest times.
+struct FlatTimes {
+  int32_t Score1 = 0;
+  int32_t Score2 = 0;
+  int32_t Score3 = 0;
+};
+
+// The round as the menu stores it and reads it back: the state, its clocks and the place.
+struct SavedRound {
+  int16_t RoundState = RoundIdle;
+  std::string SakeTime;
+  std::string MuseTime;
+  int32_t WonTime = 0;
+  int32_t TooTime = 0;
+  std::optional<std::array<double, 3>> Place;  // none: the stored place stays
+};
+
+// Owns the connection and the record. Until Open (or when the file cannot be opened) every read
+// fails as the connection says and nothing is written.
+//
+// A save never holds the game up beyond one short try: when the database is held by another
+// program (or cannot be written), the save is kept, said once on standard error, and tried again
+// by Retry while the game runs. A newer save of the same columns replaces a kept one; everything
+// kept is written in one transaction, in the order the saves were made. Close writes what is
+// still kept with the bounded wait and returns the report of what could still not be stored.
+class SettingsStore {
+ public:
+  SettingsStore();
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // Opens `dbFile` (never created). Opening again drops the old connection and what it kept.
+  void Open(const std::string& dbFile);
+  bool Opened() const { return db_ != nullptr; }
+  const std::string& File() const;
+
+  // The record as the 3D game holds it while it runs.
+  SettingsRecord Record;
+
+  // Fills Record from the record with ID 1 (the round clocks moved on by the time the game was
+  // closed). A round that does not add up (a running state without its clock start, a place that
+  // is no place) is not resumed: it is stored as idle, once said on standard error; the scores
+  // stay. A missing record or a null column raises, as LoadSettings does.
+  void Load(const platform::Clock& clock);
+
+  // The menu's save: the round from Record, with Record's place when `withPlace`.
+  void SaveRound(bool withPlace);
+  // The 3D game's end: the round (and place) and the time of the end, together.
+  void SaveEnd(bool withPlace, const std::string& downTime);
+  // Only the time of the end (a game that ended before its session was made).
+  void SaveEndTime(const std::string& downTime);
+  // A finished round's score text from Record.
+  void SaveFirstScore();
+  void SaveSecondScore();
+  // The warp field from Record.
+  void SaveBoxSize();
+  // The flat game's close: the times it knows, in every row.
+  void SaveFlatTimes(const FlatTimes& times, bool first, bool second);
+
+  // The round as it was last stored (or is waiting to be), for the menu's return to play. False
+  // when it could not be read; `out` is then untouched.
+  bool ReadSavedRound(SavedRound& out);
+  // The flat times, or false with the reason in `why`. Zeros when the table is empty.
+  bool ReadFlatTimes(FlatTimes& out, std::string& why);
+  // The whole record with ID 1 (for the score page's URL); closed when it could not be read.
+  std::shared_ptr<Recordset> ReadRecord();
+
+  // Tries kept saves again, at most every kRetryEvery; a frame or tick calls it freely.
+  void Retry();
+  // Whether a save is waiting to be written.
+  bool Pending() const;
+  // Writes what is kept with the bounded wait, then closes the connection. What could still not be
+  // stored is reported on standard error, one line each naming the write and the database's
+  // reason; the lines are returned (and kept in NotStored) for the box at the close.
+  std::string Close();
+  // Everything reported as not stored so far.
+  const std::string& NotStored() const { return notStored_; }
+
+  // The maintenance switches, as Settings.h describes them.
+  void Backup(const std::string& folder);
+  bool Restore(const std::string& folder);
+  void Reset();
+
+  // One short try and the bounded wait of the close, in milliseconds.
+  static constexpr int kShortTryMs = 20;
+  static constexpr int kCloseWaitMs = 2000;
+  static constexpr std::chrono::milliseconds kRetryEvery{250};
+
+ private:
+  // The groups of columns a save writes; a later save of a group replaces a kept one.
+  enum Part { kRoundPart, kPlacePart, kEndPart, kFirstPart, kSecondPart, kBoxPart, kFlatPart };
+  static constexpr size_t kParts = 7;
+  struct Write {
+    std::string sql;
+    std::vector<Variant> params;
+    std::string what;   // for the report: what it is and its values
+    uint64_t order = 0;  // when it was saved
+  };
+  void Keep(Part part, Write write);
+  void KeepRound(bool withPlace);
+  // Writes every kept save in one transaction, waiting `waitMs` for a lock. True when nothing is
+  // kept afterwards.
+  bool Flush(int waitMs);
+  std::vector<const Write*> KeptInOrder() const;
+  void Report(const std::string& what, const std::string& why);
+
+  std::unique_ptr<clsDBConnection> db_;
+  std::array<std::optional<Write>, kParts> kept_;
+  std::optional<SavedRound> keptRound_;
+  uint64_t saves_ = 0;
+  bool saidKept_ = false;
+  std::string lastFailure_;
+  std::chrono::steady_clock::time_point lastTry_{};
+  std::string notStored_;
+};
+
+}  // namespace store
