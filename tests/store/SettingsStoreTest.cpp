@@ -1,0 +1,347 @@
+// The record's owner: saves are all or nothing, a held database never holds the game up and loses
+// nothing, and a round that does not add up is not resumed.
+#include "store/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "support/SchemaDatabase.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// Another process's exclusive transaction on the file until Release.
+class HeldDatabase {
+ public:
+  explicit HeldDatabase(const std::string& file) {
+    sqlite3_open(file.c_str(), &db_);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldDatabase() { Release(); }
+  void Release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The round's columns and the place as one text, read outside the store.
+std::string RoundColumns(const support::SchemaDatabase& db) {
+  std::string out;
+  for (const char* c : {"GainMode", "SakeTime", "MuseTime", "WonTime", "TooTime", "LocX", "LocY",
+                        "LocZ", "DownTime"})
+    out += std::string(c) + "=" + db.Column(c) + " ";
+  return out;
+}
+
+// A file system whose writes fail from the K-th one on (journal and database alike), as a disk
+// that fills up or goes away in the middle of a save would. Installed as the default while it
+// lives, so the store's own connection uses it.
+class FailingWrites {
+ public:
+  explicit FailingWrites(int failFrom) {
+    real_ = sqlite3_vfs_find(nullptr);
+    failFrom_ = failFrom;
+    writes_ = 0;
+    vfs_ = *real_;
+    vfs_.zName = "failing-writes";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = Open;
+    vfs_.pAppData = real_;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FailingWrites() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  static int Writes() { return writes_; }
+  static bool Failed() { return writes_ >= failFrom_; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+    if (++writes_ >= failFrom_) return SQLITE_IOERR_WRITE;
+    return Real(f)->pMethods->xWrite(Real(f), data, n, at);
+  }
+  static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* out) {
+    auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    int rc = real->xOpen(real, name, file->real, flags, out);
+    if (!file->real->pMethods) {
+      f->pMethods = nullptr;
+      return rc;
+    }
+    // The real methods, with the writes counted and failed.
+    static thread_local sqlite3_io_methods methods;
+    methods = *file->real->pMethods;
+    methods.xClose = [](sqlite3_file* g) { return Real(g)->pMethods->xClose(Real(g)); };
+    methods.xRead = [](sqlite3_file* g, void* d, int n, sqlite3_int64 at) {
+      return Real(g)->pMethods->xRead(Real(g), d, n, at);
+    };
+    methods.xWrite = Write;
+    methods.xTruncate = [](sqlite3_file* g, sqlite3_int64 n) {
+      return Failed() ? SQLITE_IOERR_TRUNCATE : Real(g)->pMethods->xTruncate(Real(g), n);
+    };
+    methods.xSync = [](sqlite3_file* g, int fl) {
+      return Failed() ? SQLITE_IOERR_FSYNC : Real(g)->pMethods->xSync(Real(g), fl);
+    };
+    methods.xFileSize = [](sqlite3_file* g, sqlite3_int64* n) {
+      return Real(g)->pMethods->xFileSize(Real(g), n);
+    };
+    methods.xLock = [](sqlite3_file* g, int l) { return Real(g)->pMethods->xLock(Real(g), l); };
+    methods.xUnlock = [](sqlite3_file* g, int l) { return Real(g)->pMethods->xUnlock(Real(g), l); };
+    methods.xCheckReservedLock = [](sqlite3_file* g, int* r) {
+      return Real(g)->pMethods->xCheckReservedLock(Real(g), r);
+    };
+    methods.xFileControl = [](sqlite3_file* g, int op, void* a) {
+      return Real(g)->pMethods->xFileControl(Real(g), op, a);
+    };
+    methods.xSectorSize = [](sqlite3_file* g) { return Real(g)->pMethods->xSectorSize(Real(g)); };
+    methods.xDeviceCharacteristics = [](sqlite3_file* g) {
+      return Real(g)->pMethods->xDeviceCharacteristics(Real(g));
+    };
+    // No shared memory or memory mapping: the settings database keeps its rollback journal.
+    methods.iVersion = 1;
+    f->pMethods = &methods;
+    return rc;
+  }
+
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  static inline int failFrom_ = 0;
+  static inline int writes_ = 0;
+};
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  support::SchemaDatabase db;
+  platform::FakeClock clock{1'750'000'000};
+  std::string Now(long offset = 0) const { return platform::FormatDateTime(clock.Now() + offset); }
+};
+
+// Every write of a save failing from the K-th on, for every K until the save goes through: the
+// database, opened afresh as the next start would, holds the old record or the new one.
+TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
+  db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', LocX=1, LocY=2, LocZ=3, "
+          "DownTime='';");
+  const std::string before = RoundColumns(db);
+  std::string after;
+  bool sawOld = false, sawNew = false;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("writes fail from number " + std::to_string(k));
+    bool failed;
+    {
+      FailingWrites failing(k);
+      store::SettingsStore store;
+      store.Open(db.File());
+      store.Record.RoundState = store::RoundWarpPitchBlack;
+      store.Record.MuseTime = Now();
+      store.Record.WonTime = 4;
+      store.Record.TooTime = 5;
+      store.Record.LocX = 15000;
+      store.Record.LocY = 0;
+      store.Record.LocZ = -15000;
+      testing::internal::CaptureStderr();
+      store.SaveEnd(true, Now(1));
+      testing::internal::GetCapturedStderr();
+      failed = FailingWrites::Failed();
+      EXPECT_EQ(store.Pending(), failed);
+      // The program dies here: nothing more is written, no rollback of its own reaches the disk.
+    }
+    const std::string now = RoundColumns(db);
+    if (!failed) {
+      after = now;
+      EXPECT_NE(after, before);
+      break;
+    }
+    ASSERT_LT(k, 200) << "the save never went through";
+    if (now == before) {
+      sawOld = true;
+    } else {
+      sawNew = true;
+      EXPECT_NE(now.find("GainMode=1 "), std::string::npos) << now;
+      EXPECT_NE(now.find("LocZ=-15000"), std::string::npos) << now;
+      EXPECT_NE(now.find("DownTime=" + Now(1)), std::string::npos) << now;
+    }
+    // Back to the old record for the next K.
+    db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', WonTime=0, TooTime=0, "
+            "LocX=1, LocY=2, LocZ=3, DownTime='';");
+    ASSERT_EQ(RoundColumns(db), before);
+  }
+  EXPECT_TRUE(sawOld) << "no write failed before the commit";
+  (void)sawNew;  // a failure after the commit point depends on the journal mode; either is whole
+}
+
+// Records a save cut in pieces could leave (before saves were whole, or edited by hand): the round
+// is not resumed, it is stored idle, the scores stay, and it is said once.
+TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
+  struct Case {
+    const char* name;
+    const char* set;
+    bool trusted;
+    const char* place;  // the place after the start
+  } cases[] = {
+      {"warp run without its clock start", "GainMode=1, MuseTime='', LocX=0, LocY=0, LocZ=0",
+       false, "0 0 0"},
+      {"pitch black without its clock start", "GainMode=3, MuseTime='later'", false, "5 0 -7"},
+      {"penalty without its clock start", "GainMode=2, SakeTime=''", false, "5 0 -7"},
+      {"no such round", "GainMode=9, MuseTime=:now", false, "5 0 -7"},
+      {"a place beyond every field", "GainMode=1, MuseTime=:now, LocX=9e15", false, "0 0 0"},
+      {"a warp run that adds up", "GainMode=1, MuseTime=:now", true, "5 0 -7"},
+      {"a penalty that adds up", "GainMode=2, SakeTime=:now", true, "5 0 -7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string set = c.set;
+    if (size_t at = set.find(":now"); at != std::string::npos)
+      set.replace(at, 4, "'" + Now(-30) + "'");
+    db.Exec("UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
+            "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
+    db.Exec("UPDATE Settings SET " + set + ";");
+    const std::string stateBefore = db.Column("GainMode");
+    store::SettingsStore store;
+    store.Open(db.File());
+    testing::internal::CaptureStderr();
+    store.Load(clock);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.Record.Score1st, "1st 500(s)");
+    EXPECT_EQ(db.Column("Score1st"), "1st 500(s)");
+    EXPECT_EQ(db.Column("Score2nd"), "2nd 3(s) 4(s)");
+    const std::string place = std::to_string(static_cast<long>(store.Record.LocX)) + " " +
+                              std::to_string(static_cast<long>(store.Record.LocY)) + " " +
+                              std::to_string(static_cast<long>(store.Record.LocZ));
+    EXPECT_EQ(place, c.place);
+    if (c.trusted) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(std::to_string(store.Record.RoundState), stateBefore);
+      EXPECT_EQ(db.Column("GainMode"), stateBefore);
+    } else {
+      EXPECT_EQ(store.Record.RoundState, store::RoundIdle);
+      EXPECT_EQ(db.Column("GainMode"), "0") << "the idle round is stored";
+      EXPECT_NE(said.find("not resumed"), std::string::npos) << said;
+      EXPECT_EQ(said.find("not resumed"), said.rfind("not resumed")) << "said once: " << said;
+    }
+    EXPECT_EQ(store.Close(), "");
+  }
+}
+
+// The database held by another program while the game saves: the save costs one short try, the
+// save is kept, and it lands once the database is let go, the newest values of each save.
+TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
+  store::SettingsStore store;
+  store.Open(db.File());
+  const std::string before = RoundColumns(db);
+  HeldDatabase other(db.File());
+  testing::internal::CaptureStderr();
+  store.Record.RoundState = store::RoundPenalty;
+  store.Record.SakeTime = Now();
+  store.Record.LocX = 100;
+  auto start = steady_clock::now();
+  store.SaveRound(true);
+  store.Record.Score1st = "1st 8(s)";
+  store.SaveFirstScore();
+  store.Record.LocX = 200;  // a newer menu save replaces the kept one
+  store.SaveRound(true);
+  const auto took = steady_clock::now() - start;
+  EXPECT_LT(took, milliseconds(100)) << "three saves under a held database";
+  EXPECT_TRUE(store.Pending());
+
+  // Read back while it waits: the values being saved, not the stale ones of the file.
+  store::SavedRound saved;
+  ASSERT_TRUE(store.ReadSavedRound(saved));
+  EXPECT_EQ(saved.RoundState, store::RoundPenalty);
+  ASSERT_TRUE(saved.Place);
+  EXPECT_EQ((*saved.Place)[0], 200);
+
+  store.Retry();  // too soon, and still held
+  EXPECT_TRUE(store.Pending());
+  other.Release();
+  EXPECT_EQ(RoundColumns(db), before);
+  std::this_thread::sleep_for(store::SettingsStore::kRetryEvery + milliseconds(20));
+  store.Retry();
+  EXPECT_FALSE(store.Pending());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(db.Column("GainMode"), "2");
+  EXPECT_EQ(db.Column("SakeTime"), Now());
+  EXPECT_EQ(db.Column("LocX"), "200.0");
+  EXPECT_EQ(db.Column("Score1st"), "1st 8(s)");
+  EXPECT_NE(said.find("database is locked"), std::string::npos) << said;
+  EXPECT_NE(said.find("now stored"), std::string::npos) << said;
+  EXPECT_EQ(store.Close(), "");
+}
+
+// Still held at the close, past the bounded wait: every write that waited is named with the
+// database's reason, on standard error and in the text for the box; nothing is half-written.
+TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
+  store::SettingsStore store;
+  store.Open(db.File());
+  const std::string before = RoundColumns(db);
+  HeldDatabase other(db.File());
+  testing::internal::CaptureStderr();
+  store.Record.RoundState = store::RoundWarpPitchBlack;
+  store.Record.MuseTime = Now();
+  store.Record.Score2nd = "2nd 1(s) 2(s)";
+  store.SaveSecondScore();
+  store.SaveEnd(true, Now(5));
+  const std::string box = store.Close();
+  const std::string said = testing::internal::GetCapturedStderr();
+  other.Release();
+  EXPECT_EQ(RoundColumns(db), before);
+  EXPECT_EQ(db.Column("Score2nd"), "2nd 0(s) 0(s)");
+  for (const std::string& want :
+       {std::string("The ride-out's score (Score2nd '2nd 1(s) 2(s)')"),
+        std::string("The round (GainMode 1"), std::string("The position (0, 0, 0)"),
+        std::string("The 3D game's end time (DownTime " + Now(5) + ")")}) {
+    EXPECT_NE(box.find(want), std::string::npos) << want << " in " << box;
+    EXPECT_NE(said.find(want), std::string::npos) << want << " in " << said;
+  }
+  // One line a write, each with the file and the database's reason.
+  size_t lines = 0;
+  for (size_t at = 0, end; (end = box.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+    EXPECT_NE(box.substr(at, end - at).find(") could not be stored in " + db.File() +
+                                            ": database is locked"),
+              std::string::npos)
+        << box.substr(at, end - at);
+  EXPECT_EQ(lines, 4u) << box;
+  EXPECT_EQ(store.NotStored(), box);
+}
+
+// The texts of the scores, made and cut in one place.
+TEST(ScoreTexts, MadeAndCutAsThePageTakesThem) {
+  EXPECT_EQ(store::FirstScoreText(56), "1st 56(s)");
+  EXPECT_EQ(store::SecondScoreText(12, 34), "2nd 12(s) 34(s)");
+  struct Case {
+    const char *first, *second, *v1, *v2, *v3;
+  } cases[] = {
+      {"1st 56(s)", "2nd 12(s) 34(s)", "56", "12", "34"},
+      {"", "2nd 7(s)", "", "7", "nd 7"},       // no ") ": from the second character
+      {"1st (s(s))", "(", "(s)", "", ""},         // pieces meeting after a removal stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    store::ScoreTextValues v = store::CutScoreTexts(c.first, c.second);
+    EXPECT_EQ(v.first, c.v1);
+    EXPECT_EQ(v.penalty, c.v2);
+    EXPECT_EQ(v.pitchBlack, c.v3);
+  }
+  EXPECT_THROW(store::CutScoreTexts("1st 1(s)", ""), std::exception);
+}
+
+}  // namespace
