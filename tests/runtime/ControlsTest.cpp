@@ -431,3 +431,45 @@ TEST_F(Controls, AMouseMovementBeyondSixteenBitsEndsThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The session's craft when the map was not found: the camera brush was made but never loaded.
+class NoWorld : public runtime::CameraBody {
+ public:
+  world::gBrush* Brush() override { return &brush; }
+  runtime::gPlayer* Player() override { return nullptr; }
+  world::gBrush brush{nullptr};
+};
+
+// Without a world there is no place to fly from or to: keys 1, 2 and 0 start nothing, say why
+// once per press, and a round stored as running is never turned into a score.
+TEST_F(Controls, WithoutAWorldNoRoundStartsOrEndsAndTheKeysSayWhy) {
+  NoWorld none;
+  const std::string stored = Stored("Score1st");
+  gControls blind(input, *camera, none, overlays, store, clock, random);
+  struct Case {
+    int key;
+    int16_t state;
+  } cases[] = {{gControls::kKey1, gControls::RoundIdle},
+               {gControls::kKey2, gControls::RoundIdle},
+               {gControls::kKey0, gControls::RoundIdle},
+               {gControls::kKey1, gControls::RoundWarpPitchBlack}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    settings.RoundState = c.state;
+    settings.MuseTime = platform::FormatDateTime(clock.Now() - 8);
+    overlays.calls.clear();
+    input.Key(c.key, true);
+    for (int i = 0; i < 3; ++i) blind.ReadInput();
+    input.Key(c.key, false);
+    blind.ReadInput();
+    EXPECT_EQ(settings.RoundState, c.state);
+    EXPECT_EQ(overlays.Count("Fade " + std::string(gControls::kNoWorldMessage)), 1u);
+    EXPECT_EQ(overlays.Count("Process warp 0,0"), 0u);
+    EXPECT_EQ(settings.Score1st, "1st 95(s)");
+    EXPECT_EQ(Stored("Score1st"), stored);
+  }
+}
+
+}  // namespace
