@@ -54,16 +54,17 @@ std::vector<platform::BusProperty> ApplicationProperties() {
 
 PublishedApplication::PublishedApplication(platform::EventPump& pump)
     : PumpService(pump),
-      object_(platform::BusObject::Publish(kBusName, kObjectPath, kInterfaceName,
-                                           ApplicationProperties())) {}
+      publication_(kBusName, kObjectPath, kInterfaceName, ApplicationProperties()) {}
 
 void PublishedApplication::Serve() noexcept {
+  if (!object_) object_ = publication_.Take();
   if (object_) object_->Service();
 }
 
 bool PublishedApplication::WantsPromptService() const {
-  // While published, a reader is answered within a few milliseconds even by a sleeping loop.
-  return object_ && object_->Published();
+  // While published, a reader is answered within a few milliseconds even by a sleeping loop; while
+  // publishing, the object is taken up as soon as it is there.
+  return object_ ? object_->Published() : !publication_.Done();
 }
 
 }  // namespace app

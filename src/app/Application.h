@@ -45,12 +45,16 @@ std::vector<platform::BusProperty> ApplicationProperties();
 class PublishedApplication : public platform::PumpService {
  public:
   explicit PublishedApplication(platform::EventPump& pump);
-  // Null when nothing could be published.
+  // Null until published, and when nothing could be.
   const platform::BusObject* Object() const { return object_.get(); }
+  // Whether publishing has ended, published or not.
+  bool Settled() const { return object_ || publication_.Done(); }
   void Serve() noexcept override;
   bool WantsPromptService() const override;
 
  private:
+  // Published on a thread of its own: a bus that never answers never holds the game.
+  platform::BusPublication publication_;
   std::unique_ptr<platform::BusObject> object_;
 };
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/EventSink.h"
@@ -100,6 +102,48 @@ bool UnaskedHeadlessVideo() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+namespace {
+
+// SDL's video start connects to the session and system buses (screen saver inhibition, input
+// methods) with a blocking call that has no time limit: a stopped bus daemon held the game before
+// its window, deaf to SIGTERM, and a missing address starts an autolaunch helper. The game needs
+// none of it, so SDL is shown buses that fail at once; it remembers the failure and never tries
+// again. The variables are given back afterwards for the game's own, time-limited bus client.
+class SdlOffTheBus {
+ public:
+  SdlOffTheBus() {
+    for (Saved& s : saved_) {
+      const char* v = std::getenv(s.name);
+      s.had = v != nullptr;
+      if (v) s.value = v;
+      setenv(s.name, kNowhere, 1);
+    }
+  }
+  ~SdlOffTheBus() {
+    for (const Saved& s : saved_) {
+      if (s.had) {
+        setenv(s.name, s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name);
+      }
+    }
+  }
+  SdlOffTheBus(const SdlOffTheBus&) = delete;
+  SdlOffTheBus& operator=(const SdlOffTheBus&) = delete;
+
+ private:
+  // Below a file, so the connect fails without touching anything.
+  static constexpr const char* kNowhere = "unix:path=/dev/null/no-bus";
+  struct Saved {
+    const char* name;
+    bool had = false;
+    std::string value;
+  };
+  Saved saved_[2] = {{"DBUS_SESSION_BUS_ADDRESS", false, {}}, {"DBUS_SYSTEM_BUS_ADDRESS", false, {}}};
+};
+
+}  // namespace
+
 void InitVideo(uint32_t flags, const std::string& source) {
   // A named display server can be briefly unreachable (an X server resets when its last client
   // leaves, e.g. a message box just closed): it is asked again before the start fails.
@@ -108,7 +152,12 @@ void InitVideo(uint32_t flags, const std::string& source) {
   std::string why;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (attempt > 0) SDL_Delay(kWaitMs);
-    if (SDL_InitSubSystem(flags) == 0) {
+    int rc;
+    {
+      SdlOffTheBus offTheBus;
+      rc = SDL_InitSubSystem(flags);
+    }
+    if (rc == 0) {
       if (!UnaskedHeadlessVideo()) return;
       SDL_QuitSubSystem(flags);
       why.clear();

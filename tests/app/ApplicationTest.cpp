@@ -102,6 +102,10 @@ TEST(Application, PublishingWithoutABusGivesNothing) {
   platform::EventPump pump;
   {
     app::PublishedApplication published(pump);
+    for (int i = 0; i < 500 && !published.Settled(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(published.Settled());
+    pump.PumpEvents();
     EXPECT_EQ(published.Object(), nullptr);
     EXPECT_FALSE(published.WantsPromptService());
     EXPECT_NO_THROW(pump.PumpEvents());

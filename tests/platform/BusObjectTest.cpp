@@ -250,3 +250,46 @@ TEST(BusObject, WithoutASessionBusNothingIsPublishedOrShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request with a text no reader needs (a property or interface name of megabytes) is refused
+// with a short error of the object's own: the text is neither copied into the reply nor echoed,
+// and the object answers ordinary reads as before.
+TEST_F(PrivateBus, AnOversizedRequestIsRefusedWithoutEchoingIt) {
+  std::atomic<int> reads = 0;
+  auto object = platform::BusObject::Publish(kName, kPath, kIface, Sample(&reads));
+  ASSERT_TRUE(object);
+  const std::string huge(1 << 20, 'W');
+  const std::string justFits(platform::BusObject::kLongestText, 'W');
+  struct Case {
+    const char* name;
+    std::string iface, prop;
+    const char* error;  // the error's name, or null: the property's value
+  } cases[] = {
+      {"a huge name", kIface, huge, "org.freedesktop.DBus.Error.LimitsExceeded"},
+      {"a huge interface", huge, "Word", "org.freedesktop.DBus.Error.LimitsExceeded"},
+      {"a long name that fits: not ours", kIface, justFits, "org.freedesktop.DBus.Error."},
+      {"an ordinary read", kIface, "Word", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string seen = WhileServing({object.get()}, [&c](sdbus::IConnection& conn) {
+      auto proxy = sdbus::createProxy(conn, kName, kPath);
+      try {
+        return "value: " + proxy->getProperty(c.prop).onInterface(c.iface).get<std::string>();
+      } catch (const sdbus::Error& e) {
+        return e.getName() + ": " + e.getMessage();
+      }
+    });
+    if (c.error) {
+      EXPECT_EQ(seen.rfind(c.error, 0), 0u) << seen.substr(0, 200);
+      EXPECT_LT(seen.size(), platform::BusObject::kLongestText + 300) << "the text came back";
+    } else {
+      EXPECT_EQ(seen, "value: quill");
+    }
+  }
+  EXPECT_TRUE(object->Published());
+}
+
+}  // namespace
