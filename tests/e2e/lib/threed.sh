@@ -97,3 +97,82 @@ wait_end() {
 shot() { import -window root -depth 8 shot.ppm 2>/dev/null || fail "no screenshot"; }
 px() { "$PY" -S ./screen.py px "$@"; }
 find_pointer() { "$PY" -S ./screen.py pointer; }
+
+# Driving the game through its screens (keys and buttons are held $HOLD seconds, which the script
+# sets).
+# Pixels of the shipped screens that tell what is shown: the menu's near-white background, the
+# Play button lit under the pointer, the console's bright bottom edge.
+menu_shown() {
+  local r g b
+  while read -r r g b; do
+    [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] || return 1
+  done <<< "$(px 1018 5 5 760 1018 760)"
+}
+play_lit() { read -r r g b <<< "$(px 400 66)"; [ "$r" -ge 200 ] && [ "$b" -le 150 ]; }
+console_shown() { [ "$(px 1020 298)" = "120 160 230" ]; }
+
+# Holds a key until `check` holds on a fresh screenshot (at most `limit` seconds), then lets go.
+hold_until() {
+  local key="$1" check="$2" limit="${3:-30}" t=0
+  xdotool keydown "$key"
+  while :; do
+    sleep "$HOLD"
+    shot
+    if $check; then xdotool keyup "$key"; sleep "$HOLD"; return 0; fi
+    t=$((t + 1))
+    [ "$t" -ge "$limit" ] && { xdotool keyup "$key"; return 1; }
+  done
+}
+not_menu() { ! menu_shown; }
+
+# One key press, held long enough that a frame sees it down and, after it, one sees it up.
+press() {
+  xdotool keydown "$1"
+  sleep "$HOLD"
+  xdotool keyup "$1"
+  sleep "$HOLD"
+}
+type_line() {
+  local i ch
+  for ((i = 0; i < ${#1}; i++)); do
+    ch="${1:i:1}"
+    case "$ch" in
+      ,) press comma ;;
+      " ") press space ;;
+      *) press "$ch" ;;
+    esac
+  done
+  press Return
+}
+
+# Moves the menu's pointer onto (x, y), correcting by where the pointer is seen to stand.
+point_at() {
+  local x="$1" y="$2" try at px_ py_
+  for try in 1 2 3 4 5 6; do
+    shot
+    at="$(find_pointer)"
+    [ -n "$at" ] || fail "the menu's pointer is not drawn"
+    read -r px_ py_ <<< "$at"
+    [ $((px_ - x)) -ge -3 ] && [ $((px_ - x)) -le 3 ] && [ $((py_ - y)) -ge -3 ] && [ $((py_ - y)) -le 3 ] &&
+      return 0
+    xdotool mousemove_relative -- $((x - px_)) $((y - py_))
+    sleep "$HOLD"
+  done
+  fail "the pointer does not reach ($x, $y); last seen at $at"
+}
+
+# Play: point at it, see it lit, click until the menu is gone.
+click_play() {
+  point_at 511 66
+  shot
+  play_lit || fail "the Play button is not lit under the pointer"
+  for _ in 1 2 3 4 5; do
+    xdotool mousedown 1
+    sleep "$HOLD"
+    xdotool mouseup 1
+    sleep "$HOLD"
+    shot
+    not_menu && return 0
+  done
+  fail "Play does not close the menu"
+}
