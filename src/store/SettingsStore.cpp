@@ -27,8 +27,6 @@ std::string Number(double v) {
   return out.str();
 }
 
-const std::string kNoFile;
-
 }  // namespace
 
 std::string FirstScoreText(long seconds) { return "1st " + std::to_string(seconds) + "(s)"; }
@@ -62,7 +60,7 @@ void SettingsStore::Open(const std::string& dbFile) {
   saidKept_ = false;
 }
 
-const std::string& SettingsStore::File() const { return db_ ? db_->File() : kNoFile; }
+std::string SettingsStore::File() const { return db_ ? db_->File() : std::string(); }
 
 void SettingsStore::Load(const platform::Clock& clock) {
   if (!db_) platform::Raise(platform::kErrObjectNotSet, "No settings database is open");

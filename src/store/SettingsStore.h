@@ -66,7 +66,8 @@ class SettingsStore {
   // Opens `dbFile` (never created). Opening again drops the old connection and what it kept.
   void Open(const std::string& dbFile);
   bool Opened() const { return db_ != nullptr; }
-  const std::string& File() const;
+  // The database file, empty before Open.
+  std::string File() const;
 
   // The record as the 3D game holds it while it runs.
   SettingsRecord Record;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Application on the session bus: read by another program while the flat game runs, a second game
-# under its instance name, the bus going away under a running game, and a game without any bus.
+# Application on the session bus: read by another program while the flat game runs, a request too
+# large for any of its names refused without being repeated, a second game under its instance
+# name, the bus going away under a running game, a bus daemon that is stopped when the game starts
+# (on a real X server, where SDL's video start would reach the bus too), and a game without any bus.
 # Called as: bash application_bus.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
@@ -76,6 +78,13 @@ order="$(echo "$xml" | grep -o 'property name=\\"[A-Za-z]*\\" type=\\"[is]\\" ac
 echo "$xml" | grep -q 'org.freedesktop.DBus.Properties' || fail "no Properties interface"
 all="$(busctl --user call "$name" /Application org.freedesktop.DBus.Properties GetAll s "$iface" | grep -o '"App[A-Za-z]*"' | tr -d '"' | tr '\n' ' ')"
 [ "$all" = "$(echo $props) " ] || fail "GetAll order: $all"
+# A property name of 100 kB: refused with the object's own short error, the name not repeated.
+big="$(head -c 100000 /dev/zero | tr '\0' W)"
+refused="$(busctl --user call "$name" /Application org.freedesktop.DBus.Properties Get ss "$iface" "$big" 2>&1)"
+echo "$refused" | grep -q "longer than any this object knows" || fail "an oversized request: ${refused:0:200}"
+[ "${#refused}" -lt 1000 ] || fail "the oversized name came back (${#refused} bytes)"
+[ "$(busctl --user get-property "$name" /Application "$iface" AppProcessId)" = "i $one" ] ||
+  fail "the game no longer answers after an oversized request"
 
 # A second game, from its own folder, publishes under its instance name.
 start "$1/two"; two=$pid
@@ -104,6 +113,26 @@ finish "$one"
 echo "bus gone: ok"
 RUN
 timeout 300 bash "$work/gone.sh" "$work" || { cat "$work"/one/game.log; exit 1; }
+
+# A bus daemon that takes connections but never answers (stopped) when the game starts, on an X
+# server: the window comes up, and SIGTERM still ends the game in order.
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  cat >"$work/stopped.sh" <<'RUN'
+source "$1/lib.sh"
+export SDL_VIDEODRIVER=x11
+read -r address bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
+kill -STOP "$bus"
+export DBUS_SESSION_BUS_ADDRESS="$address"
+start "$1/one"; one=$pid
+timeout 60 xdotool search --sync --onlyvisible --name '^The Quillmere$' >/dev/null ||
+  { kill -KILL "$one" "$bus"; fail "no window while the bus daemon is stopped"; }
+finish "$one"
+kill -KILL "$bus"
+echo "stopped bus: ok"
+RUN
+  timeout 300 xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -noreset" bash "$work/stopped.sh" "$work" ||
+    { cat "$work"/one/game.log; exit 1; }
+fi
 
 # No bus at all, or one that cannot be reached: the game starts, runs and ends as ever, silently.
 cat >"$work/none.sh" <<'RUN'

@@ -2,7 +2,7 @@
 # The settings record while another program holds the database (an exclusive transaction of its
 # own), under an X server of our own:
 # - 3D, held when Escape opens the menu: frames keep coming (none more than 100 ms apart), and the
-#   round, its clock and the place land once the database is let go;
+#   round, its clock and the place land once the database is let go (300 ms in the sanitizer build);
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
@@ -29,7 +29,9 @@ source ./threed.sh
 export QUILLMERE_WINDOWED=0
 # Every frame of the game is timed (the recorder is preloaded ahead of the sanitizer's runtime).
 export QM_FRAME_LOG="$PWD/frames.log" LD_PRELOAD="$PWD/frame_gaps.so"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+# Leaks are not this script's matter (the others check them): the sanitizer's leak scan is not
+# made to run beside a preloaded library.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 HOLD=0.4
 failures=0
 soft_fail() { echo "FAIL: $*"; echo "--- program output"; cat run.log; failures=$((failures + 1)); }
@@ -72,12 +74,24 @@ PY
 release_db() { [ -n "$holder" ] && { kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; holder=""; }; }
 trap release_db EXIT
 
-# The longest time in ms between two frames from $1 to $2 (ms), the ends counted as frames.
-longest_gap() { "$PY" -c "
+# The longest time allowed between two frames: 100 ms for the program as built for players; the
+# sanitizer build draws its frames several times slower, so it gets 300 ms, still far below the
+# seconds a save waiting on the database took.
+longest_allowed=100
+grep -q __asan_init quillmere && longest_allowed=300
+
+# No frame more than $longest_allowed ms after the one before from $2 to $3 (ms, the ends counted
+# as frames).
+no_long_gap() {
+  local gap frames
+  read -r gap frames <<< "$("$PY" -c "
 import sys
 a, b = int(sys.argv[1]), int(sys.argv[2])
 t = [a] + [int(l) for l in open('frames.log') if a <= int(l) <= b] + [b]
-print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$1" "$2"; }
+print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$2" "$3")"
+  echo "held $1: $frames frames in $(($3 - $2)) ms, the longest gap $gap ms"
+  [ "$gap" -le "$longest_allowed" ] || soft_fail "a frame gap of $gap ms while the database was held $1"
+}
 
 # The report box (its caption is the program's name; SDL's boxes are found by class, not by name)
 # is shown: answered with Return.
@@ -120,9 +134,7 @@ sleep 3
 t2="$(now_ms)"
 shot
 menu_shown || fail "Escape does not open the menu"
-read -r gap frames <<< "$(longest_gap "$t1" "$t2")"
-echo "held at Escape: $frames frames in $((t2 - t1)) ms, the longest gap $gap ms"
-[ "$gap" -le 100 ] || soft_fail "a frame gap of $gap ms while the database was held at Escape"
+no_long_gap "at Escape" "$t1" "$t2"
 release_db
 landed=""
 for _ in $(seq 30); do
@@ -153,9 +165,7 @@ sleep 2
 t2="$(now_ms)"
 shot
 not_menu || fail "Play does not close the menu"
-read -r gap frames <<< "$(longest_gap "$t1" "$t2")"
-echo "held at a finished round: $frames frames in $((t2 - t1)) ms, the longest gap $gap ms"
-[ "$gap" -le 100 ] || soft_fail "a frame gap of $gap ms while the database was held at the round's end"
+no_long_gap "at a finished round" "$t1" "$t2"
 release_db
 score=""
 for _ in $(seq 30); do

@@ -129,24 +129,7 @@ TEST_F(FlatStoreTest, AMissingDatabaseGivesZeroTimesAndTheWindowStillCloses) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-// Another process holding the database's write lock (an exclusive transaction) until Release.
-class HeldDatabase {
- public:
-  explicit HeldDatabase(const std::string& file) {
-    sqlite3_open(file.c_str(), &db_);
-    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-  }
-  ~HeldDatabase() { Release(); }
-  void Release() {
-    if (!db_) return;
-    sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using support::HeldDatabase;
 
 // The database held by another process while the game starts: the times cannot be read. At the
 // close only the times a round of this session set may be written, never the zeros it started from.
@@ -185,45 +168,38 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
   }
 }
 
-// A store that fails is said: one line on standard error naming the file and the database's
-// reason, and the same line kept for the box at the program's close.
-TEST_F(FlatStoreTest, AFailedStoreIsReported) {
-  settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
-  store::SettingsStore db;
-  db.Open(settings.File());
-  frmQuillmere form{pump, clock, random};
-  form.Form_Load(&db);
-  form.Score1 = 5;
-  HeldDatabase other(settings.File());
-  testing::internal::CaptureStderr();
-  form.Unload();
-  const std::string box = db.Close();
-  std::string said = testing::internal::GetCapturedStderr();
-  other.Release();
-  EXPECT_EQ(settings.Times(), "77 88 99");
-  for (const std::string& want :
-       {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")}) {
-    EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
-    EXPECT_NE(box.find(want), std::string::npos) << "missing " << want << " in " << box;
+// The database held at the window's close: the times wait. Let go before the program's close,
+// they land and nothing is said; held past it, the program says so, one line on standard error
+// naming the times, the file and the database's reason, and the same line for the box.
+TEST_F(FlatStoreTest, TimesRefusedAtTheCloseLandOrAreReported) {
+  for (bool heldPastTheClose : {false, true}) {
+    SCOPED_TRACE(heldPastTheClose ? "held past the close" : "let go before the close");
+    settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
+    store::SettingsStore db;
+    db.Open(settings.File());
+    frmQuillmere form{pump, clock, random};
+    form.Form_Load(&db);
+    form.Score1 = 5;
+    HeldDatabase other(settings.File());
+    testing::internal::CaptureStderr();
+    form.Unload();
+    EXPECT_TRUE(db.Pending());
+    if (!heldPastTheClose) other.Release();
+    const std::string box = db.Close();
+    const std::string said = testing::internal::GetCapturedStderr();
+    other.Release();
+    if (!heldPastTheClose) {
+      EXPECT_EQ(box, "");
+      EXPECT_EQ(settings.Times(), "5 88 99");
+      continue;
+    }
+    EXPECT_EQ(settings.Times(), "77 88 99");
+    for (const std::string& want :
+         {std::string("Score: 1st 5(s)"), settings.File(), std::string("database is locked")}) {
+      EXPECT_NE(said.find(want), std::string::npos) << "missing " << want << " in " << said;
+      EXPECT_NE(box.find(want), std::string::npos) << "missing " << want << " in " << box;
+    }
   }
-}
-
-// Held at the window's close and let go before the program's: the times land, nothing is said.
-TEST_F(FlatStoreTest, TimesRefusedAtTheCloseLandOnceTheDatabaseIsLetGo) {
-  settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
-  store::SettingsStore db;
-  db.Open(settings.File());
-  frmQuillmere form{pump, clock, random};
-  form.Form_Load(&db);
-  form.Score1 = 5;
-  HeldDatabase other(settings.File());
-  testing::internal::CaptureStderr();
-  form.Unload();
-  EXPECT_TRUE(db.Pending());
-  other.Release();
-  EXPECT_EQ(db.Close(), "");
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(settings.Times(), "5 88 99");
 }
 
 TEST_F(FlatStoreTest, ATableWithoutTheColumnsLeavesTheTimesAtZero) {

@@ -18,24 +18,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// Another process's exclusive transaction on the file until Release.
-class HeldDatabase {
- public:
-  explicit HeldDatabase(const std::string& file) {
-    sqlite3_open(file.c_str(), &db_);
-    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-  }
-  ~HeldDatabase() { Release(); }
-  void Release() {
-    if (!db_) return;
-    sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using support::HeldDatabase;
 
 // The round's columns and the place as one text, read outside the store.
 std::string RoundColumns(const support::SchemaDatabase& db) {

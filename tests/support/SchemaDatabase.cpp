@@ -85,4 +85,18 @@ std::string SchemaDatabase::Column(const std::string& column) const {
   return out;
 }
 
+HeldDatabase::HeldDatabase(const std::string& file) {
+  sqlite3_open(file.c_str(), &db_);
+  EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+HeldDatabase::~HeldDatabase() { Release(); }
+
+void HeldDatabase::Release() {
+  if (!db_) return;
+  sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
 }  // namespace support

@@ -5,6 +5,8 @@
 
 #include "TempDir.h"
 
+struct sqlite3;
+
 namespace support {
 
 class SchemaDatabase {
@@ -27,6 +29,20 @@ class SchemaDatabase {
  private:
   TempDir dir_{"qm_store"};
   std::string folder_, file_;
+};
+
+// Another connection's exclusive transaction on `file` (as another program would hold it) until
+// Release or the end of this.
+class HeldDatabase {
+ public:
+  explicit HeldDatabase(const std::string& file);
+  ~HeldDatabase();
+  HeldDatabase(const HeldDatabase&) = delete;
+  HeldDatabase& operator=(const HeldDatabase&) = delete;
+  void Release();
+
+ private:
+  sqlite3* db_ = nullptr;
 };
 
 }  // namespace support
