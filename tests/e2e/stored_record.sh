@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The settings record while another program holds the database (an exclusive transaction of its
 # own), under an X server of our own:
-# - 3D, held when Escape opens the menu: frames keep coming (none more than 100 ms apart), and the
-#   round, its clock and the place land once the database is let go (300 ms in the sanitizer build);
+# - 3D, held when Escape opens the menu: frames keep coming (none more than 100 ms apart; 300 in
+#   the sanitizer build), and the round, its clock and the place land once it is let go;
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
