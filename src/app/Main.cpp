@@ -23,10 +23,11 @@ namespace app {
 namespace {
 
 // The score page for the stored scores, opened in the browser.
-void SubmitScoreSwitch(store::SettingsStore& settings, const platform::Config& config) {
+void SubmitScoreSwitch(store::SettingsStore& settings, const platform::Config& config,
+                       const std::string& folder) {
   std::shared_ptr<store::Recordset> rs = settings.ReadRecord();
   std::string url = modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost(config));
-  modInternet::SubmitScores(url, false, platform::AppPath());
+  modInternet::SubmitScores(url, false, folder);
 }
 
 // Runs the chosen path; errors go up to Main. The result is the exit status. A game and the
@@ -35,18 +36,22 @@ void SubmitScoreSwitch(store::SettingsStore& settings, const platform::Config& c
 int Dispatch(store::Program& program, const std::string& raw,
              std::optional<store::ProgramLock>& lock, std::unique_ptr<Game3DObjects>& game3D) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
+  const store::ProgramFiles& files = program.Files;
+  const std::string database = files.Path(store::ProgramFile::Database);
+  // Installed: the user's folder and, the first time, their database.
+  files.Prepare();
   if (which != Switch::SubmitScore && which != Switch::SetupBackup)
-    lock.emplace(store::ProgramLock::Require(platform::AppPath() + "Quillmere.mdb"));
+    lock.emplace(store::ProgramLock::Require(database));
   if (which != Switch::None) {
-    program.Store.Open(platform::AppPath() + "Quillmere.mdb");
+    program.Store.Open(database);
     switch (which) {
       case Switch::SubmitScore:
-        SubmitScoreSwitch(program.Store, program.Config);
+        SubmitScoreSwitch(program.Store, program.Config, files.UserFolder());
         break;
       case Switch::SetupRestore:
-        return program.Store.Restore(platform::AppPath()) ? 0 : 1;
+        return program.Store.Restore(files.UserFolder()) ? 0 : 1;
       case Switch::SetupBackup:
-        program.Store.Backup(platform::AppPath());
+        program.Store.Backup(files.UserFolder());
         break;
       case Switch::SetupReset:
         program.Store.Reset();
@@ -57,7 +62,7 @@ int Dispatch(store::Program& program, const std::string& raw,
     return 0;
   }
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
-  program.Store.Open(platform::AppPath() + "Quillmere.mdb");
+  program.Store.Open(database);
   // Published once the first frame is up: reaching the session bus (or failing to, which may
   // start a helper program) need not hold up the window. Readers are answered by the loop anyway.
   std::optional<app::PublishedApplication> published;

@@ -23,10 +23,10 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   runtime::Game3D& game = objects->Game;
   // The platform objects come with the host window and the display; there is no root to create.
   display.frmMain.Show();
-  program.DataPath = platform::AppPath() + "Data";
+  program.DataPath = program.Files.DataPath();
   display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
   display.LineGap = 0;
-  program.Store.Open(platform::AppPath() + "Quillmere.mdb");
+  program.Store.Open(program.Files.Path(store::ProgramFile::Database));
   program.Store.Load(*program.Clock);
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();

@@ -22,8 +22,11 @@ int OnValue(void* user, const char*, const char* name, const char* value) {
 
 Config::Config() : Config(ExecutableDir() + "Quillmere.ini") {}
 
-Config::Config(const std::string& file) {
-  ini_parse(file.c_str(), OnValue, &values_);  // a missing file leaves every key at its default
+Config::Config(const std::string& file) : Config(std::vector<std::string>{file}) {}
+
+Config::Config(const std::vector<std::string>& files) {
+  // A missing file leaves every key as it was.
+  for (const std::string& file : files) ini_parse(file.c_str(), OnValue, &values_);
 }
 
 std::string Config::Value(const std::string& key, const std::string& fallback) const {

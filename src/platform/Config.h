@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,8 @@ class Config {
   Config();
   // Reads `file` instead (a missing file leaves every key at its default).
   explicit Config(const std::string& file);
+  // Reads `files` in their order; a key set in a later one wins. Missing files are skipped.
+  explicit Config(const std::vector<std::string>& files);
 
   // The value of `key` (case-insensitive, any section), or `fallback` when it is set nowhere.
   std::string Value(const std::string& key, const std::string& fallback = {}) const;

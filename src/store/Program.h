@@ -7,6 +7,7 @@
 #include "platform/Config.h"
 #include "platform/EventPump.h"
 #include "platform/Random.h"
+#include "store/ProgramFiles.h"
 #include "store/SettingsStore.h"
 
 namespace store {
@@ -20,13 +21,16 @@ struct Program {
 
   // The command line as the program was started with it (arguments joined by single spaces).
   std::string CmdLine;
-  // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
+  // Where every file of the program is: the program folder, or the installed prefix and the
+  // user's own folders.
+  ProgramFiles Files = ProgramFiles::Find();
+  // Files.DataPath() once the 3D game starts: the root of Objects, Textures and sounds.
   std::string DataPath;
   // The Settings record and the one database connection, opened by the path the command line
   // chose; the record's columns while the 3D game runs are its Record.
   SettingsStore Store;
-  // Quillmere.ini beside the executable, read once at start.
-  platform::Config Config;
+  // Quillmere.ini as shipped, then the user's own (installed), read once at start.
+  platform::Config Config{Files.SettingsFiles()};
   // The window loop: the windows and timers of both games register with it and are served by it.
   platform::EventPump Pump;
   // The one random generator of the run.

@@ -51,6 +51,9 @@ MaterialOf MakeMaterial(const meshdata::MaterialData& m,
 std::string MeshReaderPath() {
   std::string beside = platform::ExecutableDir() + kMeshReaderName;
   if (::access(beside.c_str(), X_OK) == 0) return beside;
+  // Installed, the game is in <prefix>/games and its helper in <prefix>/lib/games/quillmere.
+  std::string installed = platform::ExecutableDir() + "../lib/games/quillmere/" + kMeshReaderName;
+  if (::access(installed.c_str(), X_OK) == 0) return installed;
 #ifdef QM_MESH_READER_PATH
   // Tests and benchmarks run from the build tree, away from the program folder.
   return QM_MESH_READER_PATH;
