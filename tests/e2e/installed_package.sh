@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The game as its Debian package installs it: the package made from this build, unpacked into a
+# read-only root and run from there by ordinary users with fresh homes and no XDG variables. The
+# first start makes the user's own database; the switches work on it; a flat game played to its
+# close stores its time there; a second user starts with a record of their own. The package and
+# its desktop files pass Debian's validators.
+# Called as: bash installed_package.sh <program folder> <source dir>; 77 = skipped.
+set -uo pipefail
+prog="$1"
+build="$(cd "$prog/.." && pwd)"
+for tool in cpack dpkg-deb setpriv Xvfb xdotool python3 lintian desktop-file-validate appstreamcli man; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ "$(id -u)" = 0 ] || { echo "skipped: needs root to run the game as other users"; exit 77; }
+[ -x "$prog/quillmere" ] || { echo "no program in $prog" >&2; exit 1; }
+
+work="$(mktemp -d)"
+xpid=""
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; echo "FAIL: no package could be made" >&2; exit 1; }
+deb="$(ls "$work"/pkg/quillmere_*_amd64.deb)"
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+chmod -R a-w "$root"
+game="$root/usr/games/quillmere"
+
+# Two players, each a uid of their own with an empty home.
+for who in 40001 40002; do
+  mkdir "$work/home$who"
+  chown "$who:$who" "$work/home$who"
+done
+# Runs the installed game as player $1 in their home, with a clean environment: no XDG variables.
+as_player() {
+  local who="$1"
+  shift
+  (cd / && env -i PATH=/usr/bin:/bin HOME="$work/home$who" ${DISPLAY:+DISPLAY=$DISPLAY} \
+    SDL_AUDIODRIVER=dummy BROWSER=true ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    setpriv --reuid="$who" --regid="$who" --clear-groups "$game" "$@")
+}
+data_of() { echo "$work/home$1/.local/share/quillmere"; }
+times_of() {
+  python3 -c "import sqlite3,sys; print(*sqlite3.connect(sys.argv[1]).execute('SELECT Score1, Score2, Score3 FROM Settings WHERE ID=1').fetchone())" "$(data_of "$1")/Quillmere.mdb"
+}
+
+# 1. The first start of a switch makes the player's folder, private, and their database.
+as_player 40001 setupbackup </dev/null >"$work/backup.log" 2>&1 || fail "setupbackup: $(cat "$work/backup.log")"
+data="$(data_of 40001)"
+[ -f "$data/Quillmere.mdb" ] || fail "no database made in $data"
+[ "$(stat -c %a "$data")" = 700 ] || fail "$data is not private: $(stat -c %a "$data")"
+[ "$(stat -c %a "$work/home40001/.local")" = 700 ] || fail "the new .local is not private"
+head -c 200 "$data/backup.ini" 2>/dev/null | grep -q "^UPDATE Settings SET MouseSensitivity=3, ScreenWidth=1024, ScreenHeight=768, RenderDevice='OpenGL'" ||
+  fail "backup.ini does not hold the default record: $(head -c 200 "$data/backup.ini" 2>/dev/null)"
+
+# 2. The other switches work on that folder and leave nothing behind.
+as_player 40001 setuprestore </dev/null >"$work/restore.log" 2>&1 || fail "setuprestore: $(cat "$work/restore.log")"
+[ ! -e "$data/backup.ini" ] || fail "setuprestore kept backup.ini"
+as_player 40001 setupreset </dev/null >"$work/reset.log" 2>&1 || fail "setupreset: $(cat "$work/reset.log")"
+as_player 40001 submitscore </dev/null >"$work/submit.log" 2>&1 || fail "submitscore: $(cat "$work/submit.log")"
+[ ! -e "$data/temp.htm" ] || fail "submitscore left temp.htm"
+
+# 3. A flat game played to its close stores the warp run's time in the player's database.
+display=":$((200 + RANDOM % 600))"
+Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp -ac >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+as_player 40001 >"$work/flat.log" 2>&1 &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --onlyvisible --name '^The Quillmere$' | head -1)"
+if [ -n "$wid" ]; then
+  sleep 0.5
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool keydown 1; sleep 0.15; xdotool keyup 1
+  sleep 2.2
+  xdotool keydown Escape; sleep 0.15; xdotool keyup Escape
+else
+  fail "no flat game window: $(cat "$work/flat.log")"
+  kill "$pid"
+fi
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { fail "the flat game did not end"; kill -KILL "$pid"; }
+wait "$pid" || fail "the flat game ended with status $?: $(cat "$work/flat.log")"
+read -r s1 s2 s3 <<<"$(times_of 40001)"
+[ "${s1:-0}" -ge 1 ] && [ "$s1" -le 4 ] && [ "$s2" = 0 ] || fail "the warp time was not stored: $s1 $s2 $s3"
+unset DISPLAY
+
+# 4. A second player starts with a record of their own.
+as_player 40002 setupbackup </dev/null >"$work/second.log" 2>&1 || fail "second player: $(cat "$work/second.log")"
+[ "$(times_of 40002)" = "0 0 0" ] || fail "the second player's record is not fresh: $(times_of 40002)"
+[ "$(times_of 40001)" = "$s1 $s2 $s3" ] || fail "the first player's record changed"
+
+# 5. Debian's validators: no lintian error, a valid desktop entry, metainfo and manual page.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+for page in "$root"/usr/share/man/man*/*.gz; do
+  out="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  [ -z "$out" ] || fail "$page: $out"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "installed package: all passed"
