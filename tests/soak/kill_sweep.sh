@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Kills the 3D game outright (SIGKILL) at a random moment 0-150 ms after Escape opened the menu in
-# a warp run, when the menu stores the round and the place, and checks each time that the record
+# Kills the 3D game outright (SIGKILL) at a random moment 0-150 ms after Escape reached it in a warp
+# run, when the menu stores the round and the place, and checks each time that the record
 # is the one from before (no round, home) or the one of the run (round 1 with its clock start, far
 # away): never a mix. Not part of ./test.
 #
@@ -36,11 +36,15 @@ for run in $(seq "$runs"); do
   click_play
   press 1
   sleep 0.5
-  delay="$("$PY" -c "import random; print(random.randint(0, 150) / 1000)")"
-  xdotool keydown Escape
+  # xdotool takes most of 100 ms to start: the key reaches the game that long after it is run,
+  # so the kill is timed from the start of xdotool over the key's way there and 150 ms after.
+  delay="$("$PY" -c "import random; print(random.randint(0, 250) / 1000)")"
+  xdotool keydown Escape &
+  sender=$!
   sleep "$delay"
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
+  wait "$sender"
   xdotool keyup Escape
   verdict="$("$PY" - <<'PY'
 import sqlite3, datetime
@@ -60,7 +64,7 @@ else:
     print("mixed: GainMode %r MuseTime %r at (%r, %r, %r)" % (g, muse, x, y, z))
 PY
 )"
-  echo "run $run: killed ${delay}s after Escape: $verdict"
+  echo "run $run: killed ${delay}s after sending Escape: $verdict"
   case "$verdict" in
     old) old=$((old + 1)) ;;
     new) new=$((new + 1)) ;;
