@@ -1,10 +1,12 @@
 // Session bus publication on sd-bus, serviced by the event pump instead of a bus thread.
 #include "platform/BusObject.h"
 
+#include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -19,6 +21,8 @@ namespace {
 constexpr uint64_t kBusCallTimeoutUs = 2'000'000;
 // Requests answered per object and pump: enough for any reader, small enough to keep frames going.
 constexpr int kRequestsPerPump = 32;
+// How long a pump goes on reading a call that is still arriving.
+constexpr std::chrono::milliseconds kReadingPerPump{2};
 const char* const kReadFailed = "org.freedesktop.DBus.Error.Failed";
 const char* const kTooLarge = "org.freedesktop.DBus.Error.LimitsExceeded";
 // The arguments looked at: every member of this object takes at most three texts.
@@ -146,14 +150,21 @@ bool BusObject::Published() const { return link_->bus != nullptr; }
 
 void BusObject::Service() noexcept {
   if (!link_->bus) return;
-  for (int i = 0; i < kRequestsPerPump; ++i) {
+  // A call is read as far as the socket holds it each time; a long one arrives in many pieces,
+  // so more are read while they are there, for a short while a pump.
+  const auto until = std::chrono::steady_clock::now() + kReadingPerPump;
+  int answered = 0;
+  for (;;) {
     int r = sd_bus_process(link_->bus, nullptr);
     if (r < 0) {
       // The bus went away (or broke): the game runs on unpublished.
       link_->Drop();
       return;
     }
-    if (r == 0) break;
+    if (r > 0 && ++answered < kRequestsPerPump) continue;
+    if (r > 0 || std::chrono::steady_clock::now() >= until) return;
+    pollfd more{sd_bus_get_fd(link_->bus), POLLIN, 0};
+    if (poll(&more, 1, 0) <= 0) return;
   }
 }
 
