@@ -1,0 +1,22 @@
+// A score database in one SQLite file.
+#pragma once
+#include <atomic>
+#include <string>
+
+#include "scores/Database.h"
+
+namespace scores {
+
+class SqliteDatabase : public Database {
+ public:
+  explicit SqliteDatabase(std::string path);
+  Dialect Kind() const override { return Dialect::Sqlite; }
+  std::unique_ptr<Connection> Connect() override;
+  std::string Describe() const override { return path_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> mayCreate_{true};
+};
+
+}  // namespace scores
