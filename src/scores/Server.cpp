@@ -172,6 +172,18 @@ struct ScoreServer::Impl {
   }
 
   void PostScores(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    // The connection is not read to its end after a refusal: it closes.
+    auto refuse = [&](int status, std::string_view title, std::string_view message) {
+      if (req.get_header_value("Connection") != "close") res.set_header("Connection", "close");
+      SendError(req, res, status, title, message);
+    };
+    const std::string length = req.get_header_value("Content-Length");
+    size_t declared = 0;
+    std::from_chars(length.data(), length.data() + length.size(), declared);
+    if (length.size() > 18 || declared > options.maxBody) {
+      refuse(413, "Too large", "The form is larger than a name and a token can be.");
+      return;
+    }
     // The whole body within the deadline, however slowly it trickles in.
     std::string body;
     bool tooSlow = false;
@@ -184,11 +196,10 @@ struct ScoreServer::Impl {
       return true;
     });
     if (!complete || tooSlow || tooLarge) {
-      res.set_header("Connection", "close");
       if (tooLarge)
-        SendError(req, res, 413, "Too large", "The form is larger than a name and a token can be.");
+        refuse(413, "Too large", "The form is larger than a name and a token can be.");
       else
-        SendError(req, res, 408, "Request timeout", "The form did not arrive in time.");
+        refuse(408, "Request timeout", "The form did not arrive in time.");
       return;
     }
     if (!StartsWithNoCase(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded")) {
