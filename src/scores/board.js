@@ -1,5 +1,5 @@
 // Draws each board's chart from /api/boards: the best time of each day as a line and every entry
-// of those days as a dot. The tables beside the charts need none of this.
+// of those days as a dot, drawn over the line. The tables beside the charts need none of this.
 (function () {
   'use strict';
   if (typeof Chart === 'undefined') return;
@@ -26,7 +26,8 @@
             data: board.days.map(function (d) { return {x: d.day, y: d.best}; }),
             borderColor: '#1b7f3b',
             backgroundColor: '#1b7f3b',
-            tension: 0
+            tension: 0,
+            order: 1
           },
           {
             type: 'scatter',
@@ -34,7 +35,8 @@
             data: board.spread.map(function (p) { return {x: p.day, y: p.time}; }),
             borderColor: 'rgba(40, 80, 200, 0.8)',
             backgroundColor: 'rgba(40, 80, 200, 0.45)',
-            pointRadius: 4
+            pointRadius: 4,
+            order: 0
           }
         ]
       },
@@ -42,7 +44,7 @@
         animation: false,
         responsive: false,
         scales: {
-          x: {type: 'category', title: {display: true, text: 'day (UTC)'}},
+          x: {type: 'category', offset: true, title: {display: true, text: 'day (UTC)'}},
           y: {beginAtZero: true, title: {display: true, text: 'seconds'}}
         }
       }

@@ -104,8 +104,20 @@ int BoardsShowing(int port, int64_t id) {
   return n;
 }
 
+// Whether `answer` holds a whole response: its head and as many bytes as its Content-Length says.
+bool Complete(const std::string& answer) {
+  size_t end = answer.find("\r\n\r\n");
+  if (end == std::string::npos) return false;
+  std::smatch m;
+  std::string head = answer.substr(0, end);
+  size_t length = std::regex_search(head, m, std::regex(R"(\r\nContent-Length: (\d+))", std::regex::icase))
+                      ? std::stoul(m[1])
+                      : 0;
+  return answer.size() >= end + 4 + length;
+}
+
 // Writes `request` on a new connection while reading the answer; `pause` between its bytes after
-// the first `burst` of them. Returns what the server sent before it closed (or 30 s passed).
+// the first `burst` of them. Returns the server's answer (or what came of it in 30 s).
 std::string RawExchange(int port, const std::string& request, size_t burst = std::string::npos,
                         std::chrono::milliseconds pause = 0ms) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -139,6 +151,7 @@ std::string RawExchange(int port, const std::string& request, size_t burst = std
     if (n <= 0) break;
     answer.append(buffer, static_cast<size_t>(n));
     answered = true;
+    if (Complete(answer)) break;
   }
   answered = true;
   shutdown(fd, SHUT_RDWR);
