@@ -18,7 +18,8 @@ std::string Seconds(int64_t s) { return std::to_string(s) + "&nbsp;s"; }
 
 std::string TimeCell(const Board& board, int64_t total, int64_t first, int64_t second) {
   if (board.second < 0) return Seconds(total);
-  return Seconds(total) + " <span class=\"clocks\">(" + Seconds(first) + " + " + Seconds(second) + ")</span>";
+  return Seconds(total) + " <span class=\"clocks\">(" + Seconds(first) + " + " + Seconds(second) +
+         ")</span>";
 }
 
 std::string Table(const BoardView& view) {
@@ -30,7 +31,8 @@ std::string Table(const BoardView& view) {
     bool mine = view.yours && view.yours->id == e.id;
     out += mine ? "<tr class=\"yours\">" : "<tr>";
     out += "<td>" + std::to_string(e.rank) + "</td><td>" + EscapeHtml(e.name) + "</td><td>" +
-           TimeCell(board, e.total, e.first, e.second) + "</td><td>" + EscapeHtml(e.day) + "</td></tr>\n";
+           TimeCell(board, e.total, e.first, e.second) + "</td><td>" + EscapeHtml(e.day) +
+           "</td></tr>\n";
   }
   if (view.top.empty()) out += "<tr><td colspan=\"4\">No entries yet.</td></tr>\n";
   return out + "</tbody>\n</table>\n";
@@ -43,12 +45,23 @@ std::string EscapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,9 +89,12 @@ std::string EscapeJson(std::string_view text) {
 
 std::string SubmitPage(const Times& times, const std::string& token) {
   std::string out = Head("Quillmere: post your times");
-  out += "<main>\n<h1>Your times</h1>\n<table class=\"times\">\n<thead><tr><th>Round</th><th>Time</th></tr></thead>\n<tbody>\n";
+  out +=
+      "<main>\n<h1>Your times</h1>\n<table "
+      "class=\"times\">\n<thead><tr><th>Round</th><th>Time</th></tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < kTimeFields.size(); ++i) {
-    out += "<tr><td>" + EscapeHtml(kTimeFields[i].label) + "</td><td id=\"" + kTimeFields[i].key + "\">";
+    out += "<tr><td>" + EscapeHtml(kTimeFields[i].label) + "</td><td id=\"" + kTimeFields[i].key +
+           "\">";
     out += times[i] ? Seconds(times[i]) : "not played";
     out += "</td></tr>\n";
   }
@@ -104,8 +120,9 @@ std::string SubmitPage(const Times& times, const std::string& token) {
 
 std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64_t> entry) {
   std::string out = Head("Quillmere: score boards");
-  out += "<main>\n<h1>Quillmere score boards</h1>\n<p>Lower is better: a warp run by its time, a "
-         "ride-out by its two clocks together.</p>\n";
+  out +=
+      "<main>\n<h1>Quillmere score boards</h1>\n<p>Lower is better: a warp run by its time, a "
+      "ride-out by its two clocks together.</p>\n";
   if (entry) {
     bool any = false;
     for (const BoardView& view : boards) any = any || view.yours;
@@ -114,8 +131,10 @@ std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64
   }
   for (const BoardView& view : boards) {
     const Board& board = kBoards[view.board];
-    out += "<section id=\"" + std::string(board.id) + "\">\n<h2>" + EscapeHtml(board.title) + "</h2>\n";
-    out += "<p>" + std::to_string(view.count) + (view.count == 1 ? " entry" : " entries") + ".</p>\n";
+    out += "<section id=\"" + std::string(board.id) + "\">\n<h2>" + EscapeHtml(board.title) +
+           "</h2>\n";
+    out +=
+        "<p>" + std::to_string(view.count) + (view.count == 1 ? " entry" : " entries") + ".</p>\n";
     if (view.yours) {
       out += "<p class=\"yours\">Your entry, " + EscapeHtml(view.yours->name) + ": rank " +
              std::to_string(view.yours->rank) + " of " + std::to_string(view.count) + ", " +
@@ -133,18 +152,22 @@ std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64
 
 std::string BoardsJson(const std::vector<BoardView>& boards) {
   auto entryJson = [](const RankedEntry& e) {
-    return "{\"id\":" + std::to_string(e.id) + ",\"rank\":" + std::to_string(e.rank) + ",\"name\":\"" +
-           EscapeJson(e.name) + "\",\"time\":" + std::to_string(e.total) + ",\"clocks\":[" +
-           std::to_string(e.first) + "," + std::to_string(e.second) + "],\"day\":\"" + EscapeJson(e.day) + "\"}";
+    return "{\"id\":" + std::to_string(e.id) + ",\"rank\":" + std::to_string(e.rank) +
+           ",\"name\":\"" + EscapeJson(e.name) + "\",\"time\":" + std::to_string(e.total) +
+           ",\"clocks\":[" + std::to_string(e.first) + "," + std::to_string(e.second) +
+           "],\"day\":\"" + EscapeJson(e.day) + "\"}";
   };
   std::string out = "{\"boards\":[";
   for (size_t b = 0; b < boards.size(); ++b) {
     const BoardView& view = boards[b];
     const Board& board = kBoards[view.board];
-    out += std::string(b ? "," : "") + "{\"id\":\"" + board.id + "\",\"title\":\"" + EscapeJson(board.title) +
-           "\",\"ride_out\":" + (board.second < 0 ? "false" : "true") +
+    out += std::string(b ? "," : "") + "{\"id\":\"" + board.id + "\",\"title\":\"" +
+           EscapeJson(board.title) + "\",\"ride_out\":" + (board.second < 0 ? "false" : "true") +
            ",\"count\":" + std::to_string(view.count) + ",\"top\":[";
-    for (size_t i = 0; i < view.top.size(); ++i) out += (i ? "," : "") + entryJson(view.top[i]);
+    for (size_t i = 0; i < view.top.size(); ++i) {
+      if (i) out += ",";
+      out += entryJson(view.top[i]);
+    }
     out += "],\"days\":[";
     for (size_t i = 0; i < view.days.size(); ++i)
       out += std::string(i ? "," : "") + "{\"day\":\"" + EscapeJson(view.days[i].day) +

@@ -20,9 +20,7 @@ class PostgresConnection : public Connection {
   explicit PostgresConnection(const std::string& url) {
     Guard([&] { connection_ = std::make_unique<pqxx::connection>(url); });
   }
-  ~PostgresConnection() override {
-    work_.reset();
-  }
+  ~PostgresConnection() override { work_.reset(); }
 
   void Begin(bool) override {
     // Conflicts between writers are settled by the statements themselves (ON CONFLICT).
@@ -46,8 +44,9 @@ class PostgresConnection : public Connection {
     values.reserve(params.size());
     for (const Param& p : params)
       values.push_back(std::holds_alternative<int64_t>(p) ? std::to_string(std::get<int64_t>(p))
-                                                         : std::get<std::string>(p));
-    std::string name = "s" + std::to_string(statement.id);
+                                                          : std::get<std::string>(p));
+    std::string name = "s";
+    name += std::to_string(statement.id);
     pqxx::result result;
     Guard([&] {
       if (!prepared_.count(statement.id)) {

@@ -49,8 +49,8 @@ std::variant<int64_t, std::string> ParseSeconds(std::string_view text, int64_t f
   size_t first = text.find_first_not_of('0');
   std::string_view digits = first == std::string_view::npos ? "0" : text.substr(first);
   int64_t value = 0;
-  if (digits.size() > 10 || std::from_chars(digits.data(), digits.data() + digits.size(), value).ec !=
-                                std::errc() ||
+  if (digits.size() > 10 ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc() ||
       value > kMaxSeconds)
     return std::string("is larger than the game can count (at most 2147483647 seconds)");
   if (value != 0 && value < floor)
@@ -61,7 +61,11 @@ std::variant<int64_t, std::string> ParseSeconds(std::string_view text, int64_t f
 // Decodes one UTF-8 character at `at`; 0 on a malformed or overlong sequence or a surrogate.
 size_t Utf8Length(std::string_view text, size_t at, char32_t& code) {
   unsigned char c = static_cast<unsigned char>(text[at]);
-  size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  size_t length = c < 0x80             ? 1
+                  : (c & 0xE0) == 0xC0 ? 2
+                  : (c & 0xF0) == 0xE0 ? 3
+                  : (c & 0xF8) == 0xF0 ? 4
+                                       : 0;
   if (length == 0 || at + length > text.size()) return 0;
   code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
   for (size_t i = 1; i < length; ++i) {
@@ -101,7 +105,8 @@ std::variant<Times, FieldError> ParseScoreLink(const Params& params) {
     const TimeField& field = kTimeFields[i];
     auto range = params.equal_range(field.key);
     if (range.first == range.second) continue;
-    if (std::next(range.first) != range.second) return FieldError{field.key, "is given more than once"};
+    if (std::next(range.first) != range.second)
+      return FieldError{field.key, "is given more than once"};
     auto parsed = ParseSeconds(range.first->second, field.floor);
     if (auto* reason = std::get_if<std::string>(&parsed)) return FieldError{field.key, *reason};
     times[i] = std::get<int64_t>(parsed);
@@ -118,7 +123,8 @@ std::variant<Times, FieldError> ParseScoreLink(const Params& params) {
 std::variant<std::string, FieldError> CheckName(std::string_view raw) {
   size_t begin = raw.find_first_not_of(' ');
   size_t end = raw.find_last_not_of(' ');
-  std::string_view name = begin == std::string_view::npos ? std::string_view() : raw.substr(begin, end - begin + 1);
+  std::string_view name =
+      begin == std::string_view::npos ? std::string_view() : raw.substr(begin, end - begin + 1);
   if (name.empty()) return FieldError{"name", "is empty"};
   size_t characters = 0;
   for (size_t at = 0; at < name.size();) {

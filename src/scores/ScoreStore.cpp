@@ -51,14 +51,17 @@ std::string ForDialect(std::string sql, Dialect dialect) {
 }
 
 constexpr Statement kSchemaVersion{1, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"};
-constexpr Statement kRecordStep{2, "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)"};
+constexpr Statement kRecordStep{
+    2, "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)"};
 constexpr Statement kKeepSecret{
-    3, "INSERT INTO settings (name, value) VALUES ('token_secret', $1) ON CONFLICT (name) DO NOTHING"};
+    3,
+    "INSERT INTO settings (name, value) VALUES ('token_secret', $1) ON CONFLICT (name) DO NOTHING"};
 constexpr Statement kSecret{4, "SELECT value FROM settings WHERE name = 'token_secret'"};
 constexpr Statement kCountPost{
     5,
     "INSERT INTO post_counts (client, window_start, posts) VALUES ($1, $2, 1) "
-    "ON CONFLICT (client, window_start) DO UPDATE SET posts = post_counts.posts + 1 RETURNING posts"};
+    "ON CONFLICT (client, window_start) DO UPDATE SET posts = post_counts.posts + 1 RETURNING "
+    "posts"};
 constexpr Statement kUseToken{
     6,
     "INSERT INTO used_tokens (nonce, expires_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING "
@@ -80,10 +83,9 @@ constexpr Statement kBoardTop{
 constexpr Statement kBoardDays{
     13,
     "SELECT day, MIN(total) FROM entries WHERE board = $1 AND day >= $2 GROUP BY day ORDER BY day"};
-constexpr Statement kBoardSpread{
-    14,
-    "SELECT day, total FROM entries WHERE board = $1 AND day >= $2 "
-    "ORDER BY submission_id DESC LIMIT $3"};
+constexpr Statement kBoardSpread{14,
+                                 "SELECT day, total FROM entries WHERE board = $1 AND day >= $2 "
+                                 "ORDER BY submission_id DESC LIMIT $3"};
 constexpr Statement kBoardEntry{
     15,
     "SELECT e.submission_id, s.name, e.total, e.first_clock, e.second_clock, e.day "
@@ -114,7 +116,9 @@ Rows Run(Connection& connection, const Statement& statement, P... params) {
   const Param list[] = {Param(params)...};
   return connection.Run(statement, list);
 }
-Rows Run(Connection& connection, const Statement& statement) { return connection.Run(statement, {}); }
+Rows Run(Connection& connection, const Statement& statement) {
+  return connection.Run(statement, {});
+}
 
 }  // namespace
 
@@ -206,9 +210,12 @@ PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
     }
     TokenClaims claims;
     switch (VerifyToken(Run(c, kSecret).at(0).Text(0), token, now, claims)) {
-      case TokenCheck::Forged: return {PostResult::Forged};
-      case TokenCheck::Expired: return {PostResult::Expired};
-      case TokenCheck::Valid: break;
+      case TokenCheck::Forged:
+        return {PostResult::Forged};
+      case TokenCheck::Expired:
+        return {PostResult::Expired};
+      case TokenCheck::Valid:
+        break;
     }
     std::vector<BoardEntry> entries = EntriesOf(claims.times);
     if (entries.empty()) return {PostResult::NothingToPost};
@@ -242,7 +249,8 @@ std::vector<BoardView> ScoreStore::Boards(std::optional<int64_t> entry, int64_t 
                      : static_cast<int64_t>(view.top.size()) + 1;
         view.top.push_back(std::move(e));
       }
-      for (const Row& row : Run(c, kBoardDays, id, since)) view.days.push_back({row.Text(0), row.Int(1)});
+      for (const Row& row : Run(c, kBoardDays, id, since))
+        view.days.push_back({row.Text(0), row.Int(1)});
       for (const Row& row : Run(c, kBoardSpread, id, since, int64_t{kSpreadPoints}))
         view.spread.push_back({row.Text(0), row.Int(1)});
       if (entry) {

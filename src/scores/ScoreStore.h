@@ -41,7 +41,7 @@ struct BoardView {
   int board = 0;  // index into kBoards
   int64_t count = 0;
   std::vector<RankedEntry> top;
-  std::vector<DayBest> days;       // the best time of each day of the chart's span
+  std::vector<DayBest> days;        // the best time of each day of the chart's span
   std::vector<SpreadPoint> spread;  // the latest entries of that span
   std::optional<RankedEntry> yours;
 };

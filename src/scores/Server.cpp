@@ -71,7 +71,8 @@ bool ParseForm(std::string_view body, Params& params) {
     size_t eq = pair.find('=');
     std::string key, value;
     if (!DecodeFormValue(pair.substr(0, eq), key) ||
-        !DecodeFormValue(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), value))
+        !DecodeFormValue(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                         value))
       return false;
     params.emplace(std::move(key), std::move(value));
   }
@@ -115,8 +116,8 @@ struct ScoreServer::Impl {
   httplib::Server http;
   std::string chartJs;
 
-  void SendError(const httplib::Request& req, httplib::Response& res, int status, std::string_view title,
-                 std::string_view message) {
+  void SendError(const httplib::Request& req, httplib::Response& res, int status,
+                 std::string_view title, std::string_view message) {
     res.status = status;
     if (req.path.rfind("/api/", 0) == 0)
       res.set_content("{\"error\":\"" + EscapeJson(message) + "\"}\n", "application/json");
@@ -138,7 +139,8 @@ struct ScoreServer::Impl {
   }
 
   // ?entry=N of the boards: the submission to show the standing of.
-  bool EntryParam(const httplib::Request& req, httplib::Response& res, std::optional<int64_t>& entry) {
+  bool EntryParam(const httplib::Request& req, httplib::Response& res,
+                  std::optional<int64_t>& entry) {
     std::string text;
     if (!SingleValue(req.params, "entry", text)) {
       SendError(req, res, 400, "Bad request", "entry is given more than once.");
@@ -171,7 +173,8 @@ struct ScoreServer::Impl {
     });
   }
 
-  void PostScores(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+  void PostScores(const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& reader) {
     // The connection is not read to its end after a refusal: it closes.
     auto refuse = [&](int status, std::string_view title, std::string_view message) {
       if (req.get_header_value("Connection") != "close") res.set_header("Connection", "close");
@@ -188,7 +191,8 @@ struct ScoreServer::Impl {
     std::string body;
     bool tooSlow = false;
     bool tooLarge = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.bodySeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options.bodySeconds);
     bool complete = reader([&](const char* data, size_t length) {
       if (std::chrono::steady_clock::now() > deadline) return !(tooSlow = true);
       if (body.size() + length > options.maxBody) return !(tooLarge = true);
@@ -202,8 +206,10 @@ struct ScoreServer::Impl {
         refuse(408, "Request timeout", "The form did not arrive in time.");
       return;
     }
-    if (!StartsWithNoCase(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded")) {
-      SendError(req, res, 415, "Unsupported form", "Post the form as application/x-www-form-urlencoded.");
+    if (!StartsWithNoCase(req.get_header_value("Content-Type"),
+                          "application/x-www-form-urlencoded")) {
+      SendError(req, res, 415, "Unsupported form",
+                "Post the form as application/x-www-form-urlencoded.");
       return;
     }
     Params form;
@@ -217,7 +223,8 @@ struct ScoreServer::Impl {
       return;
     }
     if (token.empty()) {
-      SendError(req, res, 400, "Bad request", "token is missing: open the link from the game again.");
+      SendError(req, res, 400, "Bad request",
+                "token is missing: open the link from the game again.");
       return;
     }
     auto name = CheckName(rawName);
@@ -232,23 +239,27 @@ struct ScoreServer::Impl {
         case PostResult::Stored:
           res.status = 303;
           res.set_header("Location", "/?entry=" + std::to_string(outcome.id));
-          res.set_content(ErrorPage(303, "Posted", "Your times are posted."), "text/html; charset=utf-8");
+          res.set_content(ErrorPage(303, "Posted", "Your times are posted."),
+                          "text/html; charset=utf-8");
           break;
         case PostResult::Forged:
           SendError(req, res, 403, "Forbidden", "token is not one this server signed.");
           break;
         case PostResult::Expired:
-          SendError(req, res, 403, "Forbidden", "token has expired: open the link from the game again.");
+          SendError(req, res, 403, "Forbidden",
+                    "token has expired: open the link from the game again.");
           break;
         case PostResult::TokenUsed:
-          SendError(req, res, 409, "Already posted", "token was used already: these times are posted.");
+          SendError(req, res, 409, "Already posted",
+                    "token was used already: these times are posted.");
           break;
         case PostResult::NothingToPost:
           SendError(req, res, 400, "Bad request", "token carries no finished round to post.");
           break;
         case PostResult::TooMany:
           res.set_header("Retry-After", std::to_string(outcome.retryAfter));
-          SendError(req, res, 429, "Too many posts", "Too many posts from your address: wait a minute.");
+          SendError(req, res, 429, "Too many posts",
+                    "Too many posts from your address: wait a minute.");
           break;
       }
     });
@@ -269,15 +280,17 @@ struct ScoreServer::Impl {
   void Route() {
     http.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"}});
-    http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Boards(req, res, false); });
-    http.Get("/api/boards",
-             [this](const httplib::Request& req, httplib::Response& res) { Boards(req, res, true); });
+    http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+      Boards(req, res, false);
+    });
+    http.Get("/api/boards", [this](const httplib::Request& req, httplib::Response& res) {
+      Boards(req, res, true);
+    });
     http.Get(R"(/qms/qmscores\.asp)",
              [this](const httplib::Request& req, httplib::Response& res) { ScoreLink(req, res); });
     http.Post(R"(/qms/qmscores\.asp)",
-              [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                PostScores(req, res, reader);
-              });
+              [this](const httplib::Request& req, httplib::Response& res,
+                     const httplib::ContentReader& reader) { PostScores(req, res, reader); });
     auto asset = [](std::string_view content, const char* type) {
       return [content, type](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "public, max-age=3600");
@@ -286,34 +299,45 @@ struct ScoreServer::Impl {
     };
     http.Get("/static/board.js", asset(BoardScript(), "text/javascript; charset=utf-8"));
     http.Get("/static/board.css", asset(BoardStyle(), "text/css; charset=utf-8"));
-    if (!chartJs.empty()) http.Get("/static/chart.min.js", asset(chartJs, "text/javascript; charset=utf-8"));
+    if (!chartJs.empty())
+      http.Get("/static/chart.min.js", asset(chartJs, "text/javascript; charset=utf-8"));
     if (!options.filesDir.empty() && !http.set_mount_point("/files", options.filesDir))
       throw std::runtime_error("cannot serve the folder " + options.filesDir);
 
     http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
       switch (res.status) {
-        case 404: SendError(req, res, 404, "Not found", "There is no such page here."); break;
-        case 413: SendError(req, res, 413, "Too large", "The request is larger than this server takes."); break;
-        case 414: SendError(req, res, 414, "Address too long", "The address is longer than this server takes."); break;
-        default: SendError(req, res, res.status, "Error", "The request could not be answered."); break;
+        case 404:
+          SendError(req, res, 404, "Not found", "There is no such page here.");
+          break;
+        case 413:
+          SendError(req, res, 413, "Too large", "The request is larger than this server takes.");
+          break;
+        case 414:
+          SendError(req, res, 414, "Address too long",
+                    "The address is longer than this server takes.");
+          break;
+        default:
+          SendError(req, res, res.status, "Error", "The request could not be answered.");
+          break;
       }
     });
-    http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-      std::string what = "unknown error";
-      try {
-        std::rethrow_exception(ep);
-      } catch (const std::exception& e) {
-        what = e.what();
-      } catch (...) {
-      }
-      LogLine("internal error on " + req.method + " " + req.path + ": " + what);
-      SendError(req, res, 500, "Internal error", "The server could not answer this request.");
-    });
+    http.set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+          std::string what = "unknown error";
+          try {
+            std::rethrow_exception(ep);
+          } catch (const std::exception& e) {
+            what = e.what();
+          } catch (...) {
+          }
+          LogLine("internal error on " + req.method + " " + req.path + ": " + what);
+          SendError(req, res, 500, "Internal error", "The server could not answer this request.");
+        });
     // The path only: query strings and bodies carry nothing the log needs.
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      LogLine(req.remote_addr + " \"" + req.method + " " + req.path + "\" " + std::to_string(res.status) +
-              " " + std::to_string(res.body.size()));
+      LogLine(req.remote_addr + " \"" + req.method + " " + req.path + "\" " +
+              std::to_string(res.status) + " " + std::to_string(res.body.size()));
     });
   }
 };
@@ -327,7 +351,9 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerOptions options)
       LogLine("cannot read " + s.options.chartJs + ": the boards show without their charts");
   }
   int threads = std::max(1, s.options.threads);
-  s.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  s.http.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<size_t>(threads));
+  };
   s.http.set_keep_alive_max_count(1000);
   s.http.set_keep_alive_timeout(5);
   s.http.set_read_timeout(5);
@@ -348,7 +374,8 @@ int ScoreServer::Bind() {
     port = -1;
   }
   if (port < 0)
-    throw std::runtime_error("cannot listen on " + s.options.host + ":" + std::to_string(s.options.port));
+    throw std::runtime_error("cannot listen on " + s.options.host + ":" +
+                             std::to_string(s.options.port));
   return port;
 }
 
@@ -369,7 +396,8 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
   std::string p = text.substr(colon + 1);
   int value = 0;
   auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
-  if (p.empty() || ec != std::errc() || end != p.data() + p.size() || value < 0 || value > 65535) return false;
+  if (p.empty() || ec != std::errc() || end != p.data() + p.size() || value < 0 || value > 65535)
+    return false;
   host = h;
   port = value;
   return true;

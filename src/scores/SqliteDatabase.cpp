@@ -67,13 +67,15 @@ class SqliteConnection : public Connection {
   void Begin(bool write) override { Execute(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
   void Commit() override { Execute("COMMIT"); }
   void Rollback() noexcept override {
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ && !sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
   Rows Run(const Statement& statement, std::span<const Param> params) override {
     sqlite3_stmt* stmt = Prepared(statement);
     for (size_t i = 0; i < params.size(); ++i) {
-      std::string name = "$" + std::to_string(i + 1);
+      std::string name = "$";
+      name += std::to_string(i + 1);
       int index = sqlite3_bind_parameter_index(stmt, name.c_str());
       if (index == 0) continue;
       int rc = std::holds_alternative<int64_t>(params[i])

@@ -86,18 +86,22 @@ std::string NewNonce() { return RandomHex(16); }
 
 std::string MintToken(std::string_view secret, const TokenClaims& claims) {
   std::string payload = "1." + std::to_string(claims.expires) + "." + claims.nonce + ".";
-  for (size_t i = 0; i < claims.times.size(); ++i)
-    payload += (i ? "," : "") + std::to_string(claims.times[i]);
+  for (size_t i = 0; i < claims.times.size(); ++i) {
+    if (i) payload += ",";
+    payload += std::to_string(claims.times[i]);
+  }
   return payload + "." + Mac(secret, payload);
 }
 
-TokenCheck VerifyToken(std::string_view secret, std::string_view token, int64_t now, TokenClaims& claims) {
+TokenCheck VerifyToken(std::string_view secret, std::string_view token, int64_t now,
+                       TokenClaims& claims) {
   size_t dot = token.rfind('.');
   if (dot == std::string_view::npos || token.size() > 512) return TokenCheck::Forged;
   std::string_view payload = token.substr(0, dot);
   std::string_view given = token.substr(dot + 1);
   std::string expected = Mac(secret, payload);
-  if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0)
+  if (given.size() != expected.size() ||
+      CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0)
     return TokenCheck::Forged;
   TokenClaims parsed;
   if (!ParseClaims(payload, parsed)) return TokenCheck::Forged;

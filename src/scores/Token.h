@@ -30,6 +30,7 @@ std::string MintToken(std::string_view secret, const TokenClaims& claims);
 enum class TokenCheck { Valid, Forged, Expired };
 // Checks the signature in constant time, then the form and the expiry against `now`. `claims` is
 // filled only for a valid token.
-TokenCheck VerifyToken(std::string_view secret, std::string_view token, int64_t now, TokenClaims& claims);
+TokenCheck VerifyToken(std::string_view secret, std::string_view token, int64_t now,
+                       TokenClaims& claims);
 
 }  // namespace scores

@@ -40,7 +40,8 @@ bool ParseCount(const std::string& text, int64_t low, int64_t& out) {
 }
 
 // Fills `options` and `db`; prints why and returns false on a bad command line.
-bool ParseArguments(int argc, char** argv, scores::ServerOptions& options, std::string& db, bool& help) {
+bool ParseArguments(int argc, char** argv, scores::ServerOptions& options, std::string& db,
+                    bool& help) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -48,7 +49,8 @@ bool ParseArguments(int argc, char** argv, scores::ServerOptions& options, std::
       return true;
     }
     if (i + 1 >= argc) {
-      std::cerr << "quillmere-scores: " << arg << (arg.rfind("--", 0) == 0 ? " needs a value\n" : ": unknown\n");
+      std::cerr << "quillmere-scores: " << arg
+                << (arg.rfind("--", 0) == 0 ? " needs a value\n" : ": unknown\n");
       return false;
     }
     std::string value = argv[++i];
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
     store.Migrate(static_cast<int64_t>(std::time(nullptr)));
     scores::ScoreServer server(store, options);
     int port = server.Bind();
-    std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    std::string host =
+        options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     std::cerr << "quillmere-scores: listening on http://" << host << ":" << port << "/ with "
               << store.Where().Describe() << std::endl;
 

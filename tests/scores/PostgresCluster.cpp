@@ -85,15 +85,17 @@ PostgresCluster::~PostgresCluster() {
 }
 
 void PostgresCluster::Start() {
-  std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + root_ +
-                        " -c fsync=off -c max_connections=200";
-  if (RunCommand({bin_ + "/pg_ctl", "-D", data_, "-o", options, "-l", root_ + "/server.log", "-w", "start"},
+  std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " +
+                        root_ + " -c fsync=off -c max_connections=200";
+  if (RunCommand({bin_ + "/pg_ctl", "-D", data_, "-o", options, "-l", root_ + "/server.log", "-w",
+                  "start"},
                  user_, root_ + "/pg_ctl.log", root_) != 0)
     throw std::runtime_error("pg_ctl start failed, see " + root_ + "/server.log");
 }
 
 void PostgresCluster::Stop() {
-  RunCommand({bin_ + "/pg_ctl", "-D", data_, "-m", "fast", "-w", "stop"}, user_, root_ + "/pg_ctl.log", root_);
+  RunCommand({bin_ + "/pg_ctl", "-D", data_, "-m", "fast", "-w", "stop"}, user_,
+             root_ + "/pg_ctl.log", root_);
 }
 
 std::string PostgresCluster::Url(const std::string& database) const {

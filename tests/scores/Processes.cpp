@@ -20,7 +20,8 @@ namespace scores_test {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& cwd = "") {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log,
+            const std::string& cwd = "") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -62,7 +63,8 @@ int RunCommand(std::vector<std::string> argv, const std::string& user, const std
   return pid < 0 ? -1 : WaitFor(pid);
 }
 
-ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& logFile) : logFile_(logFile) {
+ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& logFile)
+    : logFile_(logFile) {
   std::vector<std::string> argv = {QM_SCORES_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_ = Spawn(argv, logFile_);
@@ -109,7 +111,8 @@ int ServerProcess::Wait() {
 
 std::string ServerProcess::Log() const { return ReadAll(logFile_); }
 
-int RunServerToFailure(const std::vector<std::string>& args, const std::string& logFile, std::string& log) {
+int RunServerToFailure(const std::vector<std::string>& args, const std::string& logFile,
+                       std::string& log) {
   std::vector<std::string> argv = {QM_SCORES_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   int status = RunCommand(argv, "", logFile);

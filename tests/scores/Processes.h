@@ -10,8 +10,8 @@ namespace scores_test {
 // Runs `argv` (no shell) and waits; its exit status, or -1 when it could not start or was killed.
 // `user`, when set and we are root, runs it as that user through runuser; `log` takes its output;
 // it runs in `cwd` when that is set.
-int RunCommand(std::vector<std::string> argv, const std::string& user = "", const std::string& log = "",
-               const std::string& cwd = "");
+int RunCommand(std::vector<std::string> argv, const std::string& user = "",
+               const std::string& log = "", const std::string& cwd = "");
 
 // A quillmere-scores process with its standard error in a file.
 class ServerProcess {
@@ -37,6 +37,7 @@ class ServerProcess {
 };
 
 // Starts quillmere-scores with `args` and expects it to fail at once; its exit status and log.
-int RunServerToFailure(const std::vector<std::string>& args, const std::string& logFile, std::string& log);
+int RunServerToFailure(const std::vector<std::string>& args, const std::string& logFile,
+                       std::string& log);
 
 }  // namespace scores_test

@@ -9,7 +9,9 @@
 namespace scores {
 namespace {
 
-Params Link(std::initializer_list<std::pair<const std::string, std::string>> values) { return Params(values); }
+Params Link(std::initializer_list<std::pair<const std::string, std::string>> values) {
+  return Params(values);
+}
 
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
@@ -18,8 +20,13 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 Params Full() {
-  return Link({{"Submit", "True"}, {"i2dScore1", "40"}, {"i2dScore2", "55"}, {"i2dScore3", "61"},
-               {"i3dScore1", "56"}, {"i3dScore2", "12"}, {"i3dScore3", "34"}});
+  return Link({{"Submit", "True"},
+               {"i2dScore1", "40"},
+               {"i2dScore2", "55"},
+               {"i2dScore3", "61"},
+               {"i3dScore1", "56"},
+               {"i3dScore2", "12"},
+               {"i3dScore3", "34"}});
 }
 
 TEST(ScoreLink, TheGamesOwnLinkGivesItsSixTimes) {
@@ -29,8 +36,12 @@ TEST(ScoreLink, TheGamesOwnLinkGivesItsSixTimes) {
 }
 
 TEST(ScoreLink, EmptyAbsentAndZeroAreNotPlayed) {
-  auto parsed = ParseScoreLink(Link({{"Submit", "True"}, {"i2dScore1", ""}, {"i2dScore2", "0"},
-                                     {"i2dScore3", "0"}, {"i3dScore1", "0"}, {"i3dScore2", "7"},
+  auto parsed = ParseScoreLink(Link({{"Submit", "True"},
+                                     {"i2dScore1", ""},
+                                     {"i2dScore2", "0"},
+                                     {"i2dScore3", "0"},
+                                     {"i3dScore1", "0"},
+                                     {"i3dScore2", "7"},
                                      {"i3dScore3", "9"}}));
   ASSERT_TRUE(std::holds_alternative<Times>(parsed));
   EXPECT_EQ(std::get<Times>(parsed), (Times{0, 0, 0, 0, 7, 9}));
@@ -116,8 +127,10 @@ TEST(PlayerName, OneToTwentyFourPrintableCharacters) {
       {"Ann", "Ann"},
       {"  Ann Lee  ", "Ann Lee"},
       {std::string(24, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxx"},
-      {"\xC3\xA9l\xC3\xA8ve \xE2\x9C\x93", "\xC3\xA9l\xC3\xA8ve \xE2\x9C\x93"},  // 7 characters, 12 bytes
-      {std::string(12, 'x') + Repeat("\xC3\xA9", 12), std::string(12, 'x') + Repeat("\xC3\xA9", 12)},
+      {"\xC3\xA9l\xC3\xA8ve \xE2\x9C\x93",
+       "\xC3\xA9l\xC3\xA8ve \xE2\x9C\x93"},  // 7 characters, 12 bytes
+      {std::string(12, 'x') + Repeat("\xC3\xA9", 12),
+       std::string(12, 'x') + Repeat("\xC3\xA9", 12)},
       {std::string(12, 'x') + Repeat("\xC3\xA9", 13), {}},
       {std::string(25, 'x'), {}},
       {std::string(10000, 'x'), {}},
@@ -127,17 +140,18 @@ TEST(PlayerName, OneToTwentyFourPrintableCharacters) {
       {"A\nB", {}},
       {"A\tB", {}},
       {"A\x7F", {}},
-      {"A\xC2\x85", {}},   // NEL, a C1 control
-      {"A\xC3", {}},       // cut short
-      {"A\xC0\xAF", {}},   // overlong "/"
-      {"A\xED\xA0\x80", {}},  // a surrogate
+      {"A\xC2\x85", {}},             // NEL, a C1 control
+      {"A\xC3", {}},                 // cut short
+      {"A\xC0\xAF", {}},             // overlong "/"
+      {"A\xED\xA0\x80", {}},         // a surrogate
       {"<b>Ann</b>", "<b>Ann</b>"},  // escaped on output, not refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw.substr(0, 40));
     auto checked = CheckName(c.raw);
     if (c.name) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(checked)) << std::get<FieldError>(checked).reason;
+      ASSERT_TRUE(std::holds_alternative<std::string>(checked))
+          << std::get<FieldError>(checked).reason;
       EXPECT_EQ(std::get<std::string>(checked), c.name);
     } else {
       ASSERT_TRUE(std::holds_alternative<FieldError>(checked));

@@ -31,7 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kLink =
-    "/qms/qmscores.asp?Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&i3dScore3=34";
+    "/qms/"
+    "qmscores.asp?Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&"
+    "i3dScore3=34";
 const std::string kForm = "application/x-www-form-urlencoded";
 
 struct Reply {
@@ -68,10 +70,13 @@ Reply Post(int port, const std::string& body, const std::string& type = kForm) {
 
 std::string TokenOf(const std::string& page) {
   std::smatch m;
-  return std::regex_search(page, m, std::regex(R"(name="token" value="([^"]+)\")")) ? m[1].str() : "";
+  return std::regex_search(page, m, std::regex(R"(name="token" value="([^"]+)\")")) ? m[1].str()
+                                                                                    : "";
 }
 
-std::string FreshToken(int port, const std::string& link = kLink) { return TokenOf(Get(port, link).body); }
+std::string FreshToken(int port, const std::string& link = kLink) {
+  return TokenOf(Get(port, link).body);
+}
 
 std::string Form(const std::string& name, const std::string& token) {
   return "name=" + httplib::detail::encode_query_param(name) + "&token=" + token;
@@ -81,7 +86,9 @@ std::string Form(const std::string& name, const std::string& token) {
 int64_t PostedId(const Reply& reply) {
   std::smatch m;
   std::string location = reply.Header("Location");
-  return reply.status == 303 && std::regex_match(location, m, std::regex(R"(/\?entry=(\d+))")) ? std::stoll(m[1]) : 0;
+  return reply.status == 303 && std::regex_match(location, m, std::regex(R"(/\?entry=(\d+))"))
+             ? std::stoll(m[1])
+             : 0;
 }
 
 // The entry counts of the four boards, from the JSON.
@@ -90,7 +97,8 @@ std::vector<int64_t> Counts(int port) {
   EXPECT_EQ(r.status, 200) << r.body;
   std::vector<int64_t> counts;
   static const std::regex count(R"re("count":(\d+))re");
-  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), count); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), count);
+       it != std::sregex_iterator(); ++it)
     counts.push_back(std::stoll((*it)[1]));
   return counts;
 }
@@ -110,9 +118,10 @@ bool Complete(const std::string& answer) {
   if (end == std::string::npos) return false;
   std::smatch m;
   std::string head = answer.substr(0, end);
-  size_t length = std::regex_search(head, m, std::regex(R"(\r\nContent-Length: (\d+))", std::regex::icase))
-                      ? std::stoul(m[1])
-                      : 0;
+  size_t length =
+      std::regex_search(head, m, std::regex(R"(\r\nContent-Length: (\d+))", std::regex::icase))
+          ? std::stoul(m[1])
+          : 0;
   return answer.size() >= end + 4 + length;
 }
 
@@ -181,9 +190,11 @@ class ScoresServer : public ::testing::TestWithParam<Backend> {
   }
 
   std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db_, "--posts-per-minute", "0"};
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0",        "--db",
+                                     db_,        "--posts-per-minute", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<ServerProcess>(args, (dir_ / ("server" + std::to_string(++servers_) + ".log")).string());
+    return std::make_unique<ServerProcess>(
+        args, (dir_ / ("server" + std::to_string(++servers_) + ".log")).string());
   }
 
   // The same database through the library, for what the pages do not show.
@@ -201,7 +212,8 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
 
   Reply page = Get(port, kLink);
   ASSERT_EQ(page.status, 200);
-  for (const char* shown : {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">61&nbsp;s)", R"(id="i3dScore2">12&nbsp;s)"})
+  for (const char* shown : {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">61&nbsp;s)",
+                            R"(id="i3dScore2">12&nbsp;s)"})
     EXPECT_NE(page.body.find(shown), std::string::npos) << shown;
   EXPECT_NE(page.Header("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
@@ -209,14 +221,17 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
   int64_t first = PostedId(Post(port, Form("<script>x</script>", FreshToken(port))));
   ASSERT_GT(first, 0);
   // A faster warp run of the flat game, nothing else.
-  int64_t second = PostedId(Post(port, Form("Bea", FreshToken(port, "/qms/qmscores.asp?Submit=True&i2dScore1=30"))));
+  int64_t second = PostedId(
+      Post(port, Form("Bea", FreshToken(port, "/qms/qmscores.asp?Submit=True&i2dScore1=30"))));
   ASSERT_GT(second, 0);
 
   EXPECT_EQ(Counts(port), (std::vector<int64_t>{2, 1, 1, 1}));
   Reply json = Get(port, "/api/boards?entry=" + std::to_string(first));
   ASSERT_EQ(json.status, 200);
-  EXPECT_NE(json.body.find(R"("yours":{"id":)" + std::to_string(first) + R"(,"rank":2,"name":"\u003cscript\u003ex\u003c/script\u003e","time":40)"),
-            std::string::npos)
+  EXPECT_NE(
+      json.body.find(R"("yours":{"id":)" + std::to_string(first) +
+                     R"(,"rank":2,"name":"\u003cscript\u003ex\u003c/script\u003e","time":40)"),
+      std::string::npos)
       << json.body;
   // The ride-out counts both clocks.
   EXPECT_NE(json.body.find(R"("time":116,"clocks":[55,61])"), std::string::npos) << json.body;
@@ -224,7 +239,8 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
   Reply board = Get(port, "/?entry=" + std::to_string(first));
   ASSERT_EQ(board.status, 200);
   EXPECT_EQ(board.body.find("<script>x"), std::string::npos);
-  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;: rank 2 of 2"), std::string::npos) << board.body;
+  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;: rank 2 of 2"), std::string::npos)
+      << board.body;
   EXPECT_NE(board.body.find("<td>1</td><td>Bea</td><td>30&nbsp;s</td>"), std::string::npos);
   EXPECT_NE(board.body.find("<canvas id=\"chart-flat-warp\""), std::string::npos);
 }
@@ -251,36 +267,56 @@ TEST_P(ScoresServer, HostileRequestsGetTheirAnswerAndStoreNothing) {
     const char* says;
   };
   auto get = [&](const std::string& target) {
-    return [=] { return RawExchange(port, "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"); };
+    return [=] {
+      return RawExchange(port,
+                         "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    };
   };
   auto post = [&](const std::string& body) {
     return [=] {
-      return RawExchange(port, "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: " +
-                                   kForm + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      return RawExchange(
+          port,
+          "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: " +
+              kForm + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     };
   };
   const std::string big(2 * 1024 * 1024, '7');
   const std::string slowBody = Form("Slow", valid);
   const std::vector<Case> cases = {
       {"forged token", post(Form("Eve", forged)), 403, "not one this server signed"},
-      {"token of another secret", post(Form("Eve", mint(now + 600, scores::NewSecret()))), 403, "not one this server signed"},
+      {"token of another secret", post(Form("Eve", mint(now + 600, scores::NewSecret()))), 403,
+       "not one this server signed"},
       {"reused token", post(Form("Eve", used)), 409, "used already"},
       {"expired token", post(Form("Eve", mint(now - 1, secret))), 403, "expired"},
       {"no token", post("name=Eve"), 400, "token is missing"},
       {"name of 10,000 characters", post(Form(std::string(10000, 'n'), valid)), 413, ""},
-      {"name of 25 characters", post(Form(std::string(25, 'n'), valid)), 400, "name is longer than 24"},
+      {"name of 25 characters", post(Form(std::string(25, 'n'), valid)), 400,
+       "name is longer than 24"},
       {"empty name", post(Form("  ", valid)), 400, "name is empty"},
-      {"control character in the name", post(Form("Eve\x1b[31m", valid)), 400, "control characters"},
+      {"control character in the name", post(Form("Eve\x1b[31m", valid)), 400,
+       "control characters"},
       {"line break in the name", post(Form("Eve\r\nX-Evil: 1", valid)), 400, "control characters"},
       {"not UTF-8", post(Form("Ev\xe9", valid)), 400, "UTF-8"},
       {"broken escape", post("name=%E&token=" + valid), 400, "not properly encoded"},
       {"two names", post(Form("A", valid) + "&name=B"), 400, "once each"},
-      {"not a form", [&] { return RawExchange(port, "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"); }, 415, ""},
-      {"beyond 32 bits", get("/qms/qmscores.asp?Submit=True&i2dScore1=4294967336"), 400, "i2dScore1 is larger"},
-      {"beyond 64 bits", get("/qms/qmscores.asp?Submit=True&i3dScore1=99999999999999999999999"), 400, "i3dScore1 is larger"},
-      {"negative time", get("/qms/qmscores.asp?Submit=True&i2dScore2=-40"), 400, "i2dScore2 a time cannot be negative"},
-      {"under the floor", get("/qms/qmscores.asp?Submit=True&i2dScore1=1"), 400, "i2dScore1 is faster than the rules allow"},
-      {"not a number", get("/qms/qmscores.asp?Submit=True&i3dScore3=%3Cb%3E"), 400, "i3dScore3 is not a whole number"},
+      {"not a form",
+       [&] {
+         return RawExchange(
+             port,
+             "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: "
+             "application/json\r\nContent-Length: 2\r\n\r\n{}");
+       },
+       415, ""},
+      {"beyond 32 bits", get("/qms/qmscores.asp?Submit=True&i2dScore1=4294967336"), 400,
+       "i2dScore1 is larger"},
+      {"beyond 64 bits", get("/qms/qmscores.asp?Submit=True&i3dScore1=99999999999999999999999"),
+       400, "i3dScore1 is larger"},
+      {"negative time", get("/qms/qmscores.asp?Submit=True&i2dScore2=-40"), 400,
+       "i2dScore2 a time cannot be negative"},
+      {"under the floor", get("/qms/qmscores.asp?Submit=True&i2dScore1=1"), 400,
+       "i2dScore1 is faster than the rules allow"},
+      {"not a number", get("/qms/qmscores.asp?Submit=True&i3dScore3=%3Cb%3E"), 400,
+       "i3dScore3 is not a whole number"},
       {"missing Submit", get("/qms/qmscores.asp?i2dScore1=40"), 400, "Submit must be given"},
       {"2 MB query", get("/qms/qmscores.asp?Submit=True&i2dScore1=" + big), 414, ""},
       {"2 MB body", post("name=x&token=" + big), 413, ""},
@@ -369,7 +405,8 @@ class PostingClients {
         for (int n = 0; !stop_; ++n) {
           std::string token = FreshToken(port);
           if (token.empty()) return;
-          int64_t id = PostedId(Post(port, Form("p" + std::to_string(i) + "-" + std::to_string(n), token)));
+          int64_t id =
+              PostedId(Post(port, Form("p" + std::to_string(i) + "-" + std::to_string(n), token)));
           if (id == 0) return;
           std::lock_guard lock(mutex_);
           acknowledged_.push_back(id);
@@ -396,7 +433,8 @@ class PostingClients {
 };
 
 bool WaitFor(const std::function<bool()>& condition) {
-  for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < deadline;) {
     if (condition()) return true;
     std::this_thread::sleep_for(5ms);
   }
@@ -486,12 +524,16 @@ TEST_P(ScoresServer, SchemaStepsRunOnceAndANewerDatabaseIsRefused) {
   c->Commit();
 
   std::string log;
-  EXPECT_EQ(RunServerToFailure({"--listen", "127.0.0.1:0", "--db", db_}, (dir_ / "refused.log").string(), log), 1);
+  EXPECT_EQ(RunServerToFailure({"--listen", "127.0.0.1:0", "--db", db_},
+                               (dir_ / "refused.log").string(), log),
+            1);
   EXPECT_NE(log.find("schema step 99, newer than this program's"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, ScoresServer, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& info) {
+                           return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
 
 }  // namespace
 }  // namespace scores_test
