@@ -27,7 +27,7 @@ CREATE TABLE entries (
   day TEXT NOT NULL,
   PRIMARY KEY (board, submission_id));
 CREATE INDEX entries_by_time ON entries (board, total, submission_id);
-CREATE INDEX entries_by_day ON entries (board, day);
+CREATE INDEX entries_by_day ON entries (board, day, total);
 CREATE TABLE used_tokens (nonce TEXT PRIMARY KEY, expires_at BIGINT NOT NULL);
 CREATE INDEX used_tokens_by_expiry ON used_tokens (expires_at);
 )"},
@@ -83,15 +83,15 @@ constexpr Statement kBoardTop{
 constexpr Statement kBoardDays{
     13,
     "SELECT day, MIN(total) FROM entries WHERE board = $1 AND day >= $2 GROUP BY day ORDER BY day"};
-constexpr Statement kBoardSpread{14,
-                                 "SELECT day, total FROM entries WHERE board = $1 AND day >= $2 "
-                                 "ORDER BY submission_id DESC LIMIT $3"};
+constexpr Statement kBoardSpread{
+    14, "SELECT day, total FROM entries WHERE board = $1 ORDER BY submission_id DESC LIMIT $2"};
 constexpr Statement kBoardEntry{
     15,
     "SELECT e.submission_id, s.name, e.total, e.first_clock, e.second_clock, e.day "
     "FROM entries e JOIN submissions s ON s.id = e.submission_id "
     "WHERE e.board = $1 AND e.submission_id = $2"};
 constexpr Statement kBetterThan{16, "SELECT COUNT(*) FROM entries WHERE board = $1 AND total < $2"};
+constexpr Statement kLatest{17, "SELECT COALESCE(MAX(id), 0) FROM submissions"};
 
 RankedEntry EntryOf(const Row& row) {
   return {row.Int(0), 0, row.Text(1), row.Int(2), row.Int(3), row.Int(4), row.Text(5)};
@@ -192,6 +192,11 @@ void ScoreStore::Migrate(int64_t now) {
   });
 }
 
+int64_t ScoreStore::LatestSubmission() {
+  Lease lease = Borrow();
+  return Transact(*lease, false, [&] { return Run(*lease, kLatest).at(0).Int(0); });
+}
+
 std::string ScoreStore::Secret() {
   Lease lease = Borrow();
   return Transact(*lease, false, [&] { return Run(*lease, kSecret).at(0).Text(0); });
@@ -251,8 +256,9 @@ std::vector<BoardView> ScoreStore::Boards(std::optional<int64_t> entry, int64_t 
       }
       for (const Row& row : Run(c, kBoardDays, id, since))
         view.days.push_back({row.Text(0), row.Int(1)});
-      for (const Row& row : Run(c, kBoardSpread, id, since, int64_t{kSpreadPoints}))
-        view.spread.push_back({row.Text(0), row.Int(1)});
+      // The latest entries by the primary key, those of the chart's days kept.
+      for (const Row& row : Run(c, kBoardSpread, id, int64_t{kSpreadPoints}))
+        if (row.Text(0) >= since) view.spread.push_back({row.Text(0), row.Int(1)});
       if (entry) {
         Rows found = Run(c, kBoardEntry, id, *entry);
         if (!found.empty()) {

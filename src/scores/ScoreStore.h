@@ -57,7 +57,7 @@ class ScoreStore {
  public:
   static constexpr int kTopEntries = 10;
   static constexpr int kChartDays = 30;
-  static constexpr int kSpreadPoints = 500;
+  static constexpr int kSpreadPoints = 200;
 
   explicit ScoreStore(std::unique_ptr<Database> database);
   ~ScoreStore();
@@ -78,6 +78,10 @@ class ScoreStore {
   // submission and its board entries. Nothing of a refused post is stored.
   PostOutcome Post(const std::string& name, const std::string& token, const std::string& client,
                    int64_t now, int64_t postsPerMinute);
+
+  // The newest submission's id: it changes with every post (in PostgreSQL a post may commit after
+  // a newer one, for a moment).
+  int64_t LatestSubmission();
 
   // The four boards; with `entry`, where that submission stands on each board it entered.
   std::vector<BoardView> Boards(std::optional<int64_t> entry, int64_t now);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "scores/Assets.h"
@@ -265,15 +266,53 @@ struct ScoreServer::Impl {
     });
   }
 
+  // The boards as they were rendered last, used again only while no post has come since, the day
+  // is the same and a second has not passed: checking that is one small query, so every server of
+  // a database shows a post at once, and the second covers a PostgreSQL post that committed after
+  // a newer one.
+  struct RenderedBoards {
+    int64_t latest = 0;
+    std::string day;
+    std::chrono::steady_clock::time_point made;
+    std::string json;
+    std::string html;
+  };
+  std::mutex renderedMutex;
+  std::shared_ptr<const RenderedBoards> rendered;
+
+  std::shared_ptr<const RenderedBoards> CurrentBoards() {
+    const int64_t now = Now();
+    const int64_t latest = store.LatestSubmission();
+    const std::string day = DayOf(now);
+    const auto at = std::chrono::steady_clock::now();
+    std::shared_ptr<const RenderedBoards> last;
+    {
+      std::lock_guard lock(renderedMutex);
+      last = rendered;
+    }
+    if (last && last->latest == latest && last->day == day &&
+        at - last->made < std::chrono::seconds(1))
+      return last;
+    std::vector<BoardView> boards = store.Boards(std::nullopt, now);
+    auto fresh = std::make_shared<const RenderedBoards>(
+        RenderedBoards{latest, day, at, BoardsJson(boards), BoardsPage(boards, std::nullopt)});
+    std::lock_guard lock(renderedMutex);
+    rendered = fresh;
+    return fresh;
+  }
+
   void Boards(const httplib::Request& req, httplib::Response& res, bool json) {
     std::optional<int64_t> entry;
     if (!EntryParam(req, res, entry)) return;
+    const char* type = json ? "application/json" : "text/html; charset=utf-8";
     Guarded(req, res, [&] {
+      if (!entry) {
+        auto boards = CurrentBoards();
+        res.set_content(json ? boards->json : boards->html, type);
+        return;
+      }
       std::vector<BoardView> boards = store.Boards(entry, Now());
-      if (json)
-        res.set_content(BoardsJson(boards), "application/json");
-      else
-        res.set_content(BoardsPage(boards, entry), "text/html; charset=utf-8");
+      res.set_content(json ? BoardsJson(boards) : BoardsPage(boards, entry), type);
     });
   }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <map>
+#include <mutex>
 
 #include "scores/Database.h"
 #include "scores/SqliteDatabase.h"
@@ -35,7 +36,8 @@ bool IsUnavailable(int rc) {
 
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(const std::string& path, bool create) : path_(path) {
+  SqliteConnection(const std::string& path, bool create, std::mutex& writer)
+      : path_(path), writer_(writer) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -64,11 +66,29 @@ class SqliteConnection : public Connection {
   }
   ~SqliteConnection() override { Close(); }
 
-  void Begin(bool write) override { Execute(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-  void Commit() override { Execute("COMMIT"); }
+  void Begin(bool write) override {
+    if (!write) return Execute("BEGIN");
+    writing_ = std::unique_lock(writer_);
+    try {
+      Execute("BEGIN IMMEDIATE");
+    } catch (...) {
+      writing_ = {};
+      throw;
+    }
+  }
+  void Commit() override {
+    try {
+      Execute("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    writing_ = {};
+  }
   void Rollback() noexcept override {
     if (db_ && !sqlite3_get_autocommit(db_))
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    writing_ = {};
   }
 
   Rows Run(const Statement& statement, std::span<const Param> params) override {
@@ -160,6 +180,8 @@ class SqliteConnection : public Connection {
   }
 
   std::string path_;
+  std::mutex& writer_;
+  std::unique_lock<std::mutex> writing_;
   sqlite3* db_ = nullptr;
   std::map<int, sqlite3_stmt*> statements_;
   dev_t device_ = 0;
@@ -174,7 +196,7 @@ SqliteDatabase::SqliteDatabase(std::string path) : path_(std::move(path)) {}
 std::unique_ptr<Connection> SqliteDatabase::Connect() {
   // Only the first connection may make the file: one that disappears later is an outage, and a
   // new empty file would hide it.
-  auto connection = std::make_unique<SqliteConnection>(path_, mayCreate_.load());
+  auto connection = std::make_unique<SqliteConnection>(path_, mayCreate_.load(), writer_);
   mayCreate_ = false;
   return connection;
 }

@@ -1,6 +1,7 @@
 // A score database in one SQLite file.
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "scores/Database.h"
@@ -17,6 +18,9 @@ class SqliteDatabase : public Database {
  private:
   std::string path_;
   std::atomic<bool> mayCreate_{true};
+  // One writer of this process at a time: SQLite's own busy wait sleeps in steps of milliseconds,
+  // which is for writers of other processes only.
+  std::mutex writer_;
 };
 
 }  // namespace scores
