@@ -76,7 +76,7 @@ run_store() {  # name, database
   wrk -t1 -c8 -d"${read_s}s" --latency "http://127.0.0.1:$port/api/boards" > "$work/api.out"
   grep -E 'Requests/sec|99%|Non-2xx|Socket errors' "$work/static.out" | sed 's/^/  static: /'
   grep -E 'Requests/sec|99%|Non-2xx|Socket errors' "$work/api.out" | sed 's/^/  api:    /'
-  wrk -t1 -c8 -d"${read_s}s" --latency -s "$lua/paced.lua" "http://127.0.0.1:$port/api/boards" -- 8 > "$work/paced.out"
+  wrk -t1 -c8 -d"${read_s}s" --latency -s "$lua/paced.lua" "http://127.0.0.1:$port/api/boards" -- 7 > "$work/paced.out"
   grep -E 'rate:|99%' "$work/paced.out" | sed 's/^/  paced:  /'
 
   echo "== $name: posts for ${post_s}s, the boards read meanwhile at about 200 a second"

@@ -36,6 +36,8 @@ using Rows = std::vector<Row>;
 
 enum class Dialect { Sqlite, Postgres };
 
+enum class Access { SingleRead, Read, Write };
+
 // A statement the program runs many times. Parameters are written $1, $2, ... in order of first
 // use; `id` names its prepared form on a connection.
 struct Statement {
@@ -46,8 +48,9 @@ struct Statement {
 class Connection {
  public:
   virtual ~Connection() = default;
-  // `write` takes the write lock at the start, so that two writers never deadlock.
-  virtual void Begin(bool write) = 0;
+  // A write takes the write lock at the start, so that two writers never deadlock; a single read
+  // statement runs on its own, without a transaction's extra round trips.
+  virtual void Begin(Access access) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
   virtual Rows Run(const Statement& statement, std::span<const Param> params) = 0;

@@ -22,9 +22,14 @@ class PostgresConnection : public Connection {
   }
   ~PostgresConnection() override { work_.reset(); }
 
-  void Begin(bool) override {
+  void Begin(Access access) override {
     // Conflicts between writers are settled by the statements themselves (ON CONFLICT).
-    Guard([&] { work_ = std::make_unique<pqxx::work>(*connection_); });
+    Guard([&] {
+      if (access == Access::SingleRead)
+        work_ = std::make_unique<pqxx::nontransaction>(*connection_);
+      else
+        work_ = std::make_unique<pqxx::work>(*connection_);
+    });
   }
   void Commit() override {
     Guard([&] { work_->commit(); });
@@ -97,7 +102,7 @@ class PostgresConnection : public Connection {
   }
 
   std::unique_ptr<pqxx::connection> connection_;
-  std::unique_ptr<pqxx::work> work_;
+  std::unique_ptr<pqxx::transaction_base> work_;
   std::set<int> prepared_;
   bool broken_ = false;
 };

@@ -99,8 +99,8 @@ RankedEntry EntryOf(const Row& row) {
 
 // Runs `work` in one transaction, rolled back when it throws.
 template <class F>
-auto Transact(Connection& connection, bool write, F work) {
-  connection.Begin(write);
+auto Transact(Connection& connection, Access access, F work) {
+  connection.Begin(access);
   try {
     auto result = work();
     connection.Commit();
@@ -172,7 +172,7 @@ void ScoreStore::GiveBack(std::unique_ptr<Connection> connection) {
 void ScoreStore::Migrate(int64_t now) {
   Lease lease = Borrow();
   Connection& c = *lease;
-  Transact(c, true, [&] {
+  Transact(c, Access::Write, [&] {
     // Servers starting together take turns; SQLite's write lock does the same for a file.
     if (database_->Kind() == Dialect::Postgres) c.Execute("SELECT pg_advisory_xact_lock(1919)");
     c.Execute(
@@ -194,19 +194,19 @@ void ScoreStore::Migrate(int64_t now) {
 
 int64_t ScoreStore::LatestSubmission() {
   Lease lease = Borrow();
-  return Transact(*lease, false, [&] { return Run(*lease, kLatest).at(0).Int(0); });
+  return Transact(*lease, Access::SingleRead, [&] { return Run(*lease, kLatest).at(0).Int(0); });
 }
 
 std::string ScoreStore::Secret() {
   Lease lease = Borrow();
-  return Transact(*lease, false, [&] { return Run(*lease, kSecret).at(0).Text(0); });
+  return Transact(*lease, Access::SingleRead, [&] { return Run(*lease, kSecret).at(0).Text(0); });
 }
 
 PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
                              const std::string& client, int64_t now, int64_t postsPerMinute) {
   Lease lease = Borrow();
   Connection& c = *lease;
-  return Transact(c, true, [&]() -> PostOutcome {
+  return Transact(c, Access::Write, [&]() -> PostOutcome {
     // Refused posts count too and are committed: the limit is on trying.
     if (postsPerMinute > 0) {
       int64_t window = now - now % 60;
@@ -239,7 +239,7 @@ std::vector<BoardView> ScoreStore::Boards(std::optional<int64_t> entry, int64_t 
   Lease lease = Borrow();
   Connection& c = *lease;
   const std::string since = DayOf(now - int64_t{kChartDays - 1} * 86400);
-  return Transact(c, false, [&] {
+  return Transact(c, Access::Read, [&] {
     std::vector<BoardView> views;
     for (int b = 0; b < static_cast<int>(kBoards.size()); ++b) {
       const std::string id = kBoards[b].id;

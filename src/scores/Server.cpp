@@ -274,13 +274,12 @@ struct ScoreServer::Impl {
     int64_t latest = 0;
     std::string day;
     std::chrono::steady_clock::time_point made;
-    std::string json;
-    std::string html;
+    std::string text;
   };
   std::mutex renderedMutex;
-  std::shared_ptr<const RenderedBoards> rendered;
+  std::shared_ptr<const RenderedBoards> rendered[2];  // the page, the JSON
 
-  std::shared_ptr<const RenderedBoards> CurrentBoards() {
+  std::shared_ptr<const RenderedBoards> CurrentBoards(bool json) {
     const int64_t now = Now();
     const int64_t latest = store.LatestSubmission();
     const std::string day = DayOf(now);
@@ -288,16 +287,16 @@ struct ScoreServer::Impl {
     std::shared_ptr<const RenderedBoards> last;
     {
       std::lock_guard lock(renderedMutex);
-      last = rendered;
+      last = rendered[json];
     }
     if (last && last->latest == latest && last->day == day &&
         at - last->made < std::chrono::seconds(1))
       return last;
     std::vector<BoardView> boards = store.Boards(std::nullopt, now);
-    auto fresh = std::make_shared<const RenderedBoards>(
-        RenderedBoards{latest, day, at, BoardsJson(boards), BoardsPage(boards, std::nullopt)});
+    auto fresh = std::make_shared<const RenderedBoards>(RenderedBoards{
+        latest, day, at, json ? BoardsJson(boards) : BoardsPage(boards, std::nullopt)});
     std::lock_guard lock(renderedMutex);
-    rendered = fresh;
+    rendered[json] = fresh;
     return fresh;
   }
 
@@ -307,8 +306,7 @@ struct ScoreServer::Impl {
     const char* type = json ? "application/json" : "text/html; charset=utf-8";
     Guarded(req, res, [&] {
       if (!entry) {
-        auto boards = CurrentBoards();
-        res.set_content(json ? boards->json : boards->html, type);
+        res.set_content(CurrentBoards(json)->text, type);
         return;
       }
       std::vector<BoardView> boards = store.Boards(entry, Now());
@@ -393,6 +391,9 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerOptions options)
   s.http.new_task_queue = [threads] {
     return new httplib::ThreadPool(static_cast<size_t>(threads));
   };
+  // A response goes out as its head and its body: without this, Nagle's algorithm holds the body
+  // back for the client's delayed acknowledgement, 40 ms a request on a kept-alive connection.
+  s.http.set_tcp_nodelay(true);
   s.http.set_keep_alive_max_count(1000);
   s.http.set_keep_alive_timeout(5);
   s.http.set_read_timeout(5);

@@ -66,8 +66,9 @@ class SqliteConnection : public Connection {
   }
   ~SqliteConnection() override { Close(); }
 
-  void Begin(bool write) override {
-    if (!write) return Execute("BEGIN");
+  void Begin(Access access) override {
+    if (access == Access::SingleRead) return;
+    if (access == Access::Read) return Execute("BEGIN");
     writing_ = std::unique_lock(writer_);
     try {
       Execute("BEGIN IMMEDIATE");

@@ -516,7 +516,7 @@ TEST_P(ScoresServer, SchemaStepsRunOnceAndANewerDatabaseIsRefused) {
   second->Terminate();
   const scores::Statement steps{100, "SELECT version FROM schema_migrations ORDER BY version"};
   auto c = Direct();
-  c->Begin(true);
+  c->Begin(scores::Access::Write);
   scores::Rows rows = c->Run(steps, {});
   ASSERT_EQ(rows.size(), static_cast<size_t>(scores::SchemaVersion()));
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Int(0), static_cast<int64_t>(i + 1));
