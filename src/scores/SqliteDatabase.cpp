@@ -78,6 +78,7 @@ class SqliteConnection : public Connection {
     }
   }
   void Commit() override {
+    if (sqlite3_get_autocommit(db_)) return;  // a single read ran without a transaction
     try {
       Execute("COMMIT");
     } catch (...) {
