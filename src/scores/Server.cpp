@@ -4,12 +4,14 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "scores/Assets.h"
 #include "scores/Pages.h"
@@ -115,6 +117,7 @@ struct ScoreServer::Impl {
   ScoreStore& store;
   ServerOptions options;
   httplib::Server http;
+  std::atomic<bool> served{false};
   std::string chartJs;
 
   void SendError(const httplib::Request& req, httplib::Response& res, int status,
@@ -266,10 +269,11 @@ struct ScoreServer::Impl {
     });
   }
 
-  // The boards as they were rendered last, used again only while no post has come since, the day
-  // is the same and a second has not passed: checking that is one small query, so every server of
-  // a database shows a post at once, and the second covers a PostgreSQL post that committed after
-  // a newer one.
+  // The boards as they were rendered last. They are used again for a second while no post has
+  // come since (checking that is one small query, so a post shows at once on every server of a
+  // database; the second covers a PostgreSQL post that committed after a newer one), and for a
+  // quarter of a second whatever came, so that a stream of posts costs at most four renderings a
+  // second. A request for an entry's standing is always answered from the database.
   struct RenderedBoards {
     int64_t latest = 0;
     std::string day;
@@ -289,8 +293,9 @@ struct ScoreServer::Impl {
       std::lock_guard lock(renderedMutex);
       last = rendered[json];
     }
-    if (last && last->latest == latest && last->day == day &&
-        at - last->made < std::chrono::seconds(1))
+    if (last && last->day == day &&
+        (at - last->made < std::chrono::milliseconds(250) ||
+         (last->latest == latest && at - last->made < std::chrono::seconds(1))))
       return last;
     std::vector<BoardView> boards = store.Boards(std::nullopt, now);
     auto fresh = std::make_shared<const RenderedBoards>(RenderedBoards{
@@ -419,9 +424,18 @@ int ScoreServer::Bind() {
   return port;
 }
 
-void ScoreServer::Serve() { impl_->http.listen_after_bind(); }
+void ScoreServer::Serve() {
+  impl_->http.listen_after_bind();
+  impl_->served = true;
+}
 
-void ScoreServer::Stop() { impl_->http.stop(); }
+void ScoreServer::Stop() {
+  // httplib drops a stop that comes before its accept loop has begun (a signal right after the
+  // start): wait for the loop, unless serving has already ended.
+  while (!impl_->http.is_running() && !impl_->served)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->http.stop();
+}
 
 bool ParseListen(const std::string& text, std::string& host, int& port) {
   size_t colon = text.rfind(':');

@@ -91,9 +91,10 @@ int64_t PostedId(const Reply& reply) {
              : 0;
 }
 
-// The entry counts of the four boards, from the JSON.
+// The entry counts of the four boards, from the JSON as the database has them now: a request for
+// an entry's standing (here one that may not exist) is never answered from rendered boards.
 std::vector<int64_t> Counts(int port) {
-  Reply r = Get(port, "/api/boards");
+  Reply r = Get(port, "/api/boards?entry=1");
   EXPECT_EQ(r.status, 200) << r.body;
   std::vector<int64_t> counts;
   static const std::regex count(R"re("count":(\d+))re");
