@@ -1,8 +1,10 @@
-// The score link's values, the names and the signed tokens, checked without a server.
+// The score link's values, the names, the signed tokens and the database URL as logged, checked
+// without a server.
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "scores/PostgresDatabase.h"
 #include "scores/Rules.h"
 #include "scores/Token.h"
 
@@ -187,6 +189,23 @@ TEST(FormToken, NoncesAndSecretsDiffer) {
   EXPECT_NE(NewNonce(), NewNonce());
   EXPECT_EQ(NewSecret().size(), 64u);
   EXPECT_NE(NewSecret(), NewSecret());
+}
+
+}  // namespace
+}  // namespace scores
+
+namespace scores {
+namespace {
+
+TEST(DatabaseUrl, ThePasswordNeverReachesTheLog) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://scores:s3cret@db:5432/scores", "postgresql://scores:***@db:5432/scores"},
+      {"postgresql://scores@db/scores?password=s3cret&sslmode=require",
+       "postgresql://scores@db/scores?password=***&sslmode=require"},
+      {"postgresql://db/scores", "postgresql://db/scores"},
+      {"postgres://u:p%40ss@[::1]:5432/x", "postgres://u:***@[::1]:5432/x"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(WithoutPassword(url), shown) << url;
 }
 
 }  // namespace
