@@ -4,7 +4,7 @@
 Each folder is one library that may include and link only the folders its row below allows.
 Every `#include "..."` of every file under the tree is checked, the system headers of the
 libraries that belong to one folder (SDL, GL, Assimp, fontconfig... to platform, SQLite's C API
-to store) are checked, and so are the `qm_*` names in each folder's target_link_libraries.
+to store and to the score server's scores) are checked, and so are the `qm_*` names in each folder's target_link_libraries.
 Prints one line per fault and exits 1 when there is any.
 """
 import pathlib
@@ -23,6 +23,7 @@ ALLOWED = {
     "net": {"store", "platform"},
     "store": {"platform"},
     "platform": set(),
+    "scores": set(),  # the score server: a program of its own, sharing nothing with the game
 }
 
 # Libraries whose headers belong to one folder: nobody else touches them.
@@ -30,7 +31,8 @@ OWNED_HEADERS = [
     (re.compile(r"^(SDL|SDL2/|epoxy/|GL/|assimp/|fontconfig/|glm/|gdk-pixbuf|sdbus-c\+\+/|X11/)"),
      "platform"),
     (re.compile(r"^ini\.h$"), "platform"),
-    (re.compile(r"^sqlite3\.h$"), "store"),
+    (re.compile(r"^sqlite3\.h$"), ("store", "scores")),
+    (re.compile(r"^(httplib\.h$|pqxx/)"), "scores"),
 ]
 
 # Library names that are older names of a folder's library.
@@ -66,9 +68,10 @@ def check_file(root, path, folder, faults):
         if angled:
             name = angled.group(1)
             for pattern, owner in OWNED_HEADERS:
-                if pattern.search(name) and folder != owner:
-                    faults.append(f"{rel}:{number}: <{name}> belongs to {owner}; "
-                                  f"{folder} reaches it only through {owner}")
+                owners = (owner,) if isinstance(owner, str) else owner
+                if pattern.search(name) and folder not in owners:
+                    faults.append(f"{rel}:{number}: <{name}> belongs to {' and '.join(owners)}; "
+                                  f"{folder} reaches it only through {' or '.join(owners)}")
 
 
 def check_links(root, folder, faults):

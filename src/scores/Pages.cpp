@@ -1,0 +1,192 @@
+// HTML pages and the boards' JSON.
+#include "scores/Pages.h"
+
+#include <cstdio>
+
+namespace scores {
+
+namespace {
+
+std::string Head(std::string_view title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         EscapeHtml(title) +
+         "</title>\n<link rel=\"stylesheet\" href=\"/static/board.css\">\n</head>\n<body>\n";
+}
+
+std::string Seconds(int64_t s) { return std::to_string(s) + "&nbsp;s"; }
+
+std::string TimeCell(const Board& board, int64_t total, int64_t first, int64_t second) {
+  if (board.second < 0) return Seconds(total);
+  return Seconds(total) + " <span class=\"clocks\">(" + Seconds(first) + " + " + Seconds(second) +
+         ")</span>";
+}
+
+std::string Table(const BoardView& view) {
+  const Board& board = kBoards[view.board];
+  std::string out = "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>";
+  out += board.second < 0 ? "Time" : "Time (penalty + pitch black)";
+  out += "</th><th>Day</th></tr></thead>\n<tbody>\n";
+  for (const RankedEntry& e : view.top) {
+    bool mine = view.yours && view.yours->id == e.id;
+    out += mine ? "<tr class=\"yours\">" : "<tr>";
+    out += "<td>" + std::to_string(e.rank) + "</td><td>" + EscapeHtml(e.name) + "</td><td>" +
+           TimeCell(board, e.total, e.first, e.second) + "</td><td>" + EscapeHtml(e.day) +
+           "</td></tr>\n";
+  }
+  if (view.top.empty()) out += "<tr><td colspan=\"4\">No entries yet.</td></tr>\n";
+  return out + "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string EscapeJson(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || c == '<' || c == '>' || c == '&') {
+      // Markup characters too, so the JSON stays inert wherever it is pasted.
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", u);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string SubmitPage(const Times& times, const std::string& token) {
+  std::string out = Head("Quillmere: post your times");
+  out +=
+      "<main>\n<h1>Your times</h1>\n<table "
+      "class=\"times\">\n<thead><tr><th>Round</th><th>Time</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < kTimeFields.size(); ++i) {
+    out += "<tr><td>" + EscapeHtml(kTimeFields[i].label) + "</td><td id=\"" + kTimeFields[i].key +
+           "\">";
+    out += times[i] ? Seconds(times[i]) : "not played";
+    out += "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n";
+  std::vector<BoardEntry> entries = EntriesOf(times);
+  if (entries.empty()) {
+    out += "<p>None of these rounds was played to its end, so there is nothing to post.</p>\n";
+  } else {
+    out += "<p>Posting puts them on the boards for ";
+    for (size_t i = 0; i < entries.size(); ++i)
+      out += std::string(i ? (i + 1 == entries.size() ? " and " : ", ") : "") +
+             EscapeHtml(kBoards[entries[i].board].title);
+    out +=
+        ".</p>\n<form method=\"post\" action=\"/qms/qmscores.asp\">\n"
+        "<input type=\"hidden\" name=\"token\" value=\"" +
+        EscapeHtml(token) +
+        "\">\n<label for=\"name\">Your name</label>\n"
+        "<input id=\"name\" name=\"name\" required maxlength=\"24\" autocomplete=\"nickname\">\n"
+        "<button type=\"submit\" id=\"post\">Post my times</button>\n</form>\n";
+  }
+  return out + "<p><a href=\"/\">See the boards</a></p>\n</main>\n</body>\n</html>\n";
+}
+
+std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64_t> entry) {
+  std::string out = Head("Quillmere: score boards");
+  out +=
+      "<main>\n<h1>Quillmere score boards</h1>\n<p>Lower is better: a warp run by its time, a "
+      "ride-out by its two clocks together.</p>\n";
+  if (entry) {
+    bool any = false;
+    for (const BoardView& view : boards) any = any || view.yours;
+    out += any ? "<p class=\"posted\">Your times are posted.</p>\n"
+               : "<p class=\"posted\">That entry is not on any board.</p>\n";
+  }
+  for (const BoardView& view : boards) {
+    const Board& board = kBoards[view.board];
+    out += "<section id=\"" + std::string(board.id) + "\">\n<h2>" + EscapeHtml(board.title) +
+           "</h2>\n";
+    out +=
+        "<p>" + std::to_string(view.count) + (view.count == 1 ? " entry" : " entries") + ".</p>\n";
+    if (view.yours) {
+      out += "<p class=\"yours\">Your entry, " + EscapeHtml(view.yours->name) + ": rank " +
+             std::to_string(view.yours->rank) + " of " + std::to_string(view.count) + ", " +
+             TimeCell(board, view.yours->total, view.yours->first, view.yours->second) + ".</p>\n";
+    }
+    out += "<canvas id=\"chart-" + std::string(board.id) +
+           "\" class=\"chart\" width=\"640\" height=\"240\" role=\"img\" aria-label=\"" +
+           EscapeHtml(board.title) + ": best time of each day and every entry\"></canvas>\n";
+    out += Table(view) + "</section>\n";
+  }
+  return out +
+         "</main>\n<script src=\"/static/chart.min.js\"></script>\n"
+         "<script src=\"/static/board.js\"></script>\n</body>\n</html>\n";
+}
+
+std::string BoardsJson(const std::vector<BoardView>& boards) {
+  auto entryJson = [](const RankedEntry& e) {
+    return "{\"id\":" + std::to_string(e.id) + ",\"rank\":" + std::to_string(e.rank) +
+           ",\"name\":\"" + EscapeJson(e.name) + "\",\"time\":" + std::to_string(e.total) +
+           ",\"clocks\":[" + std::to_string(e.first) + "," + std::to_string(e.second) +
+           "],\"day\":\"" + EscapeJson(e.day) + "\"}";
+  };
+  std::string out = "{\"boards\":[";
+  for (size_t b = 0; b < boards.size(); ++b) {
+    const BoardView& view = boards[b];
+    const Board& board = kBoards[view.board];
+    out += std::string(b ? "," : "") + "{\"id\":\"" + board.id + "\",\"title\":\"" +
+           EscapeJson(board.title) + "\",\"ride_out\":" + (board.second < 0 ? "false" : "true") +
+           ",\"count\":" + std::to_string(view.count) + ",\"top\":[";
+    for (size_t i = 0; i < view.top.size(); ++i) {
+      if (i) out += ",";
+      out += entryJson(view.top[i]);
+    }
+    out += "],\"days\":[";
+    for (size_t i = 0; i < view.days.size(); ++i)
+      out += std::string(i ? "," : "") + "{\"day\":\"" + EscapeJson(view.days[i].day) +
+             "\",\"best\":" + std::to_string(view.days[i].best) + "}";
+    out += "],\"spread\":[";
+    for (size_t i = 0; i < view.spread.size(); ++i)
+      out += std::string(i ? "," : "") + "{\"day\":\"" + EscapeJson(view.spread[i].day) +
+             "\",\"time\":" + std::to_string(view.spread[i].total) + "}";
+    out += "]";
+    if (view.yours) out += ",\"yours\":" + entryJson(*view.yours);
+    out += "}";
+  }
+  return out + "]}\n";
+}
+
+std::string ErrorPage(int status, std::string_view title, std::string_view message) {
+  return Head("Quillmere: " + std::string(title)) + "<main>\n<h1>" + std::to_string(status) + " " +
+         EscapeHtml(title) + "</h1>\n<p>" + EscapeHtml(message) +
+         "</p>\n<p><a href=\"/\">See the boards</a></p>\n</main>\n</body>\n</html>\n";
+}
+
+}  // namespace scores

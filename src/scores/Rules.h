@@ -1,0 +1,80 @@
+// The six times of the game's score link, what the game can produce for each, and the four boards.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace scores {
+
+// The game keeps every time as a 32-bit signed number of whole seconds.
+inline constexpr int64_t kMaxSeconds = 2147483647;
+
+// One value of the link, in the order the game writes them. `floor` is the fewest seconds the
+// round's clock can show when the round is played to its end (the sums are in Rules.cpp).
+struct TimeField {
+  const char* key;
+  const char* label;
+  int64_t floor;
+};
+inline constexpr std::array<TimeField, 6> kTimeFields = {{
+    {"i2dScore1", "Flat game, warp run", 2},
+    {"i2dScore2", "Flat game, ride-out penalty clock", 2},
+    {"i2dScore3", "Flat game, ride-out pitch black clock", 2},
+    {"i3dScore1", "3D game, warp run", 1},
+    {"i3dScore2", "3D game, ride-out penalty clock", 1},
+    {"i3dScore3", "3D game, ride-out pitch black clock", 1},
+}};
+
+// The six values; 0 means "not played" (absent, empty or the stored default 0).
+using Times = std::array<int64_t, 6>;
+
+// A board ranks one round of one game. A warp run is its one clock (`second` < 0), a ride-out
+// the sum of its two clocks.
+struct Board {
+  const char* id;
+  const char* title;
+  int first;
+  int second;
+};
+inline constexpr std::array<Board, 4> kBoards = {{
+    {"flat-warp", "Flat game: warp run", 0, -1},
+    {"flat-rideout", "Flat game: ride-out", 1, 2},
+    {"3d-warp", "3D game: warp run", 3, -1},
+    {"3d-rideout", "3D game: ride-out", 4, 5},
+}};
+
+// What one submission puts on one board.
+struct BoardEntry {
+  int board;  // index into kBoards
+  int64_t first;
+  int64_t second;  // 0 for a warp run
+  int64_t total;
+};
+// The boards these times enter: a warp run that was played, a ride-out whose two clocks both ran
+// (a penalty clock alone is a ride-out given up before the pitch black clock).
+std::vector<BoardEntry> EntriesOf(const Times& times);
+
+// Why a request was refused, naming the field at fault.
+struct FieldError {
+  std::string field;
+  std::string reason;
+};
+
+// Query parameters, as decoded by the HTTP layer (a key may come more than once).
+using Params = std::multimap<std::string, std::string>;
+
+// The score link's values: Submit=True and the six times, each empty, absent or a whole number
+// of seconds that the game can produce.
+std::variant<Times, FieldError> ParseScoreLink(const Params& params);
+
+inline constexpr size_t kNameMaxCharacters = 24;
+// The name a player typed, without blanks around it: 1 to 24 characters of valid UTF-8 with no
+// control characters. Returns the reason when it is not one.
+std::variant<std::string, FieldError> CheckName(std::string_view raw);
+
+}  // namespace scores

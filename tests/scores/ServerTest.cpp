@@ -1,0 +1,540 @@
+// The real quillmere-scores program against a real SQLite file and a real PostgreSQL 15: the
+// game's link, posts, boards, hostile requests, limits, outages and stops.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "PostgresCluster.h"
+#include "Processes.h"
+#include "scores/Database.h"
+#include "scores/ScoreStore.h"
+#include "scores/Token.h"
+#include "support/TempDir.h"
+
+namespace scores_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kLink =
+    "/qms/"
+    "qmscores.asp?Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&"
+    "i3dScore3=34";
+const std::string kForm = "application/x-www-form-urlencoded";
+
+struct Reply {
+  int status = 0;  // 0: no answer
+  std::string body;
+  httplib::Headers headers;
+  std::string Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+  }
+};
+
+Reply From(const httplib::Result& result) {
+  if (!result) return {};
+  return {result->status, result->body, result->headers};
+}
+
+httplib::Client ClientFor(int port) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_url_encode(false);  // the targets below are sent exactly as written
+  client.set_read_timeout(30, 0);
+  return client;
+}
+
+Reply Get(int port, const std::string& target) {
+  auto client = ClientFor(port);
+  return From(client.Get(target.c_str()));
+}
+
+Reply Post(int port, const std::string& body, const std::string& type = kForm) {
+  auto client = ClientFor(port);
+  return From(client.Post("/qms/qmscores.asp", body, type.c_str()));
+}
+
+std::string TokenOf(const std::string& page) {
+  std::smatch m;
+  return std::regex_search(page, m, std::regex(R"(name="token" value="([^"]+)\")")) ? m[1].str()
+                                                                                    : "";
+}
+
+std::string FreshToken(int port, const std::string& link = kLink) {
+  return TokenOf(Get(port, link).body);
+}
+
+std::string Form(const std::string& name, const std::string& token) {
+  return "name=" + httplib::detail::encode_query_param(name) + "&token=" + token;
+}
+
+// The submission a 303 points to, 0 when there is none.
+int64_t PostedId(const Reply& reply) {
+  std::smatch m;
+  std::string location = reply.Header("Location");
+  return reply.status == 303 && std::regex_match(location, m, std::regex(R"(/\?entry=(\d+))"))
+             ? std::stoll(m[1])
+             : 0;
+}
+
+// The entry counts of the four boards, from the JSON as the database has them now: a request for
+// an entry's standing (here one that may not exist) is never answered from rendered boards.
+std::vector<int64_t> Counts(int port) {
+  Reply r = Get(port, "/api/boards?entry=1");
+  EXPECT_EQ(r.status, 200) << r.body;
+  std::vector<int64_t> counts;
+  static const std::regex count(R"re("count":(\d+))re");
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), count);
+       it != std::sregex_iterator(); ++it)
+    counts.push_back(std::stoll((*it)[1]));
+  return counts;
+}
+
+// How many boards show submission `id` as "yours".
+int BoardsShowing(int port, int64_t id) {
+  Reply r = Get(port, "/api/boards?entry=" + std::to_string(id));
+  std::string mine = "\"yours\":{\"id\":" + std::to_string(id) + ",";
+  int n = 0;
+  for (size_t p = r.body.find(mine); p != std::string::npos; p = r.body.find(mine, p + 1)) ++n;
+  return n;
+}
+
+// Whether `answer` holds a whole response: its head and as many bytes as its Content-Length says.
+bool Complete(const std::string& answer) {
+  size_t end = answer.find("\r\n\r\n");
+  if (end == std::string::npos) return false;
+  std::smatch m;
+  std::string head = answer.substr(0, end);
+  size_t length =
+      std::regex_search(head, m, std::regex(R"(\r\nContent-Length: (\d+))", std::regex::icase))
+          ? std::stoul(m[1])
+          : 0;
+  return answer.size() >= end + 4 + length;
+}
+
+// Writes `request` on a new connection while reading the answer; `pause` between its bytes after
+// the first `burst` of them. Returns the server's answer (or what came of it in 30 s).
+std::string RawExchange(int port, const std::string& request, size_t burst = std::string::npos,
+                        std::chrono::milliseconds pause = 0ms) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return "";
+  }
+  std::atomic<bool> answered{false};
+  std::thread writer([&] {
+    size_t first = std::min(burst, request.size());
+    for (size_t done = 0; done < first;) {
+      ssize_t n = send(fd, request.data() + done, first - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+    for (size_t i = first; i < request.size() && !answered; ++i) {
+      std::this_thread::sleep_for(pause);
+      if (send(fd, request.data() + i, 1, MSG_NOSIGNAL) <= 0) return;
+    }
+  });
+  timeval timeout{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+    answered = true;
+    if (Complete(answer)) break;
+  }
+  answered = true;
+  shutdown(fd, SHUT_RDWR);
+  writer.join();
+  close(fd);
+  return answer;
+}
+
+int StatusOf(const std::string& raw) {
+  std::smatch m;
+  return std::regex_search(raw, m, std::regex(R"(^HTTP/1\.[01] (\d{3}))")) ? std::stoi(m[1]) : 0;
+}
+
+enum class Backend { Sqlite, Postgres };
+
+class ScoresServer : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      std::string why;
+      cluster_ = PostgresCluster::Shared(why);
+      if (!cluster_) GTEST_SKIP() << why;
+      db_ = cluster_->NewDatabase();
+    } else {
+      db_ = (dir_ / "scores.sqlite").string();
+    }
+  }
+
+  std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0",        "--db",
+                                     db_,        "--posts-per-minute", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<ServerProcess>(
+        args, (dir_ / ("server" + std::to_string(++servers_) + ".log")).string());
+  }
+
+  // The same database through the library, for what the pages do not show.
+  std::unique_ptr<scores::Connection> Direct() { return scores::OpenDatabase(db_)->Connect(); }
+
+  support::TempDir dir_{"qm_scores"};
+  PostgresCluster* cluster_ = nullptr;
+  std::string db_;
+  int servers_ = 0;
+};
+
+TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
+  auto server = Start();
+  int port = server->Port();
+
+  Reply page = Get(port, kLink);
+  ASSERT_EQ(page.status, 200);
+  for (const char* shown : {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">61&nbsp;s)",
+                            R"(id="i3dScore2">12&nbsp;s)"})
+    EXPECT_NE(page.body.find(shown), std::string::npos) << shown;
+  EXPECT_NE(page.Header("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+  EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+
+  int64_t first = PostedId(Post(port, Form("<script>x</script>", FreshToken(port))));
+  ASSERT_GT(first, 0);
+  // A faster warp run of the flat game, nothing else.
+  int64_t second = PostedId(
+      Post(port, Form("Bea", FreshToken(port, "/qms/qmscores.asp?Submit=True&i2dScore1=30"))));
+  ASSERT_GT(second, 0);
+
+  EXPECT_EQ(Counts(port), (std::vector<int64_t>{2, 1, 1, 1}));
+  Reply json = Get(port, "/api/boards?entry=" + std::to_string(first));
+  ASSERT_EQ(json.status, 200);
+  EXPECT_NE(
+      json.body.find(R"("yours":{"id":)" + std::to_string(first) +
+                     R"(,"rank":2,"name":"\u003cscript\u003ex\u003c/script\u003e","time":40)"),
+      std::string::npos)
+      << json.body;
+  // The ride-out counts both clocks.
+  EXPECT_NE(json.body.find(R"("time":116,"clocks":[55,61])"), std::string::npos) << json.body;
+
+  Reply board = Get(port, "/?entry=" + std::to_string(first));
+  ASSERT_EQ(board.status, 200);
+  EXPECT_EQ(board.body.find("<script>x"), std::string::npos);
+  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;: rank 2 of 2"), std::string::npos)
+      << board.body;
+  EXPECT_NE(board.body.find("<td>1</td><td>Bea</td><td>30&nbsp;s</td>"), std::string::npos);
+  EXPECT_NE(board.body.find("<canvas id=\"chart-flat-warp\""), std::string::npos);
+}
+
+TEST_P(ScoresServer, HostileRequestsGetTheirAnswerAndStoreNothing) {
+  auto server = Start({"--body-seconds", "2"});
+  int port = server->Port();
+  const std::string secret = scores::ScoreStore(scores::OpenDatabase(db_)).Secret();
+  auto mint = [&](int64_t expires, const std::string& key) {
+    return scores::MintToken(key, {{40, 0, 0, 0, 0, 0}, expires, scores::NewNonce()});
+  };
+  const int64_t now = std::time(nullptr);
+
+  std::string used = FreshToken(port);
+  ASSERT_GT(PostedId(Post(port, Form("First", used))), 0);
+  std::string valid = FreshToken(port);
+  std::string forged = valid;
+  forged.replace(forged.find(".40,") + 1, 2, "10");  // a faster time under the old signature
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> send;  // the raw answer
+    int status;
+    const char* says;
+  };
+  auto get = [&](const std::string& target) {
+    return [=] {
+      return RawExchange(port,
+                         "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    };
+  };
+  auto post = [&](const std::string& body) {
+    return [=] {
+      return RawExchange(
+          port,
+          "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: " +
+              kForm + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+  };
+  const std::string big(2 * 1024 * 1024, '7');
+  const std::string slowBody = Form("Slow", valid);
+  const std::vector<Case> cases = {
+      {"forged token", post(Form("Eve", forged)), 403, "not one this server signed"},
+      {"token of another secret", post(Form("Eve", mint(now + 600, scores::NewSecret()))), 403,
+       "not one this server signed"},
+      {"reused token", post(Form("Eve", used)), 409, "used already"},
+      {"expired token", post(Form("Eve", mint(now - 1, secret))), 403, "expired"},
+      {"no token", post("name=Eve"), 400, "token is missing"},
+      {"name of 10,000 characters", post(Form(std::string(10000, 'n'), valid)), 413, ""},
+      {"name of 25 characters", post(Form(std::string(25, 'n'), valid)), 400,
+       "name is longer than 24"},
+      {"empty name", post(Form("  ", valid)), 400, "name is empty"},
+      {"control character in the name", post(Form("Eve\x1b[31m", valid)), 400,
+       "control characters"},
+      {"line break in the name", post(Form("Eve\r\nX-Evil: 1", valid)), 400, "control characters"},
+      {"not UTF-8", post(Form("Ev\xe9", valid)), 400, "UTF-8"},
+      {"broken escape", post("name=%E&token=" + valid), 400, "not properly encoded"},
+      {"two names", post(Form("A", valid) + "&name=B"), 400, "once each"},
+      {"not a form",
+       [&] {
+         return RawExchange(
+             port,
+             "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Type: "
+             "application/json\r\nContent-Length: 2\r\n\r\n{}");
+       },
+       415, ""},
+      {"beyond 32 bits", get("/qms/qmscores.asp?Submit=True&i2dScore1=4294967336"), 400,
+       "i2dScore1 is larger"},
+      {"beyond 64 bits", get("/qms/qmscores.asp?Submit=True&i3dScore1=99999999999999999999999"),
+       400, "i3dScore1 is larger"},
+      {"negative time", get("/qms/qmscores.asp?Submit=True&i2dScore2=-40"), 400,
+       "i2dScore2 a time cannot be negative"},
+      {"under the floor", get("/qms/qmscores.asp?Submit=True&i2dScore1=1"), 400,
+       "i2dScore1 is faster than the rules allow"},
+      {"not a number", get("/qms/qmscores.asp?Submit=True&i3dScore3=%3Cb%3E"), 400,
+       "i3dScore3 is not a whole number"},
+      {"missing Submit", get("/qms/qmscores.asp?i2dScore1=40"), 400, "Submit must be given"},
+      {"2 MB query", get("/qms/qmscores.asp?Submit=True&i2dScore1=" + big), 414, ""},
+      {"2 MB body", post("name=x&token=" + big), 413, ""},
+      {"a body sent a byte a second",
+       [&] {
+         std::string head = "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nContent-Type: " + kForm +
+                            "\r\nContent-Length: " + std::to_string(slowBody.size()) + "\r\n\r\n";
+         return RawExchange(port, head + slowBody, head.size() + 1, 1000ms);
+       },
+       408, "did not arrive in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int64_t> before = Counts(port);
+    std::string answer = c.send();
+    EXPECT_EQ(StatusOf(answer), c.status) << answer.substr(0, 400);
+    EXPECT_NE(answer.find(c.says), std::string::npos) << answer.substr(0, 2000);
+    EXPECT_EQ(Counts(port), before);
+  }
+  // The valid token was never spent by any of them.
+  EXPECT_GT(PostedId(Post(port, Form("Last", valid))), 0);
+  EXPECT_EQ(Counts(port), (std::vector<int64_t>{2, 2, 2, 2}));
+}
+
+TEST_P(ScoresServer, PostsArePerAddressLimitedWithRetryAfter) {
+  auto server = Start({"--posts-per-minute", "2"});
+  int port = server->Port();
+  std::time_t start = std::time(nullptr);
+  ASSERT_GT(PostedId(Post(port, Form("A", FreshToken(port)))), 0);
+  ASSERT_GT(PostedId(Post(port, Form("B", FreshToken(port)))), 0);
+  Reply third = Post(port, Form("C", FreshToken(port)));
+  // The minute may have turned between the posts; then the third is the first of the next.
+  if (std::time(nullptr) / 60 != start / 60) GTEST_SKIP() << "the minute turned during the test";
+  EXPECT_EQ(third.status, 429);
+  int retry = std::atoi(third.Header("Retry-After").c_str());
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 60);
+  EXPECT_EQ(Counts(port), (std::vector<int64_t>{2, 2, 2, 2}));
+}
+
+TEST_P(ScoresServer, AGoneDatabaseAnswers503UntilItIsBack) {
+  auto server = Start();
+  int port = server->Port();
+  ASSERT_GT(PostedId(Post(port, Form("Before", FreshToken(port)))), 0);
+  std::string token = FreshToken(port);
+
+  std::string moved = db_ + ".away";
+  if (GetParam() == Backend::Sqlite)
+    std::filesystem::rename(db_, moved);
+  else
+    cluster_->Stop();
+  for (const std::string& target : {std::string("/"), std::string("/api/boards"), kLink}) {
+    Reply r = Get(port, target);
+    EXPECT_EQ(r.status, 503) << target << ": " << r.body;
+    EXPECT_EQ(r.Header("Retry-After"), "5");
+  }
+  EXPECT_EQ(Post(port, Form("During", token)).status, 503);
+
+  if (GetParam() == Backend::Sqlite)
+    std::filesystem::rename(moved, db_);
+  else
+    cluster_->Start();
+  EXPECT_EQ(Get(port, "/").status, 200);
+  // The post refused during the outage was not stored, and its token still works.
+  EXPECT_GT(PostedId(Post(port, Form("After", token))), 0);
+  EXPECT_EQ(Counts(port), (std::vector<int64_t>{2, 2, 2, 2}));
+}
+
+TEST_P(ScoresServer, TwoServersShareOneDatabase) {
+  auto one = Start();
+  auto two = Start();
+  // A page from one server, posted through the other.
+  int64_t id = PostedId(Post(two->Port(), Form("Shared", FreshToken(one->Port()))));
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(BoardsShowing(one->Port(), id), 4);
+  EXPECT_EQ(Post(one->Port(), Form("Again", FreshToken(two->Port()))).status, 303);
+  EXPECT_EQ(Counts(one->Port()), Counts(two->Port()));
+}
+
+// Posting clients until stopped; the submissions that were acknowledged.
+class PostingClients {
+ public:
+  PostingClients(int port, int clients) {
+    for (int i = 0; i < clients; ++i)
+      threads_.emplace_back([this, port, i] {
+        for (int n = 0; !stop_; ++n) {
+          std::string token = FreshToken(port);
+          if (token.empty()) return;
+          int64_t id =
+              PostedId(Post(port, Form("p" + std::to_string(i) + "-" + std::to_string(n), token)));
+          if (id == 0) return;
+          std::lock_guard lock(mutex_);
+          acknowledged_.push_back(id);
+        }
+      });
+  }
+  ~PostingClients() { Join(); }
+  size_t Acknowledged() {
+    std::lock_guard lock(mutex_);
+    return acknowledged_.size();
+  }
+  std::vector<int64_t> Join() {
+    stop_ = true;
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+    return acknowledged_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<int64_t> acknowledged_;
+  std::vector<std::thread> threads_;
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (auto deadline = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < deadline;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST_P(ScoresServer, SigtermDuringPostsLosesNoAcknowledgedPost) {
+  auto server = Start();
+  PostingClients clients(server->Port(), 4);
+  ASSERT_TRUE(WaitFor([&] { return clients.Acknowledged() >= 30; }));
+  EXPECT_EQ(server->Terminate(), 0);
+  std::vector<int64_t> acknowledged = clients.Join();
+  EXPECT_NE(server->Log().find("finishing the requests in flight"), std::string::npos);
+
+  auto again = Start();
+  for (int64_t id : acknowledged) EXPECT_EQ(BoardsShowing(again->Port(), id), 4) << id;
+  std::vector<int64_t> counts = Counts(again->Port());
+  EXPECT_GE(counts[0], static_cast<int64_t>(acknowledged.size()));
+  EXPECT_EQ(counts, std::vector<int64_t>(4, counts[0]));
+}
+
+TEST_P(ScoresServer, AKilledServerLeavesNoHalfWrittenPost) {
+  auto server = Start();
+  PostingClients clients(server->Port(), 4);
+  ASSERT_TRUE(WaitFor([&] { return clients.Acknowledged() >= 20; }));
+  server->Kill();
+  std::vector<int64_t> acknowledged = clients.Join();
+
+  auto again = Start();
+  // Every post enters all four boards: a post cut in half would leave them unequal.
+  std::vector<int64_t> counts = Counts(again->Port());
+  EXPECT_EQ(counts, std::vector<int64_t>(4, counts[0]));
+  for (int64_t id : acknowledged) EXPECT_EQ(BoardsShowing(again->Port(), id), 4) << id;
+}
+
+TEST_P(ScoresServer, SpeaksHttpAsBrowsersAndToolsDo) {
+  auto server = Start();
+  int port = server->Port();
+
+  // One connection kept alive for several requests, HEAD among them.
+  auto client = ClientFor(port);
+  client.set_keep_alive(true);
+  auto head = client.Head("/");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+  EXPECT_GT(std::stoll(head->get_header_value("Content-Length")), 0);
+  // '+' is a blank in a query and %XX a byte: "%34%30" is 40, and " 5" is no number.
+  auto encoded = client.Get("/qms/qmscores.asp?%53ubmit=%54rue&i2dScore1=%34%30");
+  ASSERT_TRUE(encoded);
+  EXPECT_NE(encoded->body.find(R"(id="i2dScore1">40&nbsp;s)"), std::string::npos) << encoded->body;
+  auto plus = client.Get("/qms/qmscores.asp?Submit=True&i2dScore1=+5");
+  ASSERT_TRUE(plus);
+  EXPECT_EQ(plus->status, 400);
+  // A form's '+' and %XX, as browsers send them.
+  auto posted = client.Post("/qms/qmscores.asp", "name=Ann+Lee%21&token=" + TokenOf(encoded->body),
+                            "application/x-www-form-urlencoded; charset=UTF-8");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  auto json = client.Get("/api/boards");
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->body.find(R"("name":"Ann Lee!")"), std::string::npos) << json->body;
+  EXPECT_EQ(json->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(client.Get("/nothing/here")->status, 404);
+
+  // Chart.js is Debian's file, served as it is installed.
+  std::ifstream installed("/usr/share/javascript/chart.js/chart.min.js", std::ios::binary);
+  std::stringstream bytes;
+  bytes << installed.rdbuf();
+  auto chart = client.Get("/static/chart.min.js");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->status, 200);
+  EXPECT_EQ(chart->body, bytes.str());
+}
+
+TEST_P(ScoresServer, SchemaStepsRunOnceAndANewerDatabaseIsRefused) {
+  Start()->Terminate();
+  auto second = Start();
+  second->Terminate();
+  const scores::Statement steps{100, "SELECT version FROM schema_migrations ORDER BY version"};
+  auto c = Direct();
+  c->Begin(scores::Access::Write);
+  scores::Rows rows = c->Run(steps, {});
+  ASSERT_EQ(rows.size(), static_cast<size_t>(scores::SchemaVersion()));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Int(0), static_cast<int64_t>(i + 1));
+  c->Execute("INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)");
+  c->Commit();
+
+  std::string log;
+  EXPECT_EQ(RunServerToFailure({"--listen", "127.0.0.1:0", "--db", db_},
+                               (dir_ / "refused.log").string(), log),
+            1);
+  EXPECT_NE(log.find("schema step 99, newer than this program's"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ScoresServer, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                           return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+}  // namespace
+}  // namespace scores_test
