@@ -101,7 +101,22 @@ as_player 40002 setupbackup </dev/null >"$work/second.log" 2>&1 || fail "second 
 [ "$(times_of 40001)" = "$s1 $s2 $s3" ] || fail "the first player's record changed"
 
 # 5. Debian's validators: no lintian error, a valid desktop entry, metainfo and manual page.
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
+for package in "$work"/pkg/*.deb; do
+  lintian --fail-on error "$package" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian reports errors in $package"; }
+done
+# The score server's package, when the build has the server: its unit, options and page.
+if scores="$(ls "$work"/pkg/quillmere-scores_*_amd64.deb 2>/dev/null)"; then
+  dpkg-deb -x "$scores" "$work/scores"
+  for f in usr/sbin/quillmere-scores lib/systemd/system/quillmere-scores.service etc/default/quillmere-scores \
+    usr/share/man/man8/quillmere-scores.8.gz; do
+    [ -e "$work/scores/$f" ] || [ -e "$work/scores/usr/$f" ] || fail "the score server's package lacks $f"
+  done
+  grep -q '^DynamicUser=yes' "$work"/scores/*/lib/systemd/system/quillmere-scores.service "$work"/scores/lib/systemd/system/quillmere-scores.service 2>/dev/null ||
+    fail "the score server's unit does not run under a dynamic user"
+  out="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work"/scores/usr/share/man/man8/quillmere-scores.8.gz 2>&1 >/dev/null)"
+  [ -z "$out" ] || fail "quillmere-scores.8: $out"
+fi
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "appstreamcli validate"; }
