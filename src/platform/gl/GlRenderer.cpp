@@ -167,19 +167,9 @@ struct SortedTriangle {
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  // The variant most draws use is made now; the others when a draw first needs them.
-  MakeVariant(kShadeGouraud);
-  depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
-  depthModel_ = depthProgram_->Uniform("uModel");
-  depthView_ = depthProgram_->Uniform("uView");
-  depthProj_ = depthProgram_->Uniform("uProj");
-  // Untextured faces sample plain white. A mipmapped texture filtered like the others (not 1x1,
-  // which a software driver treats as a different sampler) lets them share the compiled
-  // shader variant of textured faces: one compile fewer before the first frame.
-  rm::Image white;
-  white.width = white.height = 2;
-  white.argb.assign(4, 0xFFFFFFFFu);
-  white_ = std::make_unique<GpuTexture>(white);
+  // No program is compiled and no texture made here: a frame that draws no scene (the game's
+  // first, under its menu) needs none, and the driver's compiling (its mipmaps are drawn by a
+  // shader too) is most of a start. Each comes with its first use.
   glGenVertexArrays(1, &streamVao_);
   glGenBuffers(1, &streamVbo_);
   glBindVertexArray(streamVao_);
@@ -281,9 +271,22 @@ GlRenderer::TextureEntry* GlRenderer::Entry(const std::shared_ptr<rm::Texture>& 
   return &e;
 }
 
+GpuTexture& GlRenderer::White() {
+  if (!white_) {
+    // Untextured faces sample plain white. A mipmapped texture filtered like the others (not
+    // 1x1, which a software driver treats as a different sampler) lets them share the compiled
+    // shader variant of textured faces: one compile fewer before the first scene.
+    rm::Image white;
+    white.width = white.height = 2;
+    white.argb.assign(4, 0xFFFFFFFFu);
+    white_ = std::make_unique<GpuTexture>(white);
+  }
+  return *white_;
+}
+
 GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
   const TextureEntry* e = Entry(texture);
-  return e ? e->gpu->Id() : white_->Id();
+  return e ? e->gpu->Id() : White().Id();
 }
 
 bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
@@ -293,7 +296,7 @@ bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
 
 void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
   const TextureEntry* e = Entry(texture);
-  GpuTexture& gpu = e ? *e->gpu : *white_;
+  GpuTexture& gpu = e ? *e->gpu : White();
   glBindTexture(GL_TEXTURE_2D, gpu.Id());
   gpu.SetQuality(textureQuality);
 }
@@ -469,7 +472,7 @@ void GlRenderer::DrawWire(const Instance& inst) {
   glUniform1i(loc.lighting, 0);
   glUniform1i(loc.gouraud, 0);
   glUniform1i(loc.cullLines, 1);
-  glBindTexture(GL_TEXTURE_2D, white_->Id());
+  glBindTexture(GL_TEXTURE_2D, White().Id());
   glBindVertexArray(inst.mesh->LineVao());
   glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
   glUniform1i(loc.cullLines, 0);
@@ -749,6 +752,12 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
   stats_.depthPrepass = true;
   std::stable_sort(prepassItems_.begin(), prepassItems_.end(),
                    [](const Item* a, const Item* b) { return a->depth < b->depth; });
+  if (!depthProgram_) {
+    depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
+    depthModel_ = depthProgram_->Uniform("uModel");
+    depthView_ = depthProgram_->Uniform("uView");
+    depthProj_ = depthProgram_->Uniform("uProj");
+  }
   depthProgram_->Use();
   glUniformMatrix4fv(depthView_, 1, GL_FALSE, glm::value_ptr(view_));
   glUniformMatrix4fv(depthProj_, 1, GL_FALSE, glm::value_ptr(proj));

@@ -92,7 +92,10 @@ class GlRenderer : public rm::DeviceBackend {
   // textures without holes in Gouraud shading, with the uniforms the last frame gave it.
   GpuMesh& Upload(const std::shared_ptr<rm::MeshBuilder>& mesh);
   GLuint TextureId(const std::shared_ptr<rm::Texture>& texture);
-  ShaderProgram& Program() { return *variants_[kShadeGouraud].program; }
+  ShaderProgram& Program() {
+    if (!variants_[kShadeGouraud].program) MakeVariant(kShadeGouraud);
+    return *variants_[kShadeGouraud].program;
+  }
 
  private:
   struct MeshEntry {
@@ -191,6 +194,8 @@ class GlRenderer : public rm::DeviceBackend {
   // The texture's uploaded entry, uploading it when it is new or changed; nullptr for none.
   TextureEntry* Entry(const std::shared_ptr<rm::Texture>& texture);
   bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
+  // The texture untextured faces sample, made at its first use.
+  GpuTexture& White();
   // Indices first..first+count of the batch.
   void DrawBatch(const Instance& inst, const GpuMesh::Batch& b, GLint first, GLsizei count,
                  int textureQuality);
