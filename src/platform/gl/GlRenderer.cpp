@@ -733,11 +733,15 @@ void GlRenderer::EachRect(const Item& it, Draw draw) {
     return;
   }
   glEnable(GL_SCISSOR_TEST);
+  // Recorded once: a replay draws the whole item, unscissored.
+  const bool record = recordDraws_;
   for (uint32_t i = 0; i < it.rects; ++i) {
     const Rect& r = scissors_[it.firstRect + i];
     glScissor(viewportOrigin_[0] + r.x, viewportOrigin_[1] + r.y, r.width, r.height);
     draw();
+    recordDraws_ = false;
   }
+  recordDraws_ = record;
   glDisable(GL_SCISSOR_TEST);
 }
 
@@ -749,7 +753,6 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
         !HasHoles(it.batch->texture))
       prepassItems_.push_back(&it);
   if (prepassItems_.empty()) return;
-  stats_.depthPrepass = true;
   std::stable_sort(prepassItems_.begin(), prepassItems_.end(),
                    [](const Item* a, const Item* b) { return a->depth < b->depth; });
   if (!depthProgram_) {

@@ -55,7 +55,6 @@ class GlRenderer : public rm::DeviceBackend {
     int triangles = 0;
     int batchesCulled = 0;  // outside the view
     int batchesHidden = 0;  // inside it, behind nearer solid polygons
-    bool depthPrepass = false;
   };
   // What the last Render did.
   const Stats& LastStats() const { return stats_; }
