@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,24 @@ std::vector<Pose> Path() {
     path.push_back({-9000.0f * i / 39, 100, -10300.0f * i / 39, 0.7f + 0.1f * i});
   return path;
 }
+
+// Wall and process CPU time (every thread: llvmpipe's too) in seconds.
+struct Clocks {
+  double wall = 0, cpu = 0;
+  static Clocks Now() {
+    timespec w{}, p{};
+    clock_gettime(CLOCK_MONOTONIC, &w);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &p);
+    return {static_cast<double>(w.tv_sec) + 1e-9 * static_cast<double>(w.tv_nsec),
+            static_cast<double>(p.tv_sec) + 1e-9 * static_cast<double>(p.tv_nsec)};
+  }
+  Clocks operator-(const Clocks& o) const { return {wall - o.wall, cpu - o.cpu}; }
+  Clocks& operator+=(const Clocks& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
 
 struct City {
   support::GlContext context;
@@ -105,31 +124,126 @@ City& TheCity() {
   return city;
 }
 
-// 0: everything drawn; 1: what cannot be seen left out; 2: and a depth-only pass first.
+// What one screen-filling layer of the city's kind costs at least: a clear, then one quad whose
+// every pixel takes a trilinear lookup (texels about two mipmap levels down), a colour and fog,
+// with or without the depth test and write of the colour pass. No scene can be drawn in less than
+// its visible pixels, each at least once, take.
+class FloorLayer {
+ public:
+  explicit FloorLayer(bool depth)
+      : depth_(depth),
+        texture_(Picture()),
+        program_(R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+out float fog;
+out vec4 colour;
+void main() {
+  uv = corner * 20.0;
+  fog = 0.5 + 0.4 * corner.y;
+  colour = vec4(0.8, 0.8, 0.9, 1.0);
+  gl_Position = vec4(corner, 0.5, 1.0);
+})",
+                 R"(#version 330 core
+in vec2 uv;
+in float fog;
+in vec4 colour;
+uniform sampler2D picture;
+out vec4 result;
+void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb, fog), colour.a); })") {
+    texture_.SetQuality(5);
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    Frame();  // the driver compiles for this state before any timing
+  }
+  ~FloorLayer() {
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+  }
+  FloorLayer(const FloorLayer&) = delete;
+  FloorLayer& operator=(const FloorLayer&) = delete;
+
+  // One frame of the layer, finished; the state it needs is set each time, as the city's
+  // frames between change it.
+  void Frame() {
+    program_.Use();
+    glUniform1i(program_.Uniform("picture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_.Id());
+    glBindVertexArray(vao_);
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    if (depth_) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_TRUE);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+  }
+
+ private:
+  static rm::Image Picture() {
+    rm::Image image;
+    image.width = image.height = 128;
+    for (int i = 0; i < 128 * 128; ++i)
+      image.argb.push_back(0xFF000000u | ((i * 2654435761u) >> 8 & 0x00FFFFFFu));
+    return image;
+  }
+  bool depth_;
+  gl::GpuTexture texture_;
+  gl::ShaderProgram program_;
+  GLuint vao_ = 0, vbo_ = 0;
+};
+
+// First argument, 0: everything drawn; 1: what lies outside the view left out; 2: and what is
+// hidden behind nearer solid polygons. Second: the depth-only pass never (0), always (1), or
+// where it pays (2, the game's choice).
 void BM_CityRenderer(benchmark::State& state) {
   City& c = TheCity();
   if (!c.Ok()) {
     state.SkipWithError("no GL context or no city");
     return;
   }
+  using Prepass = gl::GlRenderer::Prepass;
+  const Prepass prepass[] = {Prepass::kNever, Prepass::kAlways, Prepass::kWherePays};
   c.renderer->SetCulling(state.range(0) > 0);
-  c.renderer->SetDepthPrepass(state.range(0) > 1);
+  c.renderer->SetOcclusion(state.range(0) > 1);
+  c.renderer->SetDepthPrepass(prepass[state.range(1)]);
   c.target->Bind();
-  size_t i = 0, draws = 0, triangles = 0;
+  size_t i = 0, draws = 0, triangles = 0, hidden = 0;
   for (auto _ : state) {
     c.Frame(i++);
     glFinish();
     draws += c.renderer->LastStats().drawCalls;
     triangles += c.renderer->LastStats().triangles;
+    hidden += c.renderer->LastStats().batchesHidden;
   }
   c.renderer->SetCulling(true);
-  c.renderer->SetDepthPrepass(true);
+  c.renderer->SetOcclusion(true);
+  c.renderer->SetDepthPrepass(Prepass::kWherePays);
+  const auto perFrame = [&state](size_t n) {
+    return static_cast<double>(n) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  };
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draws"] =
-      static_cast<double>(draws) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-  state.counters["triangles"] = static_cast<double>(triangles) /
-                                static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["draws"] = perFrame(draws);
+  state.counters["triangles"] = perFrame(triangles);
+  state.counters["hidden"] = perFrame(hidden);
 }
 
 // The same visible buffers, drawn with nothing but GL calls: what drawing them costs at least.
@@ -196,6 +310,9 @@ void BM_CityBareGl(benchmark::State& state) {
 }
 
 // One place held: the start at the origin (0) and the park corner (1), each looking along +z.
+// Each frame of the place is followed by a frame of the floor layer with the depth test
+// (BM_FloorOneLayer/1), so both run taking turns under the same load: `layers` is the place's
+// wall time over the layer's, `layers_cpu` the same in the process's CPU time (every thread).
 void BM_CityPlace(benchmark::State& state) {
   City& c = TheCity();
   if (!c.Ok()) {
@@ -203,19 +320,30 @@ void BM_CityPlace(benchmark::State& state) {
     return;
   }
   c.target->Bind();
+  FloorLayer floor(true);
   const Pose pose = state.range(0) == 0 ? Pose{0, 100, 0, 0} : Pose{-9000, 100, -10300, 0};
+  Clocks place, layer;
   for (auto _ : state) {
+    const Clocks t0 = Clocks::Now();
     c.Frame(pose);
     glFinish();
+    const Clocks t1 = Clocks::Now();
+    state.PauseTiming();
+    floor.Frame();
+    const Clocks t2 = Clocks::Now();
+    state.ResumeTiming();
+    place += t1 - t0;
+    layer += t2 - t1;
   }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["layers"] = place.wall / layer.wall;
+  state.counters["layers_cpu"] = place.cpu / layer.cpu;
+  state.counters["hidden"] = c.renderer->LastStats().batchesHidden;
+  state.counters["draws"] = c.renderer->LastStats().drawCalls;
 }
 
-// What one screen-filling layer of the city's kind costs at least: a clear, then one quad whose
-// every pixel takes a trilinear lookup (texels about two mipmap levels down), a colour and fog,
-// with (1) or without (0) the depth test and write of the colour pass. No scene can be drawn in
-// less than its visible pixels, each at least once, take.
+// 0: without the depth test; 1: with it.
 void BM_FloorOneLayer(benchmark::State& state) {
   City& c = TheCity();
   if (!c.Ok()) {
@@ -223,64 +351,8 @@ void BM_FloorOneLayer(benchmark::State& state) {
     return;
   }
   c.target->Bind();
-  rm::Image image;
-  image.width = image.height = 128;
-  for (int i = 0; i < 128 * 128; ++i)
-    image.argb.push_back(0xFF000000u | ((i * 2654435761u) >> 8 & 0x00FFFFFFu));
-  gl::GpuTexture texture(image);
-  texture.SetQuality(5);
-  gl::ShaderProgram program(R"(#version 330 core
-layout(location = 0) in vec2 corner;
-out vec2 uv;
-out float fog;
-out vec4 colour;
-void main() {
-  uv = corner * 20.0;
-  fog = 0.5 + 0.4 * corner.y;
-  colour = vec4(0.8, 0.8, 0.9, 1.0);
-  gl_Position = vec4(corner, 0.5, 1.0);
-})",
-                            R"(#version 330 core
-in vec2 uv;
-in float fog;
-in vec4 colour;
-uniform sampler2D picture;
-out vec4 result;
-void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb, fog), colour.a); })");
-  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  GLuint vao = 0, vbo = 0;
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  program.Use();
-  glUniform1i(program.Uniform("picture"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture.Id());
-  glViewport(0, 0, kWidth, kHeight);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  if (state.range(0)) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  auto frame = [] {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glFinish();
-  };
-  frame();  // the driver compiles for this state before the timing
-  for (auto _ : state) frame();
-  glBindVertexArray(0);
-  glDeleteBuffers(1, &vbo);
-  glDeleteVertexArrays(1, &vao);
-  glUseProgram(0);
+  FloorLayer floor(state.range(0) != 0);
+  for (auto _ : state) floor.Frame();
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -293,9 +365,12 @@ BENCHMARK(BM_FloorOneLayer)
     ->UseRealTime();
 BENCHMARK(BM_CityPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CityRenderer)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

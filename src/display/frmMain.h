@@ -1,5 +1,7 @@
 // The 3D game's host window: caption, font and text measuring, the two timers, and the display.
 #pragma once
+#include <exception>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -16,14 +18,16 @@ class frmMain {
   static constexpr int kDesignWidth = 377;
   static constexpr int kDesignHeight = 273;
 
-  // Opens the font and makes the timers (both off, ticking in `pump`); no window yet.
+  // Starts opening the font on a worker thread (fontconfig and the font file, while the window
+  // and the GL driver come up) and makes the timers (both off, ticking in `pump`); no window yet.
   explicit frmMain(platform::EventPump& pump);
   ~frmMain();
   frmMain(const frmMain&) = delete;
   frmMain& operator=(const frmMain&) = delete;
 
   // Opens the window (black, at its design size) the first time; shows it again later.
-  // Raises 5 when there is no display.
+  // Raises 5 when there is no display; a font that could not be opened is reported first, as
+  // it was opened first.
   void Show();
   bool Shown() const { return window_ != nullptr; }
   // The window and its display; raises 91 before Show.
@@ -33,7 +37,8 @@ class frmMain {
 
   const std::string& Caption() const { return caption_; }
   // "Comic Sans MS", 8.25 pt: the overlays measure with it and the back buffer draws with it.
-  const platform::Font& Font() const { return *font_; }
+  // The first call waits for the worker and raises its error (53) if the font did not open.
+  const platform::Font& Font() const;
   // Width and height of a text in the window's font, in pixels.
   float TextWidth(const std::string& text) const;
   float TextHeight(const std::string& text) const;
@@ -46,7 +51,10 @@ class frmMain {
 
  private:
   std::string caption_ = kCaption;
-  std::unique_ptr<platform::Font> font_;
+  // The worker's result is taken once, on the thread that owns the window.
+  mutable std::future<std::unique_ptr<platform::Font>> opening_;
+  mutable std::unique_ptr<platform::Font> font_;
+  mutable std::exception_ptr failed_;  // the worker's error, raised at every use
   std::unique_ptr<platform::Display> window_;
 };
 

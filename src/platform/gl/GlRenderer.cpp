@@ -167,19 +167,9 @@ struct SortedTriangle {
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  // The variant most draws use is made now; the others when a draw first needs them.
-  MakeVariant(kShadeGouraud);
-  depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
-  depthModel_ = depthProgram_->Uniform("uModel");
-  depthView_ = depthProgram_->Uniform("uView");
-  depthProj_ = depthProgram_->Uniform("uProj");
-  // Untextured faces sample plain white. A mipmapped texture filtered like the others (not 1x1,
-  // which a software driver treats as a different sampler) lets them share the compiled
-  // shader variant of textured faces: one compile fewer before the first frame.
-  rm::Image white;
-  white.width = white.height = 2;
-  white.argb.assign(4, 0xFFFFFFFFu);
-  white_ = std::make_unique<GpuTexture>(white);
+  // No program is compiled and no texture made here: a frame that draws no scene (the game's
+  // first, under its menu) needs none, and the driver's compiling (its mipmaps are drawn by a
+  // shader too) is most of a start. Each comes with its first use.
   glGenVertexArrays(1, &streamVao_);
   glGenBuffers(1, &streamVbo_);
   glBindVertexArray(streamVao_);
@@ -281,9 +271,22 @@ GlRenderer::TextureEntry* GlRenderer::Entry(const std::shared_ptr<rm::Texture>& 
   return &e;
 }
 
+GpuTexture& GlRenderer::White() {
+  if (!white_) {
+    // Untextured faces sample plain white. A mipmapped texture filtered like the others (not
+    // 1x1, which a software driver treats as a different sampler) lets them share the compiled
+    // shader variant of textured faces: one compile fewer before the first scene.
+    rm::Image white;
+    white.width = white.height = 2;
+    white.argb.assign(4, 0xFFFFFFFFu);
+    white_ = std::make_unique<GpuTexture>(white);
+  }
+  return *white_;
+}
+
 GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
   const TextureEntry* e = Entry(texture);
-  return e ? e->gpu->Id() : white_->Id();
+  return e ? e->gpu->Id() : White().Id();
 }
 
 bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
@@ -293,7 +296,7 @@ bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
 
 void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
   const TextureEntry* e = Entry(texture);
-  GpuTexture& gpu = e ? *e->gpu : *white_;
+  GpuTexture& gpu = e ? *e->gpu : White();
   glBindTexture(GL_TEXTURE_2D, gpu.Id());
   gpu.SetQuality(textureQuality);
 }
@@ -444,17 +447,18 @@ void GlRenderer::UseInstance(const Instance& inst, int key) {
   glUniform1i(loc.gouraud, (inst.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
 }
 
-void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality) {
+void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, GLint first,
+                           GLsizei count, int textureQuality) {
   const GLenum prim = (inst.quality & rm::kFillMask) == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
   UseInstance(inst, VariantFor(b.texture, inst.quality));
   BindTexture(b.texture, textureQuality);
   const GpuMesh& mesh = *inst.mesh;
-  glDrawElementsBaseVertex(prim, b.count, mesh.IndexType(), mesh.IndexOffset(b), b.baseVertex);
+  glDrawElementsBaseVertex(prim, count, mesh.IndexType(), mesh.IndexOffset(first), b.baseVertex);
   ++stats_.drawCalls;
-  stats_.triangles += b.count / 3;
+  stats_.triangles += count / 3;
   if (recordDraws_)
     draws_.push_back({mesh.TriangleVao(), TextureId(b.texture), prim, mesh.IndexType(),
-                      mesh.IndexOffset(b), b.count, b.baseVertex, inst.world});
+                      mesh.IndexOffset(first), count, b.baseVertex, inst.world});
 }
 
 void GlRenderer::DrawWire(const Instance& inst) {
@@ -468,7 +472,7 @@ void GlRenderer::DrawWire(const Instance& inst) {
   glUniform1i(loc.lighting, 0);
   glUniform1i(loc.gouraud, 0);
   glUniform1i(loc.cullLines, 1);
-  glBindTexture(GL_TEXTURE_2D, white_->Id());
+  glBindTexture(GL_TEXTURE_2D, White().Id());
   glBindVertexArray(inst.mesh->LineVao());
   glDrawArrays(GL_LINES, 0, inst.mesh->LineVertexCount());
   glUniform1i(loc.cullLines, 0);
@@ -481,11 +485,12 @@ void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
     return;
   }
   glBindVertexArray(inst.mesh->TriangleVao());
-  for (const auto& b : inst.mesh->Batches()) DrawBatch(inst, b, textureQuality);
+  for (const auto& b : inst.mesh->Batches()) DrawBatch(inst, b, b.first, b.count, textureQuality);
 }
 
 void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
   items_.clear();
+  scissors_.clear();
   for (const Instance& inst : instances_) {
     if ((inst.quality & rm::kFillMask) == rm::kFillWireframe) {
       items_.push_back({&inst, nullptr, 0});
@@ -512,35 +517,266 @@ void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
         ++stats_.batchesCulled;
         continue;
       }
-      items_.push_back({&inst, &b, std::max(nearest, 0.0f)});
+      items_.push_back({&inst, &b, std::max(nearest, 0.0f), b.first, b.count});
     }
   }
 }
 
+void GlRenderer::DropHidden(const rm::Viewport& viewport, const glm::mat4& viewProj) {
+  // The GPU's fronts run clockwise in window coordinates, which keep the clip space's turn.
+  const int width = viewport.GetWidth(), height = viewport.GetHeight();
+  occluders_.Begin(width, height, viewport.GetFront(), viewport.GetBack(), true);
+  auto clip = [this](const glm::mat4& m, const glm::vec3* corners, int count) {
+    clipCorners_.clear();
+    for (int i = 0; i < count; ++i) clipCorners_.push_back(m * glm::vec4(corners[i], 1.0f));
+    return clipCorners_.data();
+  };
+  // Only what surely writes depth over all of itself hides: solid fill, no keyed texels. Every
+  // kind is tested, as every kind may be hidden.
+  auto solid = [](const Item& it) {
+    return it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid;
+  };
+  const Instance* current = nullptr;
+  glm::mat4 m(1.0f);
+  for (const Item& it : items_) {
+    if (!solid(it) || it.batch->occluderCount == 0 || HasHoles(it.batch->texture)) continue;
+    if (it.inst != current) m = viewProj * (current = it.inst)->world;
+    const GpuMesh& mesh = *it.inst->mesh;
+    for (uint32_t k = 0; k < it.batch->occluderCount; ++k) {
+      int count = 0;
+      const glm::vec3* corners = mesh.Occluder(it.batch->occluderFirst + k, count);
+      occluders_.AddOccluder(clip(m, corners, count), count);
+    }
+  }
+  current = nullptr;
+  shown_.clear();
+  for (const Item& it : items_) {
+    if (!solid(it)) {
+      shown_.push_back(it);
+      continue;
+    }
+    if (it.inst != current) m = viewProj * (current = it.inst)->world;
+    const GpuMesh& mesh = *it.inst->mesh;
+    const GpuMesh::Batch& b = *it.batch;
+    const size_t before = shown_.size();
+    if (!mesh.AllOccluders()) {
+      glm::vec4 box[8];
+      for (int c = 0; c < 8; ++c)
+        box[c] = m * glm::vec4(c & 1 ? b.hi.x : b.lo.x, c & 2 ? b.hi.y : b.lo.y,
+                               c & 4 ? b.hi.z : b.lo.z, 1);
+      occluders_.StartTest();
+      occluders_.TestBox(box);
+      if (!occluders_.Visible().Empty()) {
+        occluders_.VisibleBands(bands_);
+        shown_.push_back(it);
+        shown_.back().qNear = occluders_.TestedNearest();
+        shown_.back().qFar = occluders_.TestedFarthest();
+        KeepRects(shown_.back(), occluders_.Visible(), bands_, width, height);
+      }
+    } else {
+      // Polygon by polygon: the hidden ones are left out, and the others drawn in runs whose
+      // rectangles each bound where the run may show.
+      Item run = it;
+      OcclusionBuffer::Region runRegion{0, 0, -1, -1};
+      int runPolygons = 0;
+      auto close = [&] {
+        if (runPolygons == 0) return;
+        shown_.push_back(run);
+        if (runPolygons > 1) runBands_.clear();
+        KeepRects(shown_.back(), runRegion, runBands_, width, height);
+        runPolygons = 0;
+      };
+      auto area = [](const OcclusionBuffer::Region& r) {
+        return static_cast<int64_t>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
+      };
+      GLint first = b.first;
+      for (uint32_t k = 0; k < b.occluderCount; ++k) {
+        int count = 0;
+        const glm::vec3* corners = mesh.Occluder(b.occluderFirst + k, count);
+        const auto indices = static_cast<GLsizei>(3 * std::max(count - 2, 0));
+        occluders_.StartTest();
+        occluders_.TestPolygon(clip(m, corners, count), count);
+        const OcclusionBuffer::Region& r = occluders_.Visible();
+        if (r.Empty()) {
+          close();
+        } else {
+          const OcclusionBuffer::Region joined{std::min(runRegion.x0, r.x0),
+                                               std::min(runRegion.y0, r.y0),
+                                               std::max(runRegion.x1, r.x1),
+                                               std::max(runRegion.y1, r.y1)};
+          // A run grows while that adds fewer tiles than a draw of its own costs.
+          if (runPolygons > 0 && area(joined) - area(runRegion) - area(r) < kTilesPerDraw) {
+            run.count += indices;
+            runRegion = joined;
+            run.qNear = std::max(run.qNear, occluders_.TestedNearest());
+            run.qFar = std::min(run.qFar, occluders_.TestedFarthest());
+            ++runPolygons;
+          } else {
+            close();
+            run.first = first;
+            run.count = indices;
+            runRegion = r;
+            run.qNear = occluders_.TestedNearest();
+            run.qFar = occluders_.TestedFarthest();
+            runPolygons = 1;
+            occluders_.VisibleBands(runBands_);
+          }
+        }
+        first += indices;
+      }
+      close();
+    }
+    if (shown_.size() == before) ++stats_.batchesHidden;
+  }
+  items_.swap(shown_);
+}
+
+void GlRenderer::KeepRects(Item& it, const OcclusionBuffer::Region& all,
+                           std::vector<OcclusionBuffer::Region>& bands, int width, int height) {
+  const int t = OcclusionBuffer::kTile;
+  auto pixels = [&](const OcclusionBuffer::Region& r) {
+    const int x = r.x0 * t, y = r.y0 * t;
+    return Rect{x, y, std::min(width, (r.x1 + 1) * t) - x, std::min(height, (r.y1 + 1) * t) - y};
+  };
+  auto area = [](const Rect& r) { return static_cast<int64_t>(r.width) * r.height; };
+  const Rect one = pixels(all);
+  it.tested = true;
+  it.region = all;
+  it.firstRect = static_cast<uint32_t>(scissors_.size());
+  it.rects = 0;
+  // Bands above one another with the same columns are one rectangle.
+  size_t merged = 0;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (merged > 0 && bands[merged - 1].x0 == bands[i].x0 && bands[merged - 1].x1 == bands[i].x1 &&
+        bands[merged - 1].y1 + 1 == bands[i].y0) {
+      bands[merged - 1].y1 = bands[i].y1;
+    } else {
+      bands[merged++] = bands[i];
+    }
+  }
+  bands.resize(merged);
+  int64_t bandArea = 0;
+  for (const auto& b : bands) bandArea += area(pixels(b));
+  // Each more draw runs the vertices and the setup again: it pays only for enough pixels left
+  // out.
+  const int64_t perDraw = kTilesPerDraw * t * t + 512 * static_cast<int64_t>(it.count / 3);
+  if (bands.size() > 1 && area(one) - bandArea > perDraw * static_cast<int64_t>(bands.size() - 1)) {
+    for (const auto& b : bands) scissors_.push_back(pixels(b));
+    it.rects = static_cast<uint32_t>(bands.size());
+  } else if (area(one) < static_cast<int64_t>(width) * height) {
+    scissors_.push_back(one);
+    it.rects = 1;
+  }
+}
+
+void GlRenderer::OrderNearestFirst() {
+  const size_t n = items_.size();
+  // Every pair is weighed: a frame of thousands of draws keeps the scene's order.
+  if (n < 2 || n > 1024) return;
+  for (const Item& it : items_)
+    if (!it.tested) return;
+  auto overlap = [](const OcclusionBuffer::Region& a, const OcclusionBuffer::Region& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+  };
+  after_.resize(n);
+  waiting_.assign(n, 0);
+  holes_.resize(n);
+  for (size_t i = 0; i < n; ++i) holes_[i] = HasHoles(items_[i].batch->texture);
+  for (size_t i = 0; i < n; ++i) {
+    after_[i].clear();
+    const Item& a = items_[i];
+    for (size_t j = i + 1; j < n; ++j) {
+      const Item& b = items_[j];
+      // Drawn in either order, two things give the same pixels unless both may reach a pixel at
+      // the same depth.
+      // Drawings with keyed texels stay where they were against what they overlap: moved ahead
+      // of what lies behind them they cost more than they spare (measured at the park corner).
+      if (overlap(a.region, b.region) &&
+          (holes_[i] || holes_[j] || (!occluders_.Before(a.qFar, b.qNear) &&
+                                      !occluders_.Before(b.qFar, a.qNear)))) {
+        after_[i].push_back(static_cast<uint32_t>(j));
+        ++waiting_[j];
+      }
+    }
+  }
+  // Of what may go next, the nearest; among equals, the scene's order.
+  auto later = [this](uint32_t a, uint32_t b) {
+    const float ka = items_[a].qNear, kb = items_[b].qNear;
+    return ka != kb ? ka < kb : a > b;
+  };
+  std::vector<uint32_t> ready;
+  for (uint32_t i = 0; i < n; ++i)
+    if (waiting_[i] == 0) ready.push_back(i);
+  std::make_heap(ready.begin(), ready.end(), later);
+  shown_.clear();
+  while (!ready.empty()) {
+    std::pop_heap(ready.begin(), ready.end(), later);
+    const uint32_t i = ready.back();
+    ready.pop_back();
+    shown_.push_back(items_[i]);
+    for (uint32_t j : after_[i]) {
+      if (--waiting_[j] == 0) {
+        ready.push_back(j);
+        std::push_heap(ready.begin(), ready.end(), later);
+      }
+    }
+  }
+  items_.swap(shown_);
+}
+
+template <class Draw>
+void GlRenderer::EachRect(const Item& it, Draw draw) {
+  // Pixels outside are hidden behind polygons nearer than the item: leaving them out of the
+  // draw spares rasterising them and changes none of them.
+  if (it.rects == 0) {
+    draw();
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  // Recorded once: a replay draws the whole item, unscissored.
+  const bool record = recordDraws_;
+  for (uint32_t i = 0; i < it.rects; ++i) {
+    const Rect& r = scissors_[it.firstRect + i];
+    glScissor(viewportOrigin_[0] + r.x, viewportOrigin_[1] + r.y, r.width, r.height);
+    draw();
+    recordDraws_ = false;
+  }
+  recordDraws_ = record;
+  glDisable(GL_SCISSOR_TEST);
+}
+
 void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
   // Only solid batches whose every texel is drawn: a hole must not hide what is behind it.
-  prepass_.clear();
+  prepassItems_.clear();
   for (const Item& it : items_)
     if (it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid &&
         !HasHoles(it.batch->texture))
-      prepass_.push_back(&it);
-  if (prepass_.empty()) return;
-  std::stable_sort(prepass_.begin(), prepass_.end(),
+      prepassItems_.push_back(&it);
+  if (prepassItems_.empty()) return;
+  std::stable_sort(prepassItems_.begin(), prepassItems_.end(),
                    [](const Item* a, const Item* b) { return a->depth < b->depth; });
+  if (!depthProgram_) {
+    depthProgram_ = std::make_unique<ShaderProgram>(kDepthVertexShader, kDepthFragmentShader);
+    depthModel_ = depthProgram_->Uniform("uModel");
+    depthView_ = depthProgram_->Uniform("uView");
+    depthProj_ = depthProgram_->Uniform("uProj");
+  }
   depthProgram_->Use();
   glUniformMatrix4fv(depthView_, 1, GL_FALSE, glm::value_ptr(view_));
   glUniformMatrix4fv(depthProj_, 1, GL_FALSE, glm::value_ptr(proj));
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   const Instance* current = nullptr;
-  for (const Item* it : prepass_) {
+  for (const Item* it : prepassItems_) {
     if (it->inst != current) {
       current = it->inst;
       glUniformMatrix4fv(depthModel_, 1, GL_FALSE, glm::value_ptr(current->world));
       glBindVertexArray(current->mesh->TriangleVao());
     }
     const GpuMesh& mesh = *current->mesh;
-    glDrawElementsBaseVertex(GL_TRIANGLES, it->batch->count, mesh.IndexType(),
-                             mesh.IndexOffset(*it->batch), it->batch->baseVertex);
+    EachRect(*it, [&] {
+      glDrawElementsBaseVertex(GL_TRIANGLES, it->count, mesh.IndexType(),
+                               mesh.IndexOffset(it->first), it->batch->baseVertex);
+    });
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   active_ = nullptr;
@@ -654,8 +890,9 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   view_ = ViewMatrix(viewport);
   proj_ = ProjectionMatrix(viewport);
   const glm::mat4& proj = proj_;
-  glViewport(viewport.GetX(), device.GetHeight() - viewport.GetY() - viewport.GetHeight(),
-             viewport.GetWidth(), viewport.GetHeight());
+  viewportOrigin_[0] = viewport.GetX();
+  viewportOrigin_[1] = device.GetHeight() - viewport.GetY() - viewport.GetHeight();
+  glViewport(viewportOrigin_[0], viewportOrigin_[1], viewport.GetWidth(), viewport.GetHeight());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
@@ -684,7 +921,14 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
     for (const Instance& inst : instances_) DrawOpaque(inst, tq);
   } else {
     CollectVisible(proj * view_);
-    if (depthPrepass_) DrawDepthPrepass(proj);
+    if (occlusion_) {
+      DropHidden(viewport, proj * view_);
+      OrderNearestFirst();
+    }
+    // Without hidden batches left out and the rest drawn nearest first, the depth-only pass
+    // spares more shading than it costs; with them it does not (city_bench, both places).
+    if (prepass_ == Prepass::kAlways || (prepass_ == Prepass::kWherePays && !occlusion_))
+      DrawDepthPrepass(proj);
     const Instance* current = nullptr;
     for (const Item& it : items_) {
       if (!it.batch) {
@@ -693,7 +937,7 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
         continue;
       }
       if (it.inst != current) glBindVertexArray((current = it.inst)->mesh->TriangleVao());
-      DrawBatch(*it.inst, *it.batch, tq);
+      EachRect(it, [&] { DrawBatch(*it.inst, *it.batch, it.first, it.count, tq); });
     }
   }
   DrawTransparent(device.GetRenderMode(), tq);

@@ -9,6 +9,7 @@
 
 #include "platform/gl/GpuMesh.h"
 #include "platform/gl/GpuTexture.h"
+#include "platform/gl/OcclusionBuffer.h"
 #include "platform/gl/ShaderProgram.h"
 #include "platform/rm/DeviceBackend.h"
 #include "platform/rm/Viewport.h"
@@ -24,9 +25,12 @@ namespace gl {
 // - At most kMaxLights lights take part in a frame: ambient and directional ones first, then
 //   the others in scene order; the rest are left out.
 // - Batches wholly outside the view (beside it, behind the camera or past the back clipping
-//   distance) are not drawn. The opaque batches without holes first lay down their depth alone,
-//   nearest first, so the full pass shades each pixel about once; the full pass keeps the scene
-//   order, so the picture is the one drawing everything would give, pixel for pixel.
+//   distance) are not drawn, and nor are batches wholly hidden behind the solid polygons nearer
+//   to the camera (found on the CPU in a coarse depth buffer, see OcclusionBuffer); a batch is
+//   drawn in runs of the polygons that may show, each kept by a scissor to where it may show.
+//   The draws go nearest first only where two of them cannot meet at one depth, and keep the
+//   scene's order elsewhere, so the picture is the one drawing everything would give, pixel for
+//   pixel.
 class GlRenderer : public rm::DeviceBackend {
  public:
   static constexpr int kMaxLights = 32;
@@ -49,15 +53,20 @@ class GlRenderer : public rm::DeviceBackend {
     int meshUploads = 0;
     int textureUploads = 0;
     int triangles = 0;
-    int batchesCulled = 0;
+    int batchesCulled = 0;  // outside the view
+    int batchesHidden = 0;  // inside it, behind nearer solid polygons
   };
   // What the last Render did.
   const Stats& LastStats() const { return stats_; }
 
   // Off: every batch is drawn, mesh by mesh in scene order (tests compare the two pictures).
   void SetCulling(bool on) { culling_ = on; }
-  // Off: no depth-only pass before the full one.
-  void SetDepthPrepass(bool on) { depthPrepass_ = on; }
+  // Off: batches hidden behind nearer ones are drawn too (still only with culling on).
+  void SetOcclusion(bool on) { occlusion_ = on; }
+  // How the depth-only pass before the full one is chosen: where it pays is where hidden
+  // batches are not left out.
+  enum class Prepass { kNever, kAlways, kWherePays };
+  void SetDepthPrepass(Prepass p) { prepass_ = p; }
   // Off: every draw uses the one shader that handles holes and both shadings by itself, instead
   // of the variant made for its texture and shading (tests compare the two pictures).
   void SetShaderVariants(bool on) { variantsOn_ = on; }
@@ -82,7 +91,10 @@ class GlRenderer : public rm::DeviceBackend {
   // textures without holes in Gouraud shading, with the uniforms the last frame gave it.
   GpuMesh& Upload(const std::shared_ptr<rm::MeshBuilder>& mesh);
   GLuint TextureId(const std::shared_ptr<rm::Texture>& texture);
-  ShaderProgram& Program() { return *variants_[kShadeGouraud].program; }
+  ShaderProgram& Program() {
+    if (!variants_[kShadeGouraud].program) MakeVariant(kShadeGouraud);
+    return *variants_[kShadeGouraud].program;
+  }
 
  private:
   struct MeshEntry {
@@ -107,6 +119,20 @@ class GlRenderer : public rm::DeviceBackend {
     const Instance* inst;
     const GpuMesh::Batch* batch;
     float depth;
+    // The batch's indices drawn: all of them, or a run of polygons of it that may show.
+    GLint first = 0;
+    GLsizei count = 0;
+    // The rectangles of the viewport where it may show, scissors_[firstRect..+rects); the whole
+    // viewport when there are none.
+    uint32_t firstRect = 0, rects = 0;
+    // Once tested: the tiles it may show in, and 1/w of its nearest and farthest points.
+    bool tested = false;
+    OcclusionBuffer::Region region{0, 0, -1, -1};
+    float qNear = 0, qFar = 0;
+  };
+  // Pixels of the viewport: x, y from the lower left, width, height.
+  struct Rect {
+    int x, y, width, height;
   };
   // Uniform locations, looked up once.
   struct Locations {
@@ -130,6 +156,8 @@ class GlRenderer : public rm::DeviceBackend {
     int quality;
     bool operator==(const TransparentKey&) const = default;
   };
+  // Tiles a draw of its own costs about as much as the rasterising of (rough, from llvmpipe).
+  static constexpr int64_t kTilesPerDraw = 128;
   // The keys of the shader variants: holes or none, and the shading.
   enum : int { kHoles = 1, kShadeGouraud = 2, kShadeFlat = 4, kShadeGeneral = 6 };
   struct Variant {
@@ -156,11 +184,26 @@ class GlRenderer : public rm::DeviceBackend {
   // The variant current with the instance's matrices, lighting and shading.
   void UseInstance(const Instance& inst, int key);
   void CollectVisible(const glm::mat4& viewProj);
+  // Drops the items hidden behind the solid polygons of the others.
+  void DropHidden(const rm::Viewport& viewport, const glm::mat4& viewProj);
+  // Puts the items nearest first where that cannot change a pixel: two that may cover the same
+  // pixel at the same depth keep their order.
+  void OrderNearestFirst();
   void DrawDepthPrepass(const glm::mat4& proj);
   // The texture's uploaded entry, uploading it when it is new or changed; nullptr for none.
   TextureEntry* Entry(const std::shared_ptr<rm::Texture>& texture);
   bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
-  void DrawBatch(const Instance& inst, const GpuMesh::Batch& b, int textureQuality);
+  // The texture untextured faces sample, made at its first use.
+  GpuTexture& White();
+  // Indices first..first+count of the batch.
+  void DrawBatch(const Instance& inst, const GpuMesh::Batch& b, GLint first, GLsizei count,
+                 int textureQuality);
+  // Draws the item where it may show: `draw` once for each of its rectangles, or once.
+  template <class Draw>
+  void EachRect(const Item& it, Draw draw);
+  // Where the item may show (`all`, or `bands` of it), as few rectangles as pay for their draws.
+  void KeepRects(Item& it, const OcclusionBuffer::Region& all,
+                 std::vector<OcclusionBuffer::Region>& bands, int width, int height);
   void DrawTransparent(int renderMode, int textureQuality);
   void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
   void Prune();
@@ -172,10 +215,20 @@ class GlRenderer : public rm::DeviceBackend {
   uint64_t frameSerial_ = 0;
   const rm::Frame* scene_ = nullptr;  // while a frame is drawn
   bool culling_ = true;
-  bool depthPrepass_ = true;
+  bool occlusion_ = true;
+  Prepass prepass_ = Prepass::kWherePays;
+  OcclusionBuffer occluders_;
+  std::vector<glm::vec4> clipCorners_;
+  int viewportOrigin_[2] = {0, 0};  // in window coordinates
+  std::vector<Rect> scissors_;
+  std::vector<OcclusionBuffer::Region> bands_, runBands_;
+  std::vector<Item> shown_;
+  std::vector<std::vector<uint32_t>> after_;  // OrderNearestFirst's: who must wait for whom
+  std::vector<uint32_t> waiting_;
+  std::vector<uint8_t> holes_;
   std::unique_ptr<ShaderProgram> depthProgram_;
   GLint depthModel_ = -1, depthView_ = -1, depthProj_ = -1;
-  std::vector<const Item*> prepass_;
+  std::vector<const Item*> prepassItems_;
   bool recordDraws_ = false;
   std::vector<DrawRecord> draws_;
   std::vector<Item> items_;

@@ -2,8 +2,10 @@
 #include "platform/gl/GpuMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -89,6 +91,19 @@ GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) 
     v.emissive[0] = e.x, v.emissive[1] = e.y, v.emissive[2] = e.z;
   }
   return v;
+}
+
+// The area of a polygon from its corners (Newell's normal), whatever plane it lies in.
+template <class Corner>
+float PolygonArea(int count, Corner corner) {
+  double x = 0, y = 0, z = 0;
+  for (int i = 0; i < count; ++i) {
+    const rm::Vector p = corner(i), q = corner((i + 1) % count);
+    x += (static_cast<double>(p.y) - q.y) * (static_cast<double>(p.z) + q.z);
+    y += (static_cast<double>(p.z) - q.z) * (static_cast<double>(p.x) + q.x);
+    z += (static_cast<double>(p.x) - q.x) * (static_cast<double>(p.y) + q.y);
+  }
+  return static_cast<float>(0.5 * std::sqrt(x * x + y * y + z * z));
 }
 
 // gl::ExactHalf, inlined into the per-vertex loops below.
@@ -393,6 +408,24 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     indices.clear();
     shortIndices.clear();
   };
+  // Occluders: every polygon of a small mesh; of a big one the largest, ties taken in order.
+  float occluderArea = 0;
+  size_t occluderTies = solids.size();
+  if (solids.size() > kMaxOccluders) {
+    allOccluders_ = false;
+    std::vector<float> areas;
+    areas.reserve(solids.size());
+    for (const Solid& s : solids) {
+      const FaceView face = viewOf(s.ref);
+      areas.push_back(PolygonArea(face.Count(), [&face](int i) { return face.Position(i); }));
+    }
+    std::nth_element(areas.begin(), areas.begin() + kMaxOccluders - 1, areas.end(),
+                     std::greater<float>());
+    occluderArea = areas[kMaxOccluders - 1];
+    occluderTies = kMaxOccluders - static_cast<size_t>(std::count_if(
+                                       areas.begin(), areas.end(),
+                                       [occluderArea](float x) { return x > occluderArea; }));
+  }
   size_t batchVertices = 0;
   for (size_t k = 0; k < solids.size(); ++k) {
     const Solid& s = solids[k];
@@ -407,7 +440,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
       batches_.push_back(Batch{textures[s.textureOrder],
                                static_cast<GLint>(indicesWritten + stagedIndices()), 0,
                                static_cast<GLint>(at), glm::vec3(std::numeric_limits<float>::max()),
-                               glm::vec3(-std::numeric_limits<float>::max())});
+                               glm::vec3(-std::numeric_limits<float>::max()), 0, 0});
       batchVertices = 0;
     }
     Batch& batch = batches_.back();
@@ -459,6 +492,24 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     }
     batch.lo = glm::vec3(lo[0], lo[1], lo[2]);
     batch.hi = glm::vec3(hi[0], hi[1], hi[2]);
+    const size_t cornersBefore = occluderCorners_.size();
+    for (int i = 0; i < n; ++i) {
+      const rm::Vector p = flat ? rm::Vector{flat[i].x, flat[i].y, flat[i].z} : face.Position(i);
+      occluderCorners_.emplace_back(p.x, p.y, p.z);
+    }
+    const float area = PolygonArea(n, [&](int i) {
+      const glm::vec3& p = occluderCorners_[cornersBefore + static_cast<size_t>(i)];
+      return rm::Vector{p.x, p.y, p.z};
+    });
+    if (area > occluderArea || (area == occluderArea && occluderTies > 0)) {
+      if (area == occluderArea) --occluderTies;
+      if (batch.occluderCount == 0)
+        batch.occluderFirst = static_cast<uint32_t>(occluderStart_.size() - 1);
+      ++batch.occluderCount;
+      occluderStart_.push_back(static_cast<uint32_t>(occluderCorners_.size()));
+    } else {
+      occluderCorners_.resize(cornersBefore);
+    }
     const auto base = static_cast<uint32_t>(batchVertices);
     for (uint32_t i = 1; i + 1 < corners; ++i) {
       if (indexType_ == GL_UNSIGNED_SHORT) {

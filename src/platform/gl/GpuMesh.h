@@ -53,10 +53,15 @@ class GpuMesh {
     GLsizei count;
     GLint baseVertex;
     glm::vec3 lo, hi;
+    // Its polygons that may hide others (see Occluder()).
+    uint32_t occluderFirst = 0, occluderCount = 0;
   };
   // A mesh is split into places of at most this many faces (more for very big meshes, so a
   // frame never needs more than about kMaxPlaces draws per texture).
   static constexpr size_t kFacesPerPlace = 64, kMaxPlaces = 256;
+  // The largest polygons of a mesh, at most this many, are kept on the CPU as occluders: enough
+  // for any city's walls, a bounded copy for a map of a million faces.
+  static constexpr size_t kMaxOccluders = 4096;
   // A batch holds at most this many vertices, so that 16-bit indices reach them all.
   static constexpr size_t kMaxBatchVertices = 65536;
   struct Triangle {
@@ -83,8 +88,10 @@ class GpuMesh {
   // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT, the type of the element buffer bound to TriangleVao().
   GLenum IndexType() const { return indexType_; }
   // The byte offset of a batch's first index in the element buffer.
-  const void* IndexOffset(const Batch& batch) const {
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first) *
+  const void* IndexOffset(const Batch& batch) const { return IndexOffset(batch.first); }
+  // The byte offset of index `first` in the element buffer.
+  const void* IndexOffset(GLint first) const {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(first) *
                                          (indexType_ == GL_UNSIGNED_INT ? 4u : 2u));
   }
   // Three per opaque triangle.
@@ -93,6 +100,14 @@ class GpuMesh {
   // faces keep their order in the mesh.
   const std::vector<Batch>& Batches() const { return batches_; }
   const std::vector<Triangle>& Transparent() const { return transparent_; }
+  // Whether every opaque polygon is an occluder: then a batch's occluders are all of it, in
+  // the order of its indices (3 (n - 2) for a polygon of n corners).
+  bool AllOccluders() const { return allOccluders_; }
+  // Occluder `i`: its corners in the mesh's coordinates, in the polygon's order.
+  const glm::vec3* Occluder(uint32_t i, int& count) const {
+    count = static_cast<int>(occluderStart_[i + 1] - occluderStart_[i]);
+    return &occluderCorners_[occluderStart_[i]];
+  }
   // Edges of every polygon as line pairs, built on first use (the wire frame is rare, and its
   // copy would be larger than the triangles'); the mesh must still be as it was built from.
   GLuint LineVao();
@@ -108,6 +123,9 @@ class GpuMesh {
   GLsizei indexCount_ = 0;
   std::vector<Batch> batches_;
   std::vector<Triangle> transparent_;
+  std::vector<glm::vec3> occluderCorners_;
+  std::vector<uint32_t> occluderStart_{0};
+  bool allOccluders_ = true;
   const rm::MeshBuilder* mesh_;
   GLsizei lineCount_ = 0;
   GLuint lineVao_ = 0, lineVbo_ = 0;

@@ -518,7 +518,7 @@ TEST_F(RenderTest, StaticMeshesUploadOnceAndDrawOneBatchPerTexture) {
   auto t2 = rm::Texture::Create(rm::Image{1, 1, {0xFF0000FF}, false, 0});
   std::vector<std::shared_ptr<rm::Face>> faces;
   for (int i = 0; i < 8; ++i) {
-    auto f = Square(-4.0f + i, -1, -3.0f + i, 1, 5);
+    auto f = Square(-4.0f + i, -1, -3.0f + i, 1, 10);  // all in view
     f->SetTexture(i % 2 ? t1 : t2);
     faces.push_back(f);
   }
@@ -915,6 +915,74 @@ TEST_F(RenderTest, ANewMeshWhereAFreedOneWasIsUploadedAndSortedAnew) {
     Draw();
     ExpectColor(Center(), c.blue, 2);
     scene->DeleteChild(scene->GetChild(1));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A near square in front of a far one, each a mesh of its own: the far one is left out only where
+// the near one surely hides it (solid, turned to the camera, nearer by more than the depth buffer
+// tells apart, covering it wholly), and the picture is always the one drawing everything gives.
+TEST_F(RenderTest, ANearSquareHidesAFarOneOnlyWhereThePictureStaysTheSame) {
+  rm::Image keyed{2, 2, {0xFFFF00FF, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}, true, 0x00FF00FF};
+  struct Case {
+    const char* name;
+    float farX0, farX1, farZ;
+    bool nearKeyed, nearTurnedAway, farFirst;
+    bool farLeftOut, nearLeftOut;
+  };
+  const Case cases[] = {
+      {"wholly behind", -1, 1, 10, false, false, true, true, false},
+      {"wholly behind, drawn after", -1, 1, 10, false, false, false, true, false},
+      {"peeking out beside it", 1, 5, 10, false, false, true, false, false},
+      {"behind keyed texels", -1, 1, 10, true, false, true, false, false},
+      // A polygon turned away draws nothing at all: it is the one left out.
+      {"behind its back", -1, 1, 10, false, true, true, false, true},
+      {"at its very depth, drawn after it", -1, 1, 5, false, false, false, false, false},
+      // Nearer by less than a step of the depth buffer: the GPU may find the two equal.
+      {"a hair behind it, drawn after it", -1, 1, std::nextafter(5.0f, 6.0f), false, false, false,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene = rm::Frame::Create();
+    camera = rm::Frame::Create(scene);
+    viewport = rm::Viewport::Create(device, camera, 0, 0, kSize, kSize);
+    viewport->SetBack(50);
+    std::shared_ptr<rm::Face> nearFace = Square(-2, -2, 2, 2, 5);
+    if (c.nearTurnedAway) {
+      nearFace = rm::Face::Create();
+      for (auto [x, y] : {std::pair{-2, -2}, {2, -2}, {2, 2}, {-2, 2}})
+        nearFace->AddVertex(static_cast<float>(x), static_cast<float>(y), 5);
+    }
+    nearFace->SetColorRGB(1, 0, 0);
+    if (c.nearKeyed) nearFace->SetTexture(rm::Texture::Create(keyed));
+    auto farFace = Square(c.farX0, -1, c.farX1, 1, c.farZ);
+    farFace->SetColorRGB(0, 1, 0);
+    const int quality = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+    if (c.farFirst) AddMesh({farFace}, quality);
+    AddMesh({nearFace}, quality);
+    if (!c.farFirst) AddMesh({farFace}, quality);
+
+    renderer->SetCulling(false);
+    Draw();
+    const std::vector<uint32_t> all = target->ReadPixels();
+    renderer->SetCulling(true);
+    Draw();
+    EXPECT_EQ(renderer->LastStats().batchesHidden, c.farLeftOut + c.nearLeftOut);
+    EXPECT_EQ(renderer->LastStats().triangles, 2 * (!c.farLeftOut + !c.nearLeftOut));
+    const std::vector<uint32_t> seen = target->ReadPixels();
+    ASSERT_EQ(all.size(), seen.size());
+    const auto green = std::count_if(all.begin(), all.end(),
+                                     [](uint32_t p) { return (p & 0xFFFFFF) == 0x00FF00; });
+    if (c.farZ == 5 || c.farLeftOut) {
+      EXPECT_EQ(green > 0, !c.farLeftOut) << green << " pixels of the far square show";
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < all.size(); ++i) differing += all[i] != seen[i];
+    EXPECT_EQ(differing, 0u);
   }
 }
 
