@@ -27,6 +27,13 @@ std::string Number(double v) {
   return out.str();
 }
 
+// A wait of its own for one step; the close's bounded wait is the connection's default.
+struct BusyWait {
+  BusyWait(clsDBConnection& db, int ms) : db(db) { db.SetBusyWait(ms); }
+  ~BusyWait() { db.SetBusyWait(SettingsStore::kCloseWaitMs); }
+  clsDBConnection& db;
+};
+
 }  // namespace
 
 std::string FirstScoreText(long seconds) { return "1st " + std::to_string(seconds) + "(s)"; }
@@ -55,9 +62,7 @@ SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::Open(const std::string& dbFile) {
   db_ = std::make_unique<clsDBConnection>(dbFile);
-  kept_ = {};
-  keptRound_.reset();
-  saidKept_ = false;
+  ForgetKept();
 }
 
 std::string SettingsStore::File() const { return db_ ? db_->File() : std::string(); }
@@ -162,6 +167,12 @@ void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
   Flush(kShortTryMs);
 }
 
+void SettingsStore::ForgetKept() {
+  kept_ = {};
+  keptRound_.reset();
+  saidKept_ = false;
+}
+
 std::vector<const SettingsStore::Write*> SettingsStore::KeptInOrder() const {
   std::vector<const Write*> order;
   for (const auto& w : kept_)
@@ -176,17 +187,17 @@ bool SettingsStore::Flush(int waitMs) {
   lastTry_ = std::chrono::steady_clock::now();
   std::vector<clsDBConnection::Statement> statements;
   for (const Write* w : KeptInOrder()) statements.push_back({w->sql, w->params});
-  db_->SetBusyWait(waitMs);
   std::string why;
-  bool done = db_->RunAllOrNone(statements, why);
-  db_->SetBusyWait(kCloseWaitMs);
+  bool done;
+  {
+    BusyWait wait(*db_, waitMs);
+    done = db_->RunAllOrNone(statements, why);
+  }
   if (done) {
     if (saidKept_)
       std::cerr << "Quillmere: what was waiting is now stored in " << db_->File() << "."
                 << std::endl;
-    kept_ = {};
-    keptRound_.reset();
-    saidKept_ = false;
+    ForgetKept();
     lastFailure_.clear();
     return true;
   }
@@ -230,9 +241,7 @@ std::string SettingsStore::Close() {
   } closing{db_};
   if (Flush(kCloseWaitMs)) return notStored_;
   for (const Write* w : KeptInOrder()) Report(w->what, lastFailure_);
-  kept_ = {};
-  keptRound_.reset();
-  saidKept_ = false;
+  ForgetKept();
   return notStored_;
 }
 
@@ -244,11 +253,13 @@ bool SettingsStore::ReadSavedRound(SavedRound& out) {
     return true;
   }
   std::shared_ptr<Recordset> rs;
-  db_->SetBusyWait(kShortTryMs);
-  bool read = db_->rsQuery(rs,
-                           "SELECT GainMode, SakeTime, MuseTime, WonTime, TooTime, LocX, LocY, "
-                           "LocZ FROM Settings WHERE ID=1;");
-  db_->SetBusyWait(kCloseWaitMs);
+  bool read;
+  {
+    BusyWait wait(*db_, kShortTryMs);
+    read = db_->rsQuery(rs,
+                        "SELECT GainMode, SakeTime, MuseTime, WonTime, TooTime, LocX, LocY, "
+                        "LocZ FROM Settings WHERE ID=1;");
+  }
   if (!read || clsDBConnection::rsEnd(rs)) {
     clsDBConnection::rsClose(rs, true);
     return false;

@@ -137,6 +137,7 @@ class SettingsStore {
   // kept afterwards.
   bool Flush(int waitMs);
   std::vector<const Write*> KeptInOrder() const;
+  void ForgetKept();
   void Report(const std::string& what, const std::string& why);
 
   std::unique_ptr<clsDBConnection> db_;

@@ -3,6 +3,7 @@
 # the host comes from Quillmere.ini or the environment, no browser at all gives the message.
 set -uo pipefail
 program_dir="$1"
+source_dir="$2"
 [ -x "$program_dir/quillmere" ] || { echo "no program in $program_dir" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -25,15 +26,7 @@ wait_args() {
 }
 
 # Scores go in through a restore of a hand-written backup.
-./quillmere setupbackup </dev/null >/dev/null 2>&1
-record="$(cat backup.ini)"
-record="${record/Score1=0/Score1=40}"
-record="${record/Score2=0/Score2=55}"
-record="${record/Score3=0/Score3=61}"
-record="${record/Score1st=\'1st 0(s)\'/Score1st=\'1st 56(s)\'}"
-record="${record/Score2nd=\'2nd 0(s) 0(s)\'/Score2nd=\'2nd 12(s) 34(s)\'}"
-printf '%s' "$record" > backup.ini
-./quillmere setuprestore </dev/null >/dev/null 2>&1 || fail "could not set the scores"
+source "$source_dir/tests/e2e/lib/example_scores.sh"
 
 query="Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&i3dScore3=34"
 BROWSER="$work/browser" QUILLMERE_SCORESERVERHOST=scores.test run Submit+Score

@@ -26,15 +26,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # The six stored times, through a restore of a hand-written backup.
-./quillmere setupbackup </dev/null >/dev/null 2>&1
-record="$(cat backup.ini)"
-record="${record/Score1=0/Score1=40}"
-record="${record/Score2=0/Score2=55}"
-record="${record/Score3=0/Score3=61}"
-record="${record/Score1st=\'1st 0(s)\'/Score1st=\'1st 56(s)\'}"
-record="${record/Score2nd=\'2nd 0(s) 0(s)\'/Score2nd=\'2nd 12(s) 34(s)\'}"
-printf '%s' "$record" > backup.ini
-./quillmere setuprestore </dev/null >/dev/null 2>&1 || fail "could not set the scores"
+source "$source_dir/tests/e2e/lib/example_scores.sh"
 
 ./quillmere-scores --listen 127.0.0.1:0 --db "$work/scores.sqlite" 2>"$work/server.log" &
 server=$!
