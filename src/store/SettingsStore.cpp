@@ -62,7 +62,13 @@ SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::Open(const std::string& dbFile) {
   db_ = std::make_unique<clsDBConnection>(dbFile);
+  if (waitClock_) db_->SetWaitClock(*waitClock_);
   ForgetKept();
+}
+
+void SettingsStore::SetWaitClock(const WaitClock& clock) {
+  waitClock_ = &clock;
+  if (db_) db_->SetWaitClock(clock);
 }
 
 std::string SettingsStore::File() const { return db_ ? db_->File() : std::string(); }

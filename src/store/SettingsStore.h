@@ -12,6 +12,7 @@
 #include "store/Recordset.h"
 #include "store/SettingsRecord.h"
 #include "store/Variant.h"
+#include "store/WaitClock.h"
 
 namespace store {
 
@@ -65,6 +66,8 @@ class SettingsStore {
 
   // Opens `dbFile` (never created). Opening again drops the old connection and what it kept.
   void Open(const std::string& dbFile);
+  // Where the waits for a busy database read their time and sleep (the steady clock unless set).
+  void SetWaitClock(const WaitClock& clock);
   bool Opened() const { return db_ != nullptr; }
   // The database file, empty before Open.
   std::string File() const;
@@ -141,6 +144,7 @@ class SettingsStore {
   void Report(const std::string& what, const std::string& why);
 
   std::unique_ptr<clsDBConnection> db_;
+  const WaitClock* waitClock_ = nullptr;
   std::array<std::optional<Write>, kParts> kept_;
   std::optional<SavedRound> keptRound_;
   uint64_t saves_ = 0;

@@ -4,14 +4,19 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
+#include <thread>
 
 #include "platform/RuntimeError.h"
 
 namespace store {
 
 namespace {
+
+// The steps SQLite's own busy timeout sleeps: short at first, for locks held a moment.
+constexpr int kBusySteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 [[noreturn]] void RaiseDb(int number, const std::string& description) {
   platform::Raise(number, "clsDBConnection", description);
@@ -80,6 +85,24 @@ void clsDBConnection::Report(int32_t number, const std::string& description) {
   if (DBError) DBError(number, description);
 }
 
+int clsDBConnection::OnBusy(void* self, int tries) {
+  using std::chrono::milliseconds;
+  auto& c = *static_cast<clsDBConnection*>(self);
+  const WaitClock* clock = c.waitClock_;
+  const auto now = clock ? clock->Now() : std::chrono::steady_clock::now();
+  if (tries == 0) c.busySince_ = now;
+  const auto left = milliseconds(c.busyWaitMs_) -
+                    std::chrono::duration_cast<milliseconds>(now - c.busySince_);
+  if (left.count() <= 0) return 0;
+  const milliseconds step =
+      std::min(left, milliseconds(kBusySteps[std::min<size_t>(tries, std::size(kBusySteps) - 1)]));
+  if (clock)
+    clock->Sleep(step);
+  else
+    std::this_thread::sleep_for(step);
+  return 1;
+}
+
 bool clsDBConnection::OpenConnection() {
   if (db_) return true;
   sqlite3* db = nullptr;
@@ -91,7 +114,8 @@ bool clsDBConnection::OpenConnection() {
     Report(rc, openFailure_);
     return false;
   }
-  sqlite3_busy_timeout(db, busyWaitMs_);  // another program briefly holding the file is no failure
+  // Another program briefly holding the file is no failure.
+  sqlite3_busy_handler(db, &clsDBConnection::OnBusy, this);
   db_ = db;
   return true;
 }
@@ -175,7 +199,6 @@ bool clsDBConnection::dbQuery(const std::string& sql, const std::vector<Variant>
 
 void clsDBConnection::SetBusyWait(int milliseconds) {
   busyWaitMs_ = milliseconds;
-  if (db_) sqlite3_busy_timeout(db_, busyWaitMs_);
 }
 
 bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std::string& why) {

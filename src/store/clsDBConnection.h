@@ -8,6 +8,7 @@
 
 #include "store/Recordset.h"
 #include "store/Variant.h"
+#include "store/WaitClock.h"
 
 struct sqlite3;
 
@@ -55,6 +56,8 @@ class clsDBConnection {
 
   // How long a statement waits for another program's lock before it fails as busy.
   void SetBusyWait(int milliseconds);
+  // Where that wait reads its time and sleeps (not owned); the steady clock unless set.
+  void SetWaitClock(const WaitClock& clock) { waitClock_ = &clock; }
 
   // The database file this connection works on.
   const std::string& File() const { return file_; }
@@ -68,10 +71,14 @@ class clsDBConnection {
   void Run(Recordset& rs, const std::string& sql, const std::vector<Variant>& params);
   void Report(int32_t number, const std::string& description);
   [[noreturn]] void RaiseSqlite(int rc) const;
+  // SQLite's busy handler: tries again after steps of 1 to 100 ms until the wait is used up.
+  static int OnBusy(void* self, int tries);
 
   std::string file_;
   std::string openFailure_;  // why the connection could not open
   int busyWaitMs_ = 2000;
+  const WaitClock* waitClock_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;
   sqlite3* db_ = nullptr;
 };
 

@@ -116,7 +116,8 @@ timeout 300 bash "$work/gone.sh" "$work" || { cat "$work"/one/game.log; exit 1; 
 
 # A bus daemon that takes connections but never answers (stopped) when the game starts, on an X
 # server: the window comes up, and SIGTERM still ends the game in order.
-if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
   cat >"$work/stopped.sh" <<'RUN'
 source "$1/lib.sh"
 export SDL_VIDEODRIVER=x11
@@ -130,7 +131,7 @@ finish "$one"
 kill -KILL "$bus"
 echo "stopped bus: ok"
 RUN
-  timeout 300 xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -noreset" bash "$work/stopped.sh" "$work" ||
+  in_xvfb -screen 0 1024x768x24 -noreset -- timeout 300 bash "$work/stopped.sh" "$work" ||
     { cat "$work"/one/game.log; exit 1; }
 fi
 

@@ -4,8 +4,8 @@
 # own reason wherever it touched the database, leave the database as it was (nothing in these
 # faults can be written), exit non-zero for a switch that could not do its work, and leave no
 # scratch file behind. The games run offscreen, the 3D one answered Yes on a terminal, and end by
-# Ctrl-C after a few seconds. The runs are made as an unprivileged user, so that read-only files
-# and folders are read-only. The full disk is a real one: a small tmpfs, filled up.
+# Ctrl-C once their first frame is shown. The runs are made as an unprivileged user, so that
+# read-only files and folders are read-only. The full disk is a real one: a small tmpfs, filled up.
 # Called as: bash database_faults.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 
@@ -53,17 +53,41 @@ run_mode() {
   # `script` runs its command through $SHELL; dash there would die of the Ctrl-C itself and report
   # 130, so the game takes the shell's place and its own exit status comes back.
   case "$mode" in
-    flat) (sleep 4; printf '\003') | timeout 60 "${as[@]}" script -qec "exec ./quillmere" /dev/null >"$out/run.log" 2>&1 ;;
-    3d) (echo y; sleep 5; printf '\003') | timeout 60 "${as[@]}" script -qec "exec ./quillmere /3d" /dev/null >"$out/run.log" 2>&1 ;;
+    flat) play "" "exec ./quillmere" "$out/run.log" ;;
+    3d) play y "exec ./quillmere /3d" "$out/run.log" ;;
     *) timeout 60 "${as[@]}" ./quillmere "$mode" </dev/null >"$out/run.log" 2>&1 ;;
   esac
   echo $? >"$out/run.status"
+}
+
+# A game on a terminal of its own: <answer> (if any) is typed first, and Ctrl-C once its first
+# frame is shown (its frame mark) or at once when it ended before that. Answers the game's status.
+play() {
+  local answer="$1" command="$2" log="$3"
+  local mark keys
+  mark="$(mktemp -u -p "$marks")" keys="$(mktemp -u -p "$marks")"
+  mkfifo -m 600 "$keys"
+  QM_FRAME_MARK="$mark" timeout 60 "${as[@]}" script -qec "$command" /dev/null <"$keys" >"$log" 2>&1 &
+  local game=$!
+  exec 3>"$keys"
+  [ -n "$answer" ] && printf '%s\n' "$answer" >&3
+  for _ in $(seq 1200); do
+    [ -s "$mark" ] && break
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  printf '\003' >&3 2>/dev/null
+  exec 3>&-
+  rm -f "$keys" "$mark"
+  wait "$game"
 }
 
 # The full disk is made and used inside a mount namespace of its own:
 # `$0 --full <dir> <mode> <base> <out>`.
 if [ "${1:-}" = "--full" ]; then
   dir="$2" mode="$3" base="$4" out="$5"
+  marks="$(dirname "$out")/marks"
+  trap '' PIPE
   mount -t tmpfs -o size=256k,mode=0755 tmpfs "$dir" || exit 3
   cp "$base/Quillmere.mdb" "$base/Quillmere.ini" "$base/backup.ini" "$dir/"
   ln -s "$base/Data" "$dir/Data"
@@ -88,6 +112,10 @@ work="$(mktemp -d)"
 holder=""
 trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
+# The games' frame marks and key pipes; a game that is gone leaves its pipe without a reader.
+marks="$work/marks"
+mkdir -m 1777 "$marks"
+trap '' PIPE
 base="$work/base"
 cp -r "$prog"/. "$base/"
 python3 - "$base/Quillmere.mdb" <<'PY'

@@ -3,8 +3,9 @@
 # the database after the window closed by Escape, after SIGTERM and after SIGINT.
 set -euo pipefail
 prog="$1"
-for tool in xvfb-run xdotool python3; do command -v "$tool" >/dev/null || exit 77; done
+for tool in Xvfb xdotool python3; do command -v "$tool" >/dev/null || exit 77; done
 [ -x "$prog/quillmere" ] || { echo "no program in $prog"; exit 1; }
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -77,7 +78,7 @@ kill -INT "$pid"
 finish sigint
 RUN
 
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/escape.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -noreset -- bash "$work/escape.sh" "$work"
 read -r s1 s2 s3 <<<"$(times)"
 echo "after Escape: $s1 $s2 $s3"
 # The warp time was not touched; the second ride-out's penalty clock ran about 2 s; the
@@ -86,7 +87,7 @@ echo "after Escape: $s1 $s2 $s3"
 [ "$s2" -ge 1 ] && [ "$s2" -le 4 ] || { echo "Score2 should be the penalty clock of about 2 s"; exit 1; }
 [ "$s3" = 0 ] || { echo "Score3 should be 0"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/sigterm.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -noreset -- bash "$work/sigterm.sh" "$work"
 read -r t1 t2 t3 <<<"$(times)"
 echo "after SIGTERM: $t1 $t2 $t3"
 [ "$t1" -ge 1 ] && [ "$t1" -le 4 ] || { echo "Score1 should be the warp clock of about 2 s"; exit 1; }
@@ -94,7 +95,7 @@ echo "after SIGTERM: $t1 $t2 $t3"
 
 # Marks in the ride-out columns, so a store that did not happen shows.
 python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('UPDATE Settings SET Score2=99, Score3=98'); c.commit()" "$db"
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/sigint.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -noreset -- bash "$work/sigint.sh" "$work"
 read -r u1 u2 u3 <<<"$(times)"
 echo "after SIGINT: $u1 $u2 $u3"
 [ "$u1" = "$t1" ] || { echo "the warp time should stand"; exit 1; }

@@ -10,6 +10,7 @@ for tool in Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -x "$prog/quillmere" ] || { echo "no program in $prog" >&2; exit 1; }
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
 
 work="$(mktemp -d)"
 xpid=""
@@ -30,17 +31,11 @@ sql() { python3 -c "import sqlite3,sys; c=sqlite3.connect('Quillmere.mdb'); r=c.
 times() { sql "SELECT Score1, Score2, Score3 FROM Settings WHERE ID=1"; }
 
 start_x() {
-  display=":$((200 + RANDOM % 600))"
-  Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  export DISPLAY="$display"
-  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "no X server" >&2
-  exit 1
+  start_xvfb -screen 0 1024x768x24 -noreset || { echo "no X server" >&2; exit 1; }
+  xpid=$XVFB_PID
 }
 stop_x() {
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
+  stop_xvfb
   xpid=""
 }
 

@@ -70,11 +70,10 @@ as_player 40001 submitscore </dev/null >"$work/submit.log" 2>&1 || fail "submits
 [ ! -e "$data/temp.htm" ] || fail "submitscore left temp.htm"
 
 # 3. A flat game played to its close stores the warp run's time in the player's database.
-display=":$((200 + RANDOM % 600))"
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp -ac >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY="$display"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# -ac: the players are other users, without the server's cookie.
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
+start_xvfb -screen 0 1024x768x24 -noreset -ac || { echo "no X server" >&2; exit 1; }
+xpid=$XVFB_PID
 as_player 40001 >"$work/flat.log" 2>&1 &
 pid=$!
 wid="$(timeout 60 xdotool search --sync --onlyvisible --name '^The Quillmere$' | head -1)"

@@ -5,9 +5,11 @@ set -uo pipefail
 program_dir="$1"
 [ -x "$program_dir/quillmere" ] || { echo "no program in $program_dir" >&2; exit 1; }
 if [ -z "${QM_UNDER_XVFB:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null ||
-    { echo "xvfb-run, xdotool or xprop missing" >&2; exit 77; }
-  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null ||
+    { echo "Xvfb, xdotool or xprop missing" >&2; exit 77; }
+  source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
+  QM_UNDER_XVFB=1 in_xvfb -screen 0 1024x768x24 -noreset -- bash "$0" "$@"
+  exit $?
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -11,9 +11,10 @@
 set -uo pipefail
 prog="$1"
 src="$2"
-for tool in xvfb-run xdotool xwininfo import python3 cc; do
+for tool in Xvfb xdotool xwininfo import python3 cc; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
 [ -x "$prog/quillmere" ] || { echo "skipped: no program in $prog"; exit 77; }
 
 work="$(mktemp -d)"
@@ -235,4 +236,4 @@ done
 echo "PASS"
 DRIVE
 
-xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -noreset" bash "$work/drive.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -noreset -- bash "$work/drive.sh" "$work"

@@ -8,9 +8,10 @@
 set -uo pipefail
 prog="$1"
 src="$2"
-for tool in xvfb-run xdotool xwininfo import python3; do
+for tool in Xvfb xdotool xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
 [ -x "$prog/quillmere" ] || { echo "skipped: no program in $prog"; exit 77; }
 
 work="$(mktemp -d)"
@@ -138,4 +139,4 @@ echo "PASS"
 DRIVE
 
 # A server number of its own: other scripts starting at the default at the same moment would race.
-xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -noreset" bash "$work/drive.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -noreset -- bash "$work/drive.sh" "$work"

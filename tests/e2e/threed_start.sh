@@ -5,9 +5,10 @@
 set -uo pipefail
 prog="$1"
 src="$2"
-for tool in xvfb-run xdotool import convert python3; do
+for tool in Xvfb xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
 [ -x "$prog/quillmere" ] || { echo "skipped: no program in $prog"; exit 77; }
 
 work="$(mktemp -d)"
@@ -164,4 +165,4 @@ echo "PASS"
 DRIVE
 
 # A server number of its own: other scripts starting at the default at the same moment would race.
-xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -wr -noreset" bash "$work/drive.sh" "$work"
+in_xvfb -screen 0 1024x768x24 -wr -noreset -- bash "$work/drive.sh" "$work"

@@ -1,11 +1,13 @@
 // The three flat times: read at load and written at close through a real SQLite file.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "FlatFixture.h"
 #include "store/SettingsStore.h"
+#include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
 namespace flat {
@@ -147,13 +149,17 @@ TEST_F(FlatStoreTest, TimesThatCouldNotBeReadAreNeverOverwritten) {
     SCOPED_TRACE(c.name);
     settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
     store::SettingsStore db;
-  db.Open(settings.File());
+    support::PassingWait wait;
+    db.SetWaitClock(wait);
+    db.Open(settings.File());
     frmQuillmere form{pump, clock, random};
     HeldDatabase other(settings.File());
     testing::internal::CaptureStderr();
     form.Form_Load(&db);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("database is locked"), std::string::npos) << said;
+    EXPECT_GE(wait.Slept(), std::chrono::milliseconds(store::SettingsStore::kCloseWaitMs))
+        << "the read gave up before its wait was out";
     EXPECT_EQ(form.Score1, 0);
     other.Release();
     if (c.key) {
@@ -176,6 +182,8 @@ TEST_F(FlatStoreTest, TimesRefusedAtTheCloseLandOrAreReported) {
     SCOPED_TRACE(heldPastTheClose ? "held past the close" : "let go before the close");
     settings.Exec("UPDATE Settings SET Score1=77, Score2=88, Score3=99;");
     store::SettingsStore db;
+    support::PassingWait wait;
+    db.SetWaitClock(wait);
     db.Open(settings.File());
     frmQuillmere form{pump, clock, random};
     form.Form_Load(&db);

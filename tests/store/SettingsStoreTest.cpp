@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
 namespace {
@@ -229,6 +231,8 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
 // save is kept, and it lands once the database is let go, the newest values of each save.
 TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
   store::SettingsStore store;
+  support::PassingWait wait;
+  store.SetWaitClock(wait);
   store.Open(db.File());
   const std::string before = RoundColumns(db);
   HeldDatabase other(db.File());
@@ -236,14 +240,15 @@ TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
   store.Record.RoundState = store::RoundPenalty;
   store.Record.SakeTime = Now();
   store.Record.LocX = 100;
-  auto start = steady_clock::now();
   store.SaveRound(true);
   store.Record.Score1st = "1st 8(s)";
   store.SaveFirstScore();
   store.Record.LocX = 200;  // a newer menu save replaces the kept one
   store.SaveRound(true);
-  const auto took = steady_clock::now() - start;
-  EXPECT_LT(took, milliseconds(100)) << "three saves under a held database";
+  // Each save tried once, for its short wait and no longer: no frame waits out the close's wait.
+  EXPECT_GT(wait.Slept(), milliseconds(0));
+  EXPECT_LE(wait.Slept(), 3 * milliseconds(store::SettingsStore::kShortTryMs))
+      << "three saves under a held database";
   EXPECT_TRUE(store.Pending());
 
   // Read back while it waits: the values being saved, not the stale ones of the file.
@@ -274,6 +279,8 @@ TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
 // database's reason, on standard error and in the text for the box; nothing is half-written.
 TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
   store::SettingsStore store;
+  support::PassingWait wait;
+  store.SetWaitClock(wait);
   store.Open(db.File());
   const std::string before = RoundColumns(db);
   HeldDatabase other(db.File());
@@ -304,6 +311,35 @@ TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
         << box.substr(at, end - at);
   EXPECT_EQ(lines, 4u) << box;
   EXPECT_EQ(store.NotStored(), box);
+  // The close waited its whole bound for the lock.
+  EXPECT_GE(wait.Slept(), milliseconds(store::SettingsStore::kCloseWaitMs));
+  EXPECT_LE(wait.Slept(), milliseconds(store::SettingsStore::kCloseWaitMs + 100));
+}
+
+// A lock let go while the close waits for it: the close's writes land, all of them, and nothing
+// is reported.
+TEST_F(SettingsStoreTest, ALockLetGoDuringTheClosesWaitLetsItsWritesLand) {
+  for (int at : {1, 500, 1900}) {
+    SCOPED_TRACE("let go after " + std::to_string(at) + " ms");
+    db.Exec("UPDATE Settings SET Score2nd='2nd 0(s) 0(s)', DownTime=NULL;");
+    store::SettingsStore store;
+    support::PassingWait wait;
+    store.SetWaitClock(wait);
+    store.Open(db.File());
+    auto other = std::make_unique<HeldDatabase>(db.File());
+    testing::internal::CaptureStderr();
+    store.Record.Score2nd = "2nd 3(s) 4(s)";
+    store.SaveSecondScore();
+    store.SaveEnd(true, Now(7));
+    const milliseconds tried = wait.Slept();
+    wait.After(tried + milliseconds(at), [&] { other.reset(); });
+    const std::string box = store.Close();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box, "");
+    EXPECT_EQ(db.Column("Score2nd"), "2nd 3(s) 4(s)");
+    EXPECT_EQ(db.Column("DownTime"), Now(7));
+    EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200)) << "the close waited on after the lock went";
+  }
 }
 
 // The texts of the scores, made and cut in one place.

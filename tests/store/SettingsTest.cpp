@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "platform/RuntimeError.h"
 #include "store/Settings.h"
 #include "support/ExpectError.h"
+#include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
 using support::ExpectError;
@@ -469,12 +471,15 @@ TEST_F(SettingsTest, ErrorsCarryTheFileAndTheDatabasesReason) {
 
 TEST_F(SettingsTest, ARestoreAgainstALockedDatabaseSaysItIsLocked) {
   store::BackupSettings(db_, t_.Folder());
+  support::PassingWait wait;
+  db_.SetWaitClock(wait);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(t_.File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(store::RestoreSettings(db_, t_.Folder()));
   std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_GE(wait.Slept(), std::chrono::milliseconds(2000)) << "the restore gave up before its wait";
   sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_NE(err.find("database is locked"), std::string::npos) << err;

@@ -149,8 +149,14 @@ type_line() {
 point_at() {
   local x="$1" y="$2" try at px_ py_
   for try in 1 2 3 4 5 6; do
-    shot
-    at="$(find_pointer)"
+    # On a busy machine the menu can be up a few frames before its pointer is drawn.
+    at=""
+    for _ in $(seq 40); do
+      shot
+      at="$(find_pointer)"
+      [ -n "$at" ] && break
+      sleep 0.25
+    done
     [ -n "$at" ] || fail "the menu's pointer is not drawn"
     read -r px_ py_ <<< "$at"
     [ $((px_ - x)) -ge -3 ] && [ $((px_ - x)) -le 3 ] && [ $((py_ - y)) -ge -3 ] && [ $((py_ - y)) -le 3 ] &&
