@@ -17,8 +17,8 @@ namespace world {
 // name): the file is resolved on disk and its header read when the handle is made, and nothing
 // after that looks the name up again.
 struct TextureFile {
-  std::string FileName;  // the game path settled on: the named bitmap or the default
-  std::string RealPath;  // FileName on disk, resolved once
+  std::string FileName;           // the game path settled on: the named bitmap or the default
+  std::string RealPath;           // FileName on disk, resolved once
   int32_t Width = 0, Height = 0;  // from the header, untruncated
   // The visual cache the handle was made for, and its entry of this file once a face asked
   // (made from the bitmap or found by name): later faces take it without searching.

@@ -108,12 +108,8 @@ void gFace::TexCoord(int32_t Index, float& u, float& v) const {
 
 void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
   if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  LoadObject(std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(*Texture)));
-}
-
-void gFace::LoadObject(const std::shared_ptr<rm::Texture>& cached) {
-  if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  Texture->Direct3DTexture = cached;
+  Texture->Direct3DTexture =
+      std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(*Texture));
   InitializeDraw();
   Visible = true;
 }

@@ -64,8 +64,6 @@ class gFace {
   // Resolves the texture through the visual cache (once for all faces of its file, through the
   // texture's handle), draws the face and marks it Visible.
   void LoadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
-  // LoadObject with the platform texture already found in the cache for this face's texture.
-  void LoadObject(const std::shared_ptr<rm::Texture>& cached);
   // Adds the polygon to the right mesh (as a flat polygon of it); a drawn face is left alone.
   void InitializeDraw();
   // Removes the polygon from its mesh; an undrawn face is left alone.

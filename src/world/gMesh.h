@@ -27,7 +27,8 @@ class gMesh {
   std::shared_ptr<rm::MeshBuilder> MeshBuilder;
 
   // Places `model`, the visual cache's model for this mesh object (gMap::LoadMesh asks for it).
-  void LoadObject(const std::shared_ptr<rm::Visual>& model, const std::shared_ptr<rm::Frame>& FR_Map);
+  void LoadObject(const std::shared_ptr<rm::Visual>& model,
+                  const std::shared_ptr<rm::Frame>& FR_Map);
   void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
 };
 

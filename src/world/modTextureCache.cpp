@@ -46,8 +46,8 @@ std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float wi
 std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
   const auto& file = texture.File();
   if (!file) platform::Raise(platform::kErrObjectNotSet);
-  texture.Surface = Keyed(
-      platform::Surface::FromRealBitmapFile(file->RealPath, Side(texture.Width()), Side(texture.Height())));
+  texture.Surface = Keyed(platform::Surface::FromRealBitmapFile(
+      file->RealPath, Side(texture.Width()), Side(texture.Height())));
   auto tex = rm::Texture::Create(texture.Surface->ToImage());
   tex->SetName(AfterLastBackslash(texture.FileName()));
   auto material = rm::Material::Create();

@@ -1,7 +1,9 @@
 // Cache lookups by name on FR_Cache, creating entries on a miss; mesh models and their textures.
 #include "world/modVisualCache.h"
 
-#include "platform/Files.h"
+#include <string>
+#include <unordered_map>
+
 #include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
@@ -60,8 +62,7 @@ std::shared_ptr<rm::Visual> GetVisual(world::gTexture& texture) {
 }
 
 std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gMesh& mesh) {
-  return Find(context.FR_Cache, mesh.FileName,
-              [&] { return LoadMeshVisual(context, mesh); });
+  return Find(context.FR_Cache, mesh.FileName, [&] { return LoadMeshVisual(context, mesh); });
 }
 
 namespace {
@@ -87,8 +88,11 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& conte
   std::string textureFolder = platform::ReplaceAll(
       cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects", "\\Textures");
   auto builder = rm::MeshBuilder::Create();
-  builder->Load(file, [&textureFolder](const std::string& name) -> std::shared_ptr<rm::Texture> {
-    std::shared_ptr<rm::Texture> tex;
+  // Materials that name one bitmap share the texture made from it: each file is read once.
+  std::unordered_map<std::string, std::shared_ptr<rm::Texture>> named;
+  builder->Load(file, [&](const std::string& name) -> std::shared_ptr<rm::Texture> {
+    auto& tex = named[name];
+    if (tex) return tex;
     // Resolved once: the existence check and the read use the same real path.
     const std::string real = world::DataNames::StaysUnderData(name)
                                  ? platform::ResolvePath(textureFolder + "\\" + name)
@@ -110,13 +114,14 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& conte
   builder->Scale(mesh.ScaleX, mesh.ScaleY, mesh.ScaleZ);
   builder->Optimize();
   if (mesh.MapMesh) {
+    // Each "{" name of the model becomes one handle, and its cache entry is searched for once.
+    world::gTexture::LookupScope names(context);
     for (const auto& face : builder->Faces()) {
       const auto& tex = face->GetTexture();
       if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
       world::gTexture keyed;
       keyed.SetFileName(context, platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
-      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(
-          GetVisual(context, keyed)));
+      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(GetVisual(context, keyed)));
     }
   }
   return builder;

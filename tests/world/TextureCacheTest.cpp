@@ -146,9 +146,12 @@ TEST_F(Textures, EachFileOfAMapReadIsOneHandleAndOneDecode) {
     const char* file;  // the bitmap it settles on
   };
   const Face kFaces[] = {
-      {"wall", "Textures\\Worlds\\wall.bmp"}, {"gone", "textures\\Worlds\\basic2.bmp"},
-      {"{gone", "textures\\Worlds\\basic2.bmp"}, {"../Worlds/wall", "textures\\Worlds\\basic2.bmp"},
-      {"/etc/passwd", "textures\\Worlds\\basic2.bmp"}, {"wall", "Textures\\Worlds\\wall.bmp"},
+      {"wall", "Textures\\Worlds\\wall.bmp"},
+      {"gone", "textures\\Worlds\\basic2.bmp"},
+      {"{gone", "textures\\Worlds\\basic2.bmp"},
+      {"../Worlds/wall", "textures\\Worlds\\basic2.bmp"},
+      {"/etc/passwd", "textures\\Worlds\\basic2.bmp"},
+      {"wall", "Textures\\Worlds\\wall.bmp"},
       {"gone", "textures\\Worlds\\basic2.bmp"},
   };
   // The first four faces in the map, the rest in its continuation file.
