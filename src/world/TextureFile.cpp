@@ -46,28 +46,30 @@ void TextureFile::ReadSize(const std::string& realPath, const std::string& shown
 
 std::shared_ptr<TextureFile> TextureFiles::Keep(const std::string& path,
                                                 const std::shared_ptr<TextureFile>& handle) {
-  if (scopes <= 0) return handle;
-  return byPath_.emplace(path, handle).first->second;
+  if (scopes > 0) byPath_[path] = handle;
+  return handle;
+}
+
+std::shared_ptr<TextureFile> TextureFiles::Known(const std::string& path,
+                                                 const std::shared_ptr<rm::Frame>& cache) const {
+  if (scopes <= 0) return nullptr;
+  auto it = byPath_.find(path);
+  // A handle stands for one cache's entry: another cache's lookups make their own.
+  return it != byPath_.end() && it->second->Cache.lock() == cache ? it->second : nullptr;
 }
 
 std::shared_ptr<TextureFile> TextureFiles::Find(const std::string& dataPath,
                                                 const std::shared_ptr<rm::Frame>& cache,
                                                 const std::string& name) {
   const std::string wanted = dataPath + "\\Textures\\Worlds\\" + name + ".bmp";
-  if (scopes > 0) {
-    auto it = byPath_.find(wanted);
-    if (it != byPath_.end()) return it->second;
-  }
+  if (auto known = Known(wanted, cache)) return known;
   std::string real;
   if (DataNames::StaysUnderData(name)) real = platform::ResolvePath(wanted);
   if (platform::KindOf(real) != platform::PathKind::None)
     return Keep(wanted, Make(wanted, std::move(real), cache));
   // Every missing name shares the default's handle.
   const std::string fallback = dataPath + "\\textures\\Worlds\\basic2.bmp";
-  if (scopes > 0) {
-    auto it = byPath_.find(fallback);
-    if (it != byPath_.end()) return Keep(wanted, it->second);
-  }
+  if (auto known = Known(fallback, cache)) return Keep(wanted, known);
   auto handle = Make(fallback, platform::ResolvePath(fallback), cache);
   Keep(fallback, handle);
   return Keep(wanted, handle);

@@ -33,7 +33,8 @@ struct TextureFile {
 };
 
 // The handles of one map read, by the game path a name asks for (so that copies of a context
-// with another DataPath never share one). Names falling back to the default share its handle.
+// with another DataPath or cache never share one). Names falling back to the default share its
+// handle.
 class TextureFiles {
  public:
   // The handle for `name`: the one made earlier in this read, else a new one for
@@ -49,6 +50,9 @@ class TextureFiles {
   void Clear() { byPath_.clear(); }
 
  private:
+  // The handle remembered under `path` for `cache`, if a read is open.
+  std::shared_ptr<TextureFile> Known(const std::string& path,
+                                     const std::shared_ptr<rm::Frame>& cache) const;
   // Remembers `handle` under `path` while a read is open.
   std::shared_ptr<TextureFile> Keep(const std::string& path,
                                     const std::shared_ptr<TextureFile>& handle);

@@ -211,23 +211,32 @@ TEST_F(Textures, AHandleHandsOutOnlyItsOwnCachesEntry) {
 }
 
 // Copies of a context share their lookups: within one read, the same name under another Data
-// folder is another file and another handle.
-TEST_F(Textures, OneReadOverTwoDataFoldersKeepsTheirFilesApart) {
+// folder is another file, and under another display's cache another handle, whose faces load
+// from that cache.
+TEST_F(Textures, OneReadOverTwoDataFoldersOrCachesKeepsTheirHandlesApart) {
   std::string dir = TempDir();
   std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(dir + "/Textures/Worlds/odd.bmp", dir + "/Textures/Worlds/wall2.bmp");
-  world::WorldContext other = ctx;
-  other.DataPath = dir;
+  world::WorldContext otherData = ctx, otherCache = ctx;
+  otherData.DataPath = dir;
+  otherCache.FR_Cache = rm::Frame::Create();
   gTexture::LookupScope read(ctx);
-  gTexture here, there, missing;
+  gTexture here, there, missing, elsewhere;
   here.SetFileName(ctx, "wall2");
-  there.SetFileName(other, "wall2");
-  missing.SetFileName(other, "gone");
+  there.SetFileName(otherData, "wall2");
+  missing.SetFileName(otherData, "gone");
+  elsewhere.SetFileName(otherCache, "wall2");
   EXPECT_EQ(here.FileName(), Default());
   EXPECT_EQ(there.FileName(), dir + "\\Textures\\Worlds\\wall2.bmp");
   EXPECT_EQ(there.Width(), 24);
   EXPECT_EQ(missing.FileName(), dir + "\\textures\\Worlds\\basic2.bmp");
   EXPECT_NE(missing.File(), here.File());
+  EXPECT_EQ(elsewhere.FileName(), here.FileName());
+  EXPECT_NE(elsewhere.File(), here.File());
+  const auto visual = modVisualCache::GetVisual(elsewhere);
+  ASSERT_EQ(otherCache.FR_Cache->GetVisualCount(), 1);
+  EXPECT_EQ(otherCache.FR_Cache->GetVisual(0), visual);
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 0);
 }
 
 TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
