@@ -27,9 +27,11 @@ struct DisplayObjects {
   DisplayObjects(const DisplayObjects&) = delete;
   DisplayObjects& operator=(const DisplayObjects&) = delete;
 
-  // The host window: its font, timers and (once shown) the display.
+  // The host window: its font, timers and (once shown) the display. Named like its type, as the
+  // rules name the window.
   display::frmMain frmMain;
-  // The display (the host window's) and its back buffer; not owned, null before InitDisplay.
+  // The display (the host window's; DDraw is the old toolkit's name, the GL window here) and its
+  // back buffer; not owned, null before InitDisplay.
   platform::Display* DDraw = nullptr;
   platform::Surface* DS_Back = nullptr;
   // Height of "A" in the host window's font, and the extra gap the overlays add between lines.

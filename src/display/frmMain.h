@@ -13,6 +13,7 @@ namespace display {
 
 class frmMain {
  public:
+  // The window's title as the player sees it (a GL window, whatever the title says).
   static constexpr const char* kCaption = "Direct3D 1st Person Game";
   // Client area at design: 5655 x 4095 twips at 15 twips a pixel.
   static constexpr int kDesignWidth = 377;

@@ -115,6 +115,8 @@ class frmQuillmere {
 
   // Controls.
   platform::FlatPicture Picture1;
+  // Label3 is the score line; Label4 the round message, which Timer2 clears after 5 s (the 3D
+  // HUD's FadeText and its nFadeMsg timer).
   platform::FlatLabel Label1, Label2, Label3, Label4;
   platform::FlatShape lawnBase;
   platform::FlatLine Line[16];  // Line1 ... Line16

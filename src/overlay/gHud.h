@@ -38,6 +38,8 @@ class gHud {
   // back buffer's font and colour. Raises 91 when the back buffer has no font.
   void DrawHud(platform::Surface& DS_Back);
 
+  // The fading message is the round message: the flat game shows it in Label4 and clears it
+  // with Timer2 (its score line, here theScore, is Label3).
   // Shows `Msg` for the next 8 seconds; a new message replaces it and starts the 8 s afresh.
   void FadeMessage(const std::string& Msg);
   // Removes the message and stops the timer (its tick).

@@ -93,7 +93,10 @@ BitmapHeader CheckBitmapHeader(std::string_view bytes, const std::string& shown)
 }
 
 Picture DecodeBitmap(std::string_view bytes, const std::string& shown) {
-  const BitmapHeader header = CheckBitmapHeader(bytes, shown);
+  return DecodeBitmap(bytes, CheckBitmapHeader(bytes, shown), shown);
+}
+
+Picture DecodeBitmap(std::string_view bytes, const BitmapHeader& header, const std::string& shown) {
   GError* error = nullptr;
   // Only the BMP reader: a file named .bmp that holds another format is not a bitmap.
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &error);

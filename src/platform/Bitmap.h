@@ -37,5 +37,7 @@ struct Picture {
 // OS/2 and V4/V5 headers. The header is checked first (CheckBitmapHeader). Raises 5 naming
 // `shown` for anything the decoder refuses.
 Picture DecodeBitmap(std::string_view bytes, const std::string& shown);
+// The same for bytes whose header CheckBitmapHeader has already given as `checked`.
+Picture DecodeBitmap(std::string_view bytes, const BitmapHeader& checked, const std::string& shown);
 
 }  // namespace platform

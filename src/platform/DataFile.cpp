@@ -15,6 +15,12 @@ namespace platform {
 
 std::string ShownPath(const std::string& gamePath) { return ResolvePath(gamePath); }
 
+PathKind KindOf(const std::string& realPath) {
+  struct stat st {};
+  if (realPath.empty() || ::stat(realPath.c_str(), &st) != 0) return PathKind::None;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 int OpenRegularFile(const std::string& realPath, const std::string& shown, uint64_t& size) {
   if (realPath.empty()) Raise(kErrFileNotFound, "File not found: " + shown);
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.

@@ -18,6 +18,10 @@ inline constexpr uint64_t kSettingsFileLimit = 16ull << 20;  // backup.ini and o
 // How a person on this system writes a game path: the real path, with "/" throughout.
 std::string ShownPath(const std::string& gamePath);
 
+// What is at a real path, links followed: nothing, a folder, or anything else (a file, a FIFO...).
+enum class PathKind { None, Folder, Other };
+PathKind KindOf(const std::string& realPath);
+
 // Opens `realPath` for reading as a regular file and returns its descriptor (close-on-exec),
 // with the file's size in `size`. The open never waits: a FIFO, a device or a socket (also
 // behind a link) is refused instead of blocking or reading forever. `shown` names the file in

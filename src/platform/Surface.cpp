@@ -29,8 +29,12 @@ Surface::Surface(int width, int height) : width_(width), height_(height) {
 
 std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width,
                                                  int height) {
-  const std::string path = ResolvePath(gamePath);
-  const std::string shown = ShownPath(gamePath);
+  return FromRealBitmapFile(ResolvePath(gamePath), width, height);
+}
+
+std::unique_ptr<Surface> Surface::FromRealBitmapFile(const std::string& path, int width,
+                                                     int height) {
+  const std::string& shown = path;  // how a person here writes it: the real path
   // The file is read and its header checked before anything of the declared size is allocated.
   const std::string bytes = ReadRegularFile(path, kBitmapFileLimit, shown);
   const BitmapHeader header = CheckBitmapHeader(bytes, shown);
@@ -43,7 +47,7 @@ std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, in
     Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " +
                                std::to_string(height) + " for " + shown);
   }
-  Picture picture = DecodeBitmap(bytes, shown);
+  Picture picture = DecodeBitmap(bytes, header, shown);
   auto result = std::make_unique<Surface>(width, height);
   if (picture.Width == width && picture.Height == height) {
     result->pixels_ = std::move(picture.Argb);

@@ -39,6 +39,9 @@ class Surface {
   // Every error names the file.
   static std::unique_ptr<Surface> FromBitmapFile(const std::string& gamePath, int width,
                                                  int height);
+  // The same for a file already resolved on disk (ResolvePath): its real path names it in errors.
+  static std::unique_ptr<Surface> FromRealBitmapFile(const std::string& realPath, int width,
+                                                     int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -1,11 +1,11 @@
 // What a world is handed by the session that owns it: the scene roots, the data folder, the links
 // to the session's camera, craft, console and frame loop, and where console lines go.
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+
+#include "world/TextureFile.h"
 
 namespace rm {
 class Frame;
@@ -14,16 +14,6 @@ class Frame;
 namespace world {
 
 class SessionLinks;
-
-// What texture lookups found on disk while a gTexture::LookupScope lives (see there).
-struct TextureLookups {
-  struct Found {
-    std::shared_ptr<const std::string> fileName;
-    int32_t width = 0, height = 0;
-  };
-  int scopes = 0;
-  std::unordered_map<std::string, Found> found;  // by the path the name asked for
-};
 
 struct WorldContext {
   // Root of the rendered scene: carries background and fog; the world's frame hangs under it.
@@ -37,8 +27,9 @@ struct WorldContext {
   SessionLinks* Links = nullptr;
   // Where the world's console lines go; empty: standard error.
   std::function<void(const std::string&)> ConsoleLine;
-  // Shared by the copies of this context (the world keeps one): a map read's texture lookups.
-  std::shared_ptr<TextureLookups> Lookups = std::make_shared<TextureLookups>();
+  // Shared by the copies of this context (the world keeps one): the texture names of a map read
+  // and the handles they became.
+  std::shared_ptr<TextureFiles> Lookups = std::make_shared<TextureFiles>();
 
   // Adds a line to the console (or standard error).
   void ConsoleAddLine(const std::string& line) const;

@@ -6,8 +6,8 @@
 #include "platform/rm/MeshBuilder.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
+#include "world/WorldBase.h"
 #include "world/gFace.h"
-#include "world/gMap.h"
 #include "world/gMotion.h"
 
 namespace world {
@@ -18,7 +18,7 @@ Vector FromRm(const rm::Vector& v) { return {v.x, v.y, v.z}; }
 bool NonZero(const Vector& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
 }  // namespace
 
-gBrush::gBrush(gMap* world) : Motion(std::make_shared<gMotion>()), world_(world) {}
+gBrush::gBrush(WorldBase* world) : Motion(std::make_shared<gMotion>()), world_(world) {}
 
 gBrush::~gBrush() = default;
 
@@ -43,34 +43,14 @@ std::shared_ptr<gFace> gBrush::Face(int32_t Index) const {
   return Faces[static_cast<size_t>(Index - 1)];
 }
 
-void gBrush::AddPoly(const std::shared_ptr<rm::Face>& FE_Poly) {
-  if (!meshBuilder_) platform::Raise(platform::kErrObjectNotSet);
-  meshBuilder_->AddFace(FE_Poly);
-}
-
-void gBrush::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
-  if (meshBuilder_) meshBuilder_->DeleteFace(FE_Poly);
-}
-
-uint32_t gBrush::AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
-                             const std::shared_ptr<rm::Texture>& texture,
-                             const std::shared_ptr<rm::Material>& material) {
-  if (!meshBuilder_) platform::Raise(platform::kErrObjectNotSet);
-  return meshBuilder_->AddFlatFace(points, count, texture, material);
-}
-
-void gBrush::DeleteFlatPoly(uint32_t handle) {
-  if (meshBuilder_) meshBuilder_->DeleteFlatFace(handle);
-}
-
 void gBrush::LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
   if (!MapBrush) {
     parentFrame_ = FR_Parent;
     frame_ = rm::Frame::Create(FR_Parent);
     frame_->SetPosition(FR_Parent.get(), X, Y, z);
-    meshBuilder_ = rm::MeshBuilder::Create();
-    meshBuilder_->SetQuality(rm::kQualityGouraud);
-    frame_->AddVisual(meshBuilder_);
+    mesh_ = rm::MeshBuilder::Create();
+    mesh_->SetQuality(rm::kQualityGouraud);
+    frame_->AddVisual(mesh_);
   }
   for (const auto& child : Brushes) child->LoadObject(frame_);
   for (const auto& face : Faces) face->LoadObject(frame_);
@@ -79,9 +59,9 @@ void gBrush::LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
 void gBrush::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
   UnloadInOrder(Brushes, frame_);
   UnloadInOrder(Faces, frame_);
-  if (!MapBrush && meshBuilder_) {
-    if (frame_) frame_->DeleteVisual(meshBuilder_);
-    meshBuilder_.reset();
+  if (!MapBrush && mesh_) {
+    if (frame_) frame_->DeleteVisual(mesh_);
+    mesh_.reset();
     if (FR_Parent) {
       FR_Parent->DeleteChild(frame_);
     } else if (frame_ && frame_->GetParent()) {

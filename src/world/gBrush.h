@@ -4,9 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "world/PolygonMesh.h"
 #include "world/Vector.h"
-
-#include "platform/rm/MeshBuilder.h"
 
 namespace rm {
 class Frame;
@@ -14,15 +13,16 @@ class Frame;
 
 namespace world {
 
-class gMap;
+class WorldBase;
 class gFace;
 class gMotion;
 class PlayerBody;
 
-class gBrush {
+// A framed brush's faces draw into its own mesh (PolygonMesh); a map brush has none.
+class gBrush : public PolygonMesh {
  public:
-  // `world` gives map faces their mesh and the brush its link to the camera.
-  explicit gBrush(gMap* world);
+  // `world` (the gMap) gives the brush's faces and the brush its link to the camera.
+  explicit gBrush(WorldBase* world);
   ~gBrush();
 
   float X = 0, Y = 0, z = 0;  // origin relative to the parent frame
@@ -47,17 +47,12 @@ class gBrush {
   // 1-based; raises 9 outside the faces.
   std::shared_ptr<gFace> Face(int32_t Index) const;
 
-  void AddPoly(const std::shared_ptr<rm::Face>& FE_Poly);
-  void DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly);
-  // A polygon kept flat in the mesh (how faces draw); the handle is the mesh's.
-  uint32_t AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
-                       const std::shared_ptr<rm::Texture>& texture,
-                       const std::shared_ptr<rm::Material>& material);
-  void DeleteFlatPoly(uint32_t handle);
+  // AddPoly, DeletePoly, AddFlatPoly and DeleteFlatPoly (PolygonMesh) go to the own mesh.
 
-  // The own frame: none for a map brush or before LoadObject.
+  // The own frame (the name is the old toolkit's for a frame): none for a map brush or before
+  // LoadObject.
   const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return frame_; }
-  const std::shared_ptr<rm::MeshBuilder>& BrushMeshBuilder() const { return meshBuilder_; }
+  const std::shared_ptr<rm::MeshBuilder>& BrushMeshBuilder() const { return PolygonMeshBuilder(); }
 
   void LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent);
   void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent);
@@ -81,13 +76,12 @@ class gBrush {
 
  private:
   const rm::Frame* Reference(bool Absolute) const;
-  gMap* world_;
+  WorldBase* world_;
   float density_ = 4.0f;
   float weight_ = 20.0f;
   float friction_ = 100.0f;
   std::shared_ptr<rm::Frame> parentFrame_;
   std::shared_ptr<rm::Frame> frame_;
-  std::shared_ptr<rm::MeshBuilder> meshBuilder_;
 };
 
 }  // namespace world

@@ -3,20 +3,19 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/rm/Face.h"
-#include "world/gBrush.h"
-#include "world/gMap.h"
+#include "world/PolygonMesh.h"
 #include "world/gTexture.h"
 #include "world/modVisualCache.h"
 
 namespace world {
 
-gFace::gFace(gMap* world)
+gFace::gFace(PolygonMesh* world)
     : Texture(std::make_shared<gTexture>()),
       world_(world),
       geometry_(new FaceGeometry),
       ownsGeometry_(true) {}
 
-gFace::gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture)
+gFace::gFace(PolygonMesh* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture)
     : Texture(std::move(texture)), world_(world), geometry_(geometry) {}
 
 gFace::~gFace() {
@@ -109,50 +108,31 @@ void gFace::TexCoord(int32_t Index, float& u, float& v) const {
 
 void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
   if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  LoadObject(std::dynamic_pointer_cast<rm::Texture>(
-      modVisualCache::GetVisual(world_->Context(), *Texture)));
-}
-
-void gFace::LoadObject(const std::shared_ptr<rm::Texture>& cached) {
-  if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
-  Texture->Direct3DTexture = cached;
+  Texture->Direct3DTexture =
+      std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(*Texture));
   InitializeDraw();
   Visible = true;
 }
 
 void gFace::InitializeDraw() {
   if (drawn_) return;
-  if (!Texture || (MapFace ? !world_ : !myParent)) platform::Raise(platform::kErrObjectNotSet);
+  PolygonMesh* owner = Owner();
+  if (!Texture || !owner) platform::Raise(platform::kErrObjectNotSet);
   const FaceGeometry::Point* points = count_ ? &geometry_->points[first_] : nullptr;
-  const int n = static_cast<int>(count_);
-  if (MapFace) {
-    drawHandle_ =
-        world_->AddFlatPoly(points, n, Texture->Direct3DTexture, Texture->Direct3DMaterial);
-  } else {
-    drawHandle_ =
-        myParent->AddFlatPoly(points, n, Texture->Direct3DTexture, Texture->Direct3DMaterial);
-  }
+  drawHandle_ = owner->AddFlatPoly(points, static_cast<int>(count_), Texture->Direct3DTexture,
+                                   Texture->Direct3DMaterial);
   drawn_ = true;
 }
 
 void gFace::TerminateDraw() {
   if (!drawn_) return;
-  if (MapFace) {
-    if (world_) world_->DeleteFlatPoly(drawHandle_);
-  } else if (myParent) {
-    myParent->DeleteFlatPoly(drawHandle_);
-  }
+  if (PolygonMesh* owner = Owner()) owner->DeleteFlatPoly(drawHandle_);
   drawn_ = false;
 }
 
-rm::MeshBuilder* gFace::DrawMesh() const {
-  if (!drawn_) return nullptr;
-  if (MapFace) return world_ ? world_->MapMeshBuilder().get() : nullptr;
-  return myParent ? myParent->BrushMeshBuilder().get() : nullptr;
-}
-
 std::shared_ptr<rm::Face> gFace::DrawFace() const {
-  rm::MeshBuilder* mesh = DrawMesh();
+  PolygonMesh* owner = drawn_ ? Owner() : nullptr;
+  rm::MeshBuilder* mesh = owner ? owner->PolygonMeshBuilder().get() : nullptr;
   return mesh ? mesh->FlatFace(drawHandle_) : nullptr;
 }
 

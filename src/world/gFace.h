@@ -17,8 +17,7 @@ class Texture;
 
 namespace world {
 
-class gMap;
-class gBrush;
+class PolygonMesh;
 class gTexture;
 
 // x, y, z, nx, ny, nz, tu, tv; AddVertex fills only the position (texture coordinates live in
@@ -39,18 +38,21 @@ struct FaceGeometry {
 
 class gFace {
  public:
-  // `world` is the map whose mesh a map face draws into; the creator sets myParent and MapFace.
-  // A face made here keeps its vertices to itself; the world's own faces share its geometry.
-  explicit gFace(gMap* world);
+  // `world` is the world's map mesh (the gMap), which a map face draws into; the creator sets
+  // myParent and MapFace. A face made here keeps its vertices to itself; the world's own faces
+  // share its geometry.
+  explicit gFace(PolygonMesh* world);
   // A face of the world's own: its vertices go to `geometry`, its texture object is `texture`.
-  gFace(gMap* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture);
+  gFace(PolygonMesh* world, FaceGeometry* geometry, std::shared_ptr<gTexture> texture);
   ~gFace();
   gFace(gFace&& other) noexcept;  // for the world's blocks, which reserve and never move
   gFace& operator=(gFace&&) = delete;
 
   // A big map has a million faces: the fields are ordered so that none is padded.
   std::shared_ptr<gTexture> Texture;
-  gBrush* myParent = nullptr;  // the owning brush; not owned
+  // The owning brush (a gBrush), seen as the mesh its polygon goes into when not a map face; not
+  // owned.
+  PolygonMesh* myParent = nullptr;
 
   int32_t VertexCount() const { return static_cast<int32_t>(count_); }
   void AddVertex(float X, float Y, float z, float u, float v);
@@ -59,10 +61,9 @@ class gFace {
   void SetVertex(int32_t Index, const VertexRecord& record);
   void TexCoord(int32_t Index, float& u, float& v) const;
 
-  // Resolves the texture through the visual cache, draws the face and marks it Visible.
+  // Resolves the texture through the visual cache (once for all faces of its file, through the
+  // texture's handle), draws the face and marks it Visible.
   void LoadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
-  // LoadObject with the platform texture already found in the cache for this face's texture.
-  void LoadObject(const std::shared_ptr<rm::Texture>& cached);
   // Adds the polygon to the right mesh (as a flat polygon of it); a drawn face is left alone.
   void InitializeDraw();
   // Removes the polygon from its mesh; an undrawn face is left alone.
@@ -82,8 +83,9 @@ class gFace {
   const FaceGeometry::Point& At(int32_t Index) const;
   // Copies the face's vertices to the end of its geometry and reads them there from now on.
   void MoveToEnd();
-  rm::MeshBuilder* DrawMesh() const;
-  gMap* world_;
+  // Where the polygon goes, by MapFace: the world's map mesh or the parent brush's.
+  PolygonMesh* Owner() const { return MapFace ? world_ : myParent; }
+  PolygonMesh* world_;
   FaceGeometry* geometry_;  // the world's shared one, or the face's own (ownsGeometry_)
   uint32_t first_ = 0, count_ = 0;
   uint32_t drawHandle_ = 0;  // the polygon's handle in its mesh while drawn

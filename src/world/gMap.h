@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rm/MeshBuilder.h"
+#include "world/WorldBase.h"
 
 namespace rm {
 class Frame;
@@ -25,7 +26,7 @@ struct WorldContext;
 // reader through the Create operations -> LoadObject -> UnloadObject. A world is loaded at most
 // once: UnloadObject drops the camera brush's motion record. The session that owns the world
 // calls Tick from its movement timer while the world is loaded.
-class gMap {
+class gMap : public WorldBase {
  public:
   // The context's links reach the session's camera, craft, console and frame loop; null: none
   // of them. They must outlive the world; the rest of the context is copied.
@@ -42,25 +43,15 @@ class gMap {
   // The same, on a texture object that other faces of this world already use (the map reader's
   // later faces of one name): no texture object of its own.
   std::shared_ptr<gFace> CreateFace(std::shared_ptr<gTexture> texture);
-  // A face of this world that no collection holds yet (gBrush::CreateFace takes it): its vertices
-  // go to the world's shared geometry, and it and its texture object come from blocks of many.
-  std::shared_ptr<gFace> NewFace();
-  // A texture object from the world's blocks.
-  std::shared_ptr<gTexture> NewTexture();
   // Room for about that many more faces and vertices (the map reader's guess from a text's size):
   // room never used costs address space, not memory.
   void ReserveFaces(size_t faces, size_t vertices);
 
-  void AddPoly(const std::shared_ptr<rm::Face>& FE_Poly);
-  void DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly);
-  // A polygon kept flat in the mesh (how faces draw); the handle is the mesh's.
-  uint32_t AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
-                       const std::shared_ptr<rm::Texture>& texture,
-                       const std::shared_ptr<rm::Material>& material);
-  void DeleteFlatPoly(uint32_t handle);
+  // AddPoly, DeletePoly, AddFlatPoly and DeleteFlatPoly (PolygonMesh) go to the map mesh.
 
+  // The world's own frame, FR_Map (the name is the old toolkit's for a frame).
   const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return FR_Map; }
-  const std::shared_ptr<rm::MeshBuilder>& MapMeshBuilder() const { return mapMeshBuilder_; }
+  const std::shared_ptr<rm::MeshBuilder>& MapMeshBuilder() const { return PolygonMeshBuilder(); }
   const std::shared_ptr<gBrush>& CameraBrush() const { return cameraBrush_; }
   bool Loaded() const { return loaded_; }
   // 1-based; raises 9 outside the brushes.
@@ -85,30 +76,19 @@ class gMap {
   // Writes the map mesh to the context's DataPath\Objects\Worlds\<FileName>.x. A name that would
   // leave the Data folder raises 75.
   void SaveMesh(const std::string& FileName);
+  // Places the mesh object with the visual cache's model of its file (loaded on first use).
   void LoadMesh(gMesh& Mesh);
 
-  SessionLinks& Links() { return *links_; }
-  const WorldContext& Context() const { return *context_; }
+  // Links() and Context() come from WorldBase.
 
  private:
-  // NewFace on a given texture object.
-  std::shared_ptr<gFace> NewFace(std::shared_ptr<gTexture> texture);
   std::shared_ptr<rm::Frame> FR_Map;
-  std::shared_ptr<rm::MeshBuilder> mapMeshBuilder_;
   std::shared_ptr<gBrush> cameraBrush_;
   bool loaded_ = false;
   std::vector<std::shared_ptr<gBrush>> brushes_;
   std::vector<std::shared_ptr<gLight>> lights_;
   std::vector<std::shared_ptr<gMesh>> meshes_;
   std::vector<std::shared_ptr<gFace>> faces_;
-  struct FaceStore;
-  struct TextureStore;
-  void ShareVertices();
-  std::shared_ptr<FaceStore> faceStore_;
-  std::shared_ptr<TextureStore> textureStore_;
-  std::unique_ptr<WorldContext> context_;
-  std::unique_ptr<SessionLinks> ownLinks_;
-  SessionLinks* links_;
 };
 
 }  // namespace world

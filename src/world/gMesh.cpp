@@ -3,15 +3,14 @@
 
 #include "platform/rm/Frame.h"
 #include "platform/rm/MeshBuilder.h"
-#include "world/modVisualCache.h"
 
 namespace world {
 
-void gMesh::LoadObject(const WorldContext& context, const std::shared_ptr<rm::Frame>& FR_Map) {
+void gMesh::LoadObject(const std::shared_ptr<rm::Visual>& model,
+                       const std::shared_ptr<rm::Frame>& FR_Map) {
   MeshFrame = rm::Frame::Create(FR_Map);
   MeshFrame->SetPosition(MeshFrame->GetScene().get(), X, Y, z);
-  MeshBuilder =
-      std::dynamic_pointer_cast<rm::MeshBuilder>(modVisualCache::GetVisual(context, *this));
+  MeshBuilder = std::dynamic_pointer_cast<rm::MeshBuilder>(model);
   MeshFrame->AddVisual(MeshBuilder);
   MeshFrame->SetZbufferMode(1);
   MeshFrame->SetTraversalOptions(rm::Frame::kRender | rm::Frame::kPick);

@@ -6,11 +6,10 @@
 namespace rm {
 class Frame;
 class MeshBuilder;
+class Visual;
 }  // namespace rm
 
 namespace world {
-
-struct WorldContext;
 
 // Every number starts at 0: a mesh without a scale line is loaded at scale 0 (a point).
 class gMesh {
@@ -24,9 +23,12 @@ class gMesh {
   std::string FileName;  // full game path of the .x file
 
   std::shared_ptr<rm::Frame> MeshFrame;
+  // The model (named like its type, as the rules name it).
   std::shared_ptr<rm::MeshBuilder> MeshBuilder;
 
-  void LoadObject(const WorldContext& context, const std::shared_ptr<rm::Frame>& FR_Map);
+  // Places `model`, the visual cache's model for this mesh object (gMap::LoadMesh asks for it).
+  void LoadObject(const std::shared_ptr<rm::Visual>& model,
+                  const std::shared_ptr<rm::Frame>& FR_Map);
   void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
 };
 

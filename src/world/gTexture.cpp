@@ -1,10 +1,8 @@
-// Texture names to bitmap paths, with the default bitmap and the size warning.
+// Texture names to file handles, with the default bitmap and the size warning.
 #include "world/gTexture.h"
 
-#include "platform/Files.h"
-#include "world/DataNames.h"
+#include "world/TextureFile.h"
 #include "world/WorldContext.h"
-#include "world/modTextureCache.h"
 
 namespace world {
 
@@ -13,7 +11,7 @@ gTexture::LookupScope::LookupScope(const WorldContext& context) : lookups_(conte
 }
 
 gTexture::LookupScope::~LookupScope() {
-  if (lookups_ && --lookups_->scopes == 0) lookups_->found.clear();
+  if (lookups_ && --lookups_->scopes == 0) lookups_->Clear();
 }
 
 bool gTexture::ValidSize(int32_t pixels) {
@@ -25,51 +23,35 @@ bool gTexture::ValidSize(int32_t pixels) {
 
 const std::string& gTexture::FileName() const {
   static const std::string none;
-  return fileName_ ? *fileName_ : none;
+  return file_ ? file_->FileName : none;
+}
+
+int16_t gTexture::Width() const { return file_ ? static_cast<int16_t>(file_->Width) : 0; }
+
+int16_t gTexture::Height() const { return file_ ? static_cast<int16_t>(file_->Height) : 0; }
+
+bool gTexture::SizeValid() const {
+  return file_ && ValidSize(file_->Width) && ValidSize(file_->Height);
 }
 
 void gTexture::SetFileNameAs(const WorldContext& context, const std::string& name,
                              const gTexture& same) {
   transparent_ = same.transparent_;
-  fileName_ = same.fileName_;
-  width_ = same.width_;
-  height_ = same.height_;
-  sizeValid_ = same.sizeValid_;
+  file_ = same.file_;
   WarnIfInvalid(context, name);
 }
 
 void gTexture::WarnIfInvalid(const WorldContext& context, const std::string& name) const {
-  if (!sizeValid_) context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
+  if (!SizeValid()) context.ConsoleAddLine("Warning!! Invalid Texture Size: " + name);
 }
 
 void gTexture::SetFileName(const WorldContext& context, const std::string& name) {
   transparent_ = !name.empty() && name[0] == '{';
-  const std::string wanted = context.DataPath + "\\Textures\\Worlds\\" + name + ".bmp";
-  TextureLookups* lookups =
-      context.Lookups && context.Lookups->scopes > 0 ? context.Lookups.get() : nullptr;
-  const TextureLookups::Found* known = nullptr;
-  if (lookups) {
-    auto it = lookups->found.find(wanted);
-    if (it != lookups->found.end()) known = &it->second;
-  }
-  int32_t w = 0, h = 0;
-  if (known) {
-    fileName_ = known->fileName;
-    w = known->width;
-    h = known->height;
+  if (context.Lookups) {
+    file_ = context.Lookups->Find(context.DataPath, context.FR_Cache, name);
   } else {
-    std::string path = wanted;
-    if (!DataNames::StaysUnderData(name) || !platform::PathExists(path)) {
-      path = context.DataPath + "\\textures\\Worlds\\basic2.bmp";
-    }
-    modTextureCache::ReadBitmapSize(path, w, h);
-    fileName_ = std::make_shared<const std::string>(std::move(path));
-    if (lookups) lookups->found.emplace(wanted, TextureLookups::Found{fileName_, w, h});
+    file_ = TextureFiles().Find(context.DataPath, context.FR_Cache, name);
   }
-  // Sizes beyond 16 bits are kept truncated; they are invalid either way and warned about.
-  width_ = static_cast<int16_t>(w);
-  height_ = static_cast<int16_t>(h);
-  sizeValid_ = ValidSize(w) && ValidSize(h);
   WarnIfInvalid(context, name);
 }
 

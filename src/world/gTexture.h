@@ -1,9 +1,9 @@
-// A texture named by the map: its bitmap path, size check and the platform objects made from it.
+// A texture named by the map: the handle of the bitmap file it settled on and the platform
+// objects made from it.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace platform {
 class Surface;
@@ -15,19 +15,19 @@ class Material;
 
 namespace world {
 
-struct TextureLookups;
+struct TextureFile;
+class TextureFiles;
 struct WorldContext;
 
 class gTexture {
  public:
-  // Builds DataPath\Textures\Worlds\<name>.bmp (the context's DataPath); a missing file, or a
-  // name that would leave Data (".." or absolute), falls back to
-  // DataPath\textures\Worlds\basic2.bmp. Reads the size from the bitmap header (error 53 if even
-  // the default is missing); a size other than 16..1024 powers of two adds "Warning!! Invalid
+  // Takes the handle for `name` (TextureFiles::Find on the context's lookups): the path
+  // DataPath\Textures\Worlds\<name>.bmp or the default bitmap, and its size (error 53 if even
+  // the default is missing). A size other than 16..1024 powers of two adds "Warning!! Invalid
   // Texture Size: <name>" to the console.
   void SetFileName(const WorldContext& context, const std::string& name);
-  // SetFileName(context, name) for a `name` that `same` was already set to: the same fields
-  // without touching the disk, and the same warning.
+  // SetFileName(context, name) for a `name` that `same` was already set to: the same handle
+  // without looking the name up again, and the same warning.
   void SetFileNameAs(const WorldContext& context, const std::string& name, const gTexture& same);
   const std::string& FileName() const;
   // The size warning for `name` when this object's size is invalid: what setting the name gives
@@ -35,22 +35,28 @@ class gTexture {
   void WarnIfInvalid(const WorldContext& context, const std::string& name) const;
 
   bool Transparent() const { return transparent_; }  // name began with "{"; nothing reads it
-  int16_t Width() const { return width_; }
-  int16_t Height() const { return height_; }
+  // Sizes beyond 16 bits are kept truncated; they are invalid either way and warned about.
+  int16_t Width() const;
+  int16_t Height() const;
+  // The handle the name became; none before SetFileName.
+  const std::shared_ptr<TextureFile>& File() const { return file_; }
 
-  // Set only on the texture object that created the cache entry.
+  // The bitmap as a surface (named like its type, as the rules name it): set only on the texture
+  // object that created the cache entry.
   std::shared_ptr<platform::Surface> Surface;
-  // Set by the face that uses the texture (found in the cache or created).
+  // The platform texture (the name is the old toolkit's): set by the face that uses the texture,
+  // found in the cache or created.
   std::shared_ptr<rm::Texture> Direct3DTexture;
-  // Set only on the texture object that created the cache entry; later users get none.
+  // The platform material: set only on the texture object that created the cache entry; later
+  // users get none.
   std::shared_ptr<rm::Material> Direct3DMaterial;
 
   static bool ValidSize(int32_t pixels);
 
-  // While one of these lives, SetFileName remembers what it found on disk for each name (the
-  // path it settled on and the bitmap's size), so a map naming one texture a million times
-  // touches the disk once for it. The warning is still given for every texture object.
-  // The lookups are kept in `context` (and its copies) until the last scope on it ends.
+  // While one of these lives, the context's lookups keep the handle each name became, so a map
+  // naming one texture a million times touches the disk once for it. The warning is still given
+  // for every texture object. The lookups are kept in `context` (and its copies) until the last
+  // scope on it ends.
   class LookupScope {
    public:
     explicit LookupScope(const WorldContext& context);
@@ -59,16 +65,14 @@ class gTexture {
     LookupScope& operator=(const LookupScope&) = delete;
 
    private:
-    std::shared_ptr<TextureLookups> lookups_;
+    std::shared_ptr<TextureFiles> lookups_;
   };
 
  private:
-  // Shared by every texture object that settled on the same path.
-  std::shared_ptr<const std::string> fileName_;
+  bool SizeValid() const;
+  // Shared by every texture object whose name settled on the same file.
+  std::shared_ptr<TextureFile> file_;
   bool transparent_ = false;
-  bool sizeValid_ = false;  // of the untruncated size
-  int16_t width_ = 0;
-  int16_t height_ = 0;
 };
 
 }  // namespace world

@@ -1,25 +1,30 @@
-// Bitmap headers, colour-keyed pictures, texture visuals and loaded mesh models.
+// Bitmap headers, colour-keyed pictures and texture visuals.
 #include "world/modTextureCache.h"
 
 #include <cmath>
 
-#include "platform/DataFile.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 #include "platform/Surface.h"
-#include "platform/Text.h"
 #include "platform/rm/Material.h"
-#include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
-#include "world/DataNames.h"
-#include "world/WorldContext.h"
-#include "world/gMesh.h"
+#include "world/TextureFile.h"
 #include "world/gTexture.h"
-#include "world/modVisualCache.h"
 
 namespace modTextureCache {
+
+namespace {
+// The surface keyed on magenta, at any pixel depth.
+std::shared_ptr<platform::Surface> Keyed(std::shared_ptr<platform::Surface> surface) {
+  const platform::Surface::PixelFormat format = surface->GetPixelFormat();
+  surface->SetColorKey(format.RedMask + format.BlueMask);
+  return surface;
+}
+
+int Side(float size) { return std::abs(platform::CLng(size)); }
+}  // namespace
 
 std::string AfterLastBackslash(const std::string& path) {
   size_t p = path.rfind('\\');
@@ -27,99 +32,28 @@ std::string AfterLastBackslash(const std::string& path) {
 }
 
 void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
-  const std::string shown = platform::ShownPath(path);
+  const std::string real = platform::ResolvePath(path);
+  // A path without a folder part is no file of the game's.
   if (!platform::PathExists(path, true))
-    platform::Raise(platform::kErrFileNotFound, "File not found: " + shown);
-  std::string header =
-      platform::ReadRegularFile(platform::ResolvePath(path), platform::kBitmapFileLimit, shown, 26);
-  header.resize(26, '\0');
-  auto le = [&](int at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(header[at + i]);
-    return v;
-  };
-  if (le(14, 4) == 12) {
-    // The OS/2 core header keeps its sizes in 16 bits at 18 and 20.
-    width = static_cast<int32_t>(le(18, 2));
-    height = static_cast<int32_t>(le(20, 2));
-  } else {
-    width = static_cast<int32_t>(le(18, 4));
-    height = static_cast<int32_t>(le(22, 4));
-  }
+    platform::Raise(platform::kErrFileNotFound, "File not found: " + real);
+  world::TextureFile::ReadSize(real, real, width, height);
 }
 
 std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height) {
-  int w = std::abs(platform::CLng(width));
-  int h = std::abs(platform::CLng(height));
-  std::shared_ptr<platform::Surface> surface = platform::Surface::FromBitmapFile(path, w, h);
-  const platform::Surface::PixelFormat format = surface->GetPixelFormat();
-  surface->SetColorKey(format.RedMask + format.BlueMask);
-  return surface;
+  return Keyed(platform::Surface::FromBitmapFile(path, Side(width), Side(height)));
 }
 
 std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
-  texture.Surface = LoadSurface(texture.FileName(), texture.Width(), texture.Height());
+  const auto& file = texture.File();
+  if (!file) platform::Raise(platform::kErrObjectNotSet);
+  texture.Surface = Keyed(platform::Surface::FromRealBitmapFile(
+      file->RealPath, Side(texture.Width()), Side(texture.Height())));
   auto tex = rm::Texture::Create(texture.Surface->ToImage());
   tex->SetName(AfterLastBackslash(texture.FileName()));
   auto material = rm::Material::Create();
   material->SetPower(0);
   texture.Direct3DMaterial = material;
   return tex;
-}
-
-namespace {
-
-// The part of a path below Data, for the guard against names that climb out of it.
-std::string BelowData(const std::string& root, const std::string& path) {
-  if (!root.empty() && path.compare(0, root.size(), root) == 0) {
-    std::string rest = path.substr(root.size());
-    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
-    return rest;
-  }
-  return path;
-}
-
-}  // namespace
-
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
-                                                world::gMesh& mesh) {
-  const std::string& file = mesh.FileName;
-  if (!world::DataNames::StaysUnderData(BelowData(context.DataPath, file)))
-    platform::Raise(platform::kErrFileNotFound);
-  size_t cut = file.rfind('\\');
-  std::string textureFolder = platform::ReplaceAll(
-      cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects", "\\Textures");
-  auto builder = rm::MeshBuilder::Create();
-  builder->Load(file, [&textureFolder](const std::string& name) -> std::shared_ptr<rm::Texture> {
-    std::string path = textureFolder + "\\" + name;
-    std::shared_ptr<rm::Texture> tex;
-    if (world::DataNames::StaysUnderData(name) && platform::PathExists(path, true)) {
-      // The mesh loader takes bitmaps at their own size and without a colour key.
-      tex = rm::Texture::Create(platform::Surface::FromBitmapFile(path, 0, 0)->ToImage());
-    } else {
-      // Keep the name on a plain white stand-in so the face still says which texture it wants.
-      rm::Image white;
-      white.width = white.height = 1;
-      white.argb = {0xFFFFFFFFu};
-      tex = rm::Texture::Create(white);
-    }
-    tex->SetName(name);
-    return tex;
-  });
-  builder->SetName(AfterLastBackslash(file));
-  builder->Scale(mesh.ScaleX, mesh.ScaleY, mesh.ScaleZ);
-  builder->Optimize();
-  if (mesh.MapMesh) {
-    for (const auto& face : builder->Faces()) {
-      const auto& tex = face->GetTexture();
-      if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
-      world::gTexture keyed;
-      keyed.SetFileName(context, platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
-      face->SetTexture(
-          std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(context, keyed)));
-    }
-  }
-  return builder;
 }
 
 }  // namespace modTextureCache

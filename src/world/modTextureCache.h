@@ -1,4 +1,4 @@
-// Bitmaps to colour-keyed pictures and platform textures; mesh files to shared models.
+// Bitmaps to colour-keyed pictures and platform textures.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,13 +9,10 @@ class Surface;
 }
 namespace rm {
 class Texture;
-class MeshBuilder;
 }  // namespace rm
 
 namespace world {
 class gTexture;
-class gMesh;
-struct WorldContext;
 }  // namespace world
 
 namespace modTextureCache {
@@ -31,15 +28,10 @@ void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height);
 std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height);
 
 // Surface, texture (named after the part of FileName after its last backslash) and a material
-// with specular power 0, the latter two stored on `texture`.
+// with specular power 0, the latter two stored on `texture`. The bitmap is read where the
+// texture's handle found it, without resolving its name again. Raises 91 for a texture object
+// whose name was never set.
 std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture);
-
-// Loads the mesh's file (textures named inside it come from the matching Textures folder),
-// names it, scales it by the mesh's scale and optimises it. For a world mesh, faces whose
-// texture name begins with "{" get the colour-keyed texture of that name from the cache.
-// A missing file, or one whose name leaves Data, raises 53.
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
-                                                world::gMesh& mesh);
 
 // The part of a game path after its last backslash: the key of a cache entry.
 std::string AfterLastBackslash(const std::string& path);

@@ -12,6 +12,7 @@
 #include "platform/rm/MeshBuilder.h"
 #include "platform/rm/Texture.h"
 #include "world/DataNames.h"
+#include "world/TextureFile.h"
 #include "world/gFace.h"
 #include "world/gMap.h"
 #include "world/gMesh.h"
@@ -128,6 +129,114 @@ TEST_F(Textures, LookupsWithinOneReadStillWarnPerTextureAndEndWithTheRead) {
   gTexture d;
   d.SetFileName(ctx, "late");
   EXPECT_EQ(d.FileName(), Worlds("late.bmp")) << "a file added after the read is found";
+}
+
+// A map read names files in many spellings: each becomes a handle once, every missing or
+// climbing name shares the default's, a name in a continuation file finds the handle of the
+// first file, and each face still warns under its own name.
+TEST_F(Textures, EachFileOfAMapReadIsOneHandleAndOneDecode) {
+  std::string dir = TempDir();
+  std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
+  // A default of an invalid size, so that every fallback face warns.
+  std::filesystem::copy_file(dir + "/Textures/Worlds/odd.bmp", dir + "/Textures/Worlds/basic2.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
+  ctx.DataPath = dir;
+  struct Face {
+    const char* name;
+    const char* file;  // the bitmap it settles on
+  };
+  const Face kFaces[] = {
+      {"wall", "Textures\\Worlds\\wall.bmp"},
+      {"gone", "textures\\Worlds\\basic2.bmp"},
+      {"{gone", "textures\\Worlds\\basic2.bmp"},
+      {"../Worlds/wall", "textures\\Worlds\\basic2.bmp"},
+      {"/etc/passwd", "textures\\Worlds\\basic2.bmp"},
+      {"wall", "Textures\\Worlds\\wall.bmp"},
+      {"gone", "textures\\Worlds\\basic2.bmp"},
+  };
+  // The first four faces in the map, the rest in its continuation file.
+  std::string first = "m\r\n{\r\nface\r\n{\r\n", second = first;
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < std::size(kFaces); ++i) {
+    (i < 4 ? first : second) += std::string("t ") + kFaces[i].name + "\r\nv 0 0 0 0 0\r\n";
+    if (std::string(kFaces[i].file).find("basic2") != std::string::npos)
+      warnings.push_back(std::string("Warning!! Invalid Texture Size: ") + kFaces[i].name);
+  }
+  std::ofstream(dir + "/m.px", std::ios::binary) << first << "}\r\n}\r\n";
+  std::ofstream(dir + "/m.px1", std::ios::binary) << second << "}\r\n}\r\n";
+  gMap map(ctx);
+  modMeshFile::LoadMapFile(map, dir + "/m.px", false);
+  EXPECT_EQ(console, warnings);
+  ASSERT_EQ(map.Faces().size(), std::size(kFaces));
+  const auto& faces = map.Faces();
+  for (size_t i = 0; i < faces.size(); ++i) {
+    SCOPED_TRACE(kFaces[i].name);
+    EXPECT_EQ(faces[i]->Texture->FileName(), dir + "\\" + kFaces[i].file);
+    // One handle per file: the first face that settled on the same file holds the same one.
+    for (size_t j = 0; j < i; ++j) {
+      if (std::string(kFaces[j].file) == kFaces[i].file) {
+        EXPECT_EQ(faces[i]->Texture->File(), faces[j]->Texture->File()) << kFaces[j].name;
+        break;
+      }
+    }
+  }
+  EXPECT_NE(faces[0]->Texture->File(), faces[1]->Texture->File());
+  EXPECT_EQ(faces[1]->Texture->Width(), 24);
+  map.LoadObject();
+  // Each file decoded once: one surface and one cache entry for it, every face drawn with it.
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 2);
+  int surfaces = 0;
+  for (const auto& f : faces) {
+    surfaces += f->Texture->Surface != nullptr;
+    EXPECT_EQ(f->DrawFace()->GetTexture(), f->Texture->File()->Entry);
+  }
+  EXPECT_EQ(surfaces, 2);
+  EXPECT_EQ(faces[1]->Texture->Direct3DTexture->GetName(), "basic2.bmp");
+}
+
+// A handle keeps the cache entry it led to, but only for the cache it was made for: a texture
+// object asked of another display's cache gets that cache's own entry.
+TEST_F(Textures, AHandleHandsOutOnlyItsOwnCachesEntry) {
+  gTexture t;
+  t.SetFileName(ctx, "wall");
+  const auto first = modVisualCache::GetVisual(t);
+  EXPECT_EQ(modVisualCache::GetVisual(ctx, t), first);
+  world::WorldContext other = ctx;
+  other.FR_Cache = rm::Frame::Create();
+  const auto second = modVisualCache::GetVisual(other, t);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(other.FR_Cache->GetVisualCount(), 1);
+  EXPECT_EQ(other.FR_Cache->GetVisual(0), second);
+  EXPECT_EQ(modVisualCache::GetVisual(t), first) << "the handle's own cache still answers";
+}
+
+// Copies of a context share their lookups: within one read, the same name under another Data
+// folder is another file, and under another display's cache another handle, whose faces load
+// from that cache.
+TEST_F(Textures, OneReadOverTwoDataFoldersOrCachesKeepsTheirHandlesApart) {
+  std::string dir = TempDir();
+  std::filesystem::copy(FixtureData(), dir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(dir + "/Textures/Worlds/odd.bmp", dir + "/Textures/Worlds/wall2.bmp");
+  world::WorldContext otherData = ctx, otherCache = ctx;
+  otherData.DataPath = dir;
+  otherCache.FR_Cache = rm::Frame::Create();
+  gTexture::LookupScope read(ctx);
+  gTexture here, there, missing, elsewhere;
+  here.SetFileName(ctx, "wall2");
+  there.SetFileName(otherData, "wall2");
+  missing.SetFileName(otherData, "gone");
+  elsewhere.SetFileName(otherCache, "wall2");
+  EXPECT_EQ(here.FileName(), Default());
+  EXPECT_EQ(there.FileName(), dir + "\\Textures\\Worlds\\wall2.bmp");
+  EXPECT_EQ(there.Width(), 24);
+  EXPECT_EQ(missing.FileName(), dir + "\\textures\\Worlds\\basic2.bmp");
+  EXPECT_NE(missing.File(), here.File());
+  EXPECT_EQ(elsewhere.FileName(), here.FileName());
+  EXPECT_NE(elsewhere.File(), here.File());
+  const auto visual = modVisualCache::GetVisual(elsewhere);
+  ASSERT_EQ(otherCache.FR_Cache->GetVisualCount(), 1);
+  EXPECT_EQ(otherCache.FR_Cache->GetVisual(0), visual);
+  EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 0);
 }
 
 TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
