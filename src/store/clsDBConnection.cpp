@@ -7,7 +7,7 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace store {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/system/Log.h"
+
 namespace rm {
 class Frame;
 }
@@ -35,12 +37,13 @@ struct WorldContext {
   // The session's camera, craft, console and frame loop; null: none of them (tests, tools).
   // It must outlive every world made with this context.
   SessionLinks* Links = nullptr;
-  // Where the world's console lines go; empty: standard error.
-  std::function<void(const std::string&)> ConsoleLine;
+  // Where the world's console lines go (its console sink: the session's console, or standard
+  // error without one).
+  platform::Log Log;
   // Shared by the copies of this context (the world keeps one): a map read's texture lookups.
   std::shared_ptr<TextureLookups> Lookups = std::make_shared<TextureLookups>();
 
-  // Adds a line to the console (or standard error).
+  // Adds a line to the console (through Log).
   void ConsoleAddLine(const std::string& line) const;
 };
 

@@ -6,7 +6,7 @@
 
 #include "world/Vector.h"
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace rm {
 class Frame;

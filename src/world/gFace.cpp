@@ -1,8 +1,8 @@
 // Face vertices, drawing into a mesh and the texture lookup at load.
 #include "world/gFace.h"
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Face.h"
+#include "platform/scene/Face.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
 #include "world/gTexture.h"

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/LargeMemory.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
+#include "platform/system/LargeMemory.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/DataNames.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"

@@ -1,7 +1,7 @@
 // Texture names to bitmap paths, with the default bitmap and the size warning.
 #include "world/gTexture.h"
 
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 #include "world/DataNames.h"
 #include "world/WorldContext.h"
 #include "world/modTextureCache.h"

@@ -1,10 +1,10 @@
 // Cache lookups by name on FR_Cache, creating entries on a miss.
 #include "world/modVisualCache.h"
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/WorldContext.h"
 #include "world/gMesh.h"
 #include "world/gTexture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/SchemaDatabase.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Bitmap decoding through gdk-pixbuf's BMP reader, behind our own header check.
-#include "platform/Bitmap.h"
+#include "platform/pictures/Bitmap.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Font lookup through fontconfig, measuring and rendering through SDL_ttf.
-#include "platform/Font.h"
+#include "platform/pictures/Font.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

@@ -1,16 +1,16 @@
 // Surfaces in memory: bitmaps decoded and scaled, copies, text and boxes.
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/Bitmap.h"
-#include "platform/DataFile.h"
-#include "platform/Font.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/pictures/Font.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/gl/DriverPin.h"
+#include "platform/renderer/DriverPin.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,5 +1,5 @@
 // The OpenGL 3.3 renderer: scene traversal, per-vertex lighting and fog, batches, transparency.
-#include "platform/gl/GlRenderer.h"
+#include "platform/renderer/GlRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace gl {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "platform/gl/GpuMesh.h"
-#include "platform/gl/GpuTexture.h"
-#include "platform/gl/OcclusionBuffer.h"
-#include "platform/gl/ShaderProgram.h"
-#include "platform/rm/DeviceBackend.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GpuMesh.h"
+#include "platform/renderer/GpuTexture.h"
+#include "platform/renderer/OcclusionBuffer.h"
+#include "platform/renderer/ShaderProgram.h"
+#include "platform/scene/DeviceBackend.h"
+#include "platform/scene/Viewport.h"
 
 namespace gl {
 

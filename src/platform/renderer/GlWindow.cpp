@@ -1,18 +1,19 @@
 // SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer
 // compositor.
-#include "platform/Display.h"
+#include "platform/renderer/GlWindow.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 
-#include "platform/EventPump.h"
-#include "platform/EventSink.h"
-#include "platform/RuntimeError.h"
-#include "platform/gl/DriverPin.h"
-#include "platform/gl/RenderTarget.h"
-#include "platform/gl/ShaderProgram.h"
+#include "platform/renderer/DriverPin.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/renderer/ShaderProgram.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/EventSink.h"
+#include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 
@@ -46,7 +47,7 @@ void main() { colour = texture(picture, uv); })";
 
 }  // namespace
 
-Display::Display(const std::string& caption, int width, int height) {
+GlWindow::GlWindow(const std::string& caption, int width, int height) {
   InitVideo(SDL_INIT_VIDEO, AppExeName());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -83,7 +84,7 @@ Display::Display(const std::string& caption, int width, int height) {
   SDL_GL_SwapWindow(window_);
 }
 
-Display::~Display() {
+GlWindow::~GlWindow() {
   frame_.reset();  // GL objects go before their context
   program_.reset();
   present_.reset();
@@ -95,7 +96,7 @@ Display::~Display() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Display::MakeCompositor() {
+void GlWindow::MakeCompositor() {
   program_ = std::make_unique<gl::ShaderProgram>(kVertexShader, kFragmentShader);
   // The picture always comes from texture unit 0: set once here, not at every flip.
   program_->Use();
@@ -116,7 +117,7 @@ void Display::MakeCompositor() {
   glGenTextures(1, &backTex_);
 }
 
-void Display::SetDisplayMode(int width, int height, bool fullScreen) {
+void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
   if (width < 1 || height < 1) {
     Raise(kErrInvalidCall,
           "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
@@ -160,17 +161,17 @@ void Display::SetDisplayMode(int width, int height, bool fullScreen) {
   back_->SetForeColor(keepColour);
 }
 
-void Display::RestoreDisplayMode() {
+void GlWindow::RestoreDisplayMode() {
   if (window_) SDL_SetWindowFullscreen(window_, 0);
   fullScreen_ = false;
 }
 
-void Display::BeginScene() {
+void GlWindow::BeginScene() {
   if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
   frame_->Bind();
 }
 
-void Display::Flip() {
+void GlWindow::Flip() {
   if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
   // The back buffer over the 3D picture: only the rectangles drawn on are sent and blended, which
   // is most of a frame's cost when a software renderer does the work.
@@ -245,7 +246,7 @@ void Display::Flip() {
   back_->Fill(0);
 }
 
-Surface::Rect Display::FitRect(int frameW, int frameH, int areaW, int areaH) {
+Surface::Rect GlWindow::FitRect(int frameW, int frameH, int areaW, int areaH) {
   if (frameW < 1 || frameH < 1 || areaW < 1 || areaH < 1) return {};
   // Whole-number arithmetic: the side that limits the scale fills the area exactly.
   int w = areaW, h = static_cast<int>((static_cast<int64_t>(areaW) * frameH + frameW / 2) / frameW);
@@ -257,34 +258,34 @@ Surface::Rect Display::FitRect(int frameW, int frameH, int areaW, int areaH) {
   return {x, y, x + w, y + h};
 }
 
-std::vector<uint32_t> Display::ReadFrame() const {
+std::vector<uint32_t> GlWindow::ReadFrame() const {
   if (!frame_) return std::vector<uint32_t>(static_cast<size_t>(width_) * height_);
   return frame_->ReadPixels();
 }
 
-void Display::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+void GlWindow::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
-int32_t Display::TestCooperativeLevel() const {
+int32_t GlWindow::TestCooperativeLevel() const {
   uint32_t flags = SDL_GetWindowFlags(window_);
   if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) || !(flags & SDL_WINDOW_SHOWN))
     return kErrNoExclusiveMode;
   return 0;
 }
 
-void Display::RestoreAllSurfaces() {
+void GlWindow::RestoreAllSurfaces() {
   Show();
   if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (back_) back_->Fill(0);
 }
 
-void Display::Show() {
+void GlWindow::Show() {
   SDL_ShowWindow(window_);
   SDL_RestoreWindow(window_);
   SDL_RaiseWindow(window_);
 }
 
-void Display::Hide() { SDL_HideWindow(window_); }
+void GlWindow::Hide() { SDL_HideWindow(window_); }
 
-void Display::Minimize() { SDL_MinimizeWindow(window_); }
+void GlWindow::Minimize() { SDL_MinimizeWindow(window_); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
 
 namespace gl {
 class RenderTarget;
@@ -17,17 +17,20 @@ struct SDL_Window;
 
 namespace platform {
 
-class Display {
+// Some members keep the names the game calls them by, from DirectDraw; each says what it does
+// here, in OpenGL.
+class GlWindow {
  public:
   // Result of TestCooperativeLevel when the display is taken away (window minimised or hidden).
+  // Plainly: the window cannot be drawn to now (the value is DirectDraw's, the game tests for it).
   static constexpr int32_t kErrNoExclusiveMode = static_cast<int32_t>(0x887600E1u);
 
   // Opens a shown, black window of width x height with an OpenGL 3.3 core context. Raises 5 with
   // SDL's reason when there is no display or no such context.
-  Display(const std::string& caption, int width, int height);
-  ~Display();
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
+  GlWindow(const std::string& caption, int width, int height);
+  ~GlWindow();
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
 
   // Makes the game's frame: width x height pixels (an off-screen framebuffer with depth) and a back
   // buffer surface of the same size. Full screen covers the desktop and scales the frame to fit
@@ -45,14 +48,17 @@ class Display {
   // The back buffer the overlays draw on: transparent where the 3D picture shows through.
   Surface& Back() { return *back_; }
 
-  // Binds the game's frame as the target of the 3D renderer, with a full-size GL viewport.
+  // Plainly: begin a frame. Binds the game's frame as the target of the 3D renderer, with a
+  // full-size GL viewport.
   void BeginScene();
-  // Lays the back buffer over the 3D picture, shows the frame scaled into the window, and clears
-  // the back buffer for the next frame's overlays.
+  // Plainly: present. Lays the back buffer over the 3D picture, shows the frame scaled into the
+  // window (a buffer swap), and clears the back buffer for the next frame's overlays.
   void Flip();
-  // 0 while the window is shown and not minimised, else kErrNoExclusiveMode.
+  // Plainly: can the window be drawn to? 0 while it is shown and not minimised, else
+  // kErrNoExclusiveMode.
   int32_t TestCooperativeLevel() const;
-  // Brings the display back after a loss: the window shown again in its mode.
+  // Plainly: show the window again in its mode, after a loss (no surface was lost: the frame
+  // lives on, and the back buffer is cleared).
   void RestoreAllSurfaces();
 
   void Show();

@@ -1,5 +1,5 @@
 // Turns a mesh's polygons into GL buffers.
-#include "platform/gl/GpuMesh.h"
+#include "platform/renderer/GpuMesh.h"
 
 #include <algorithm>
 #include <cmath>

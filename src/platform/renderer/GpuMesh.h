@@ -8,7 +8,7 @@
 #include <epoxy/gl.h>
 #include <glm/vec3.hpp>
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace gl {
 

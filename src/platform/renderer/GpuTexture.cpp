@@ -1,5 +1,5 @@
 // Uploads pictures as GL textures.
-#include "platform/gl/GpuTexture.h"
+#include "platform/renderer/GpuTexture.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/rm/Image.h"
+#include "platform/scene/Image.h"
 
 namespace gl {
 

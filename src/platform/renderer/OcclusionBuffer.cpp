@@ -1,5 +1,5 @@
 // The coarse depth buffer that tells where the scene's solid polygons hide a drawing.
-#include "platform/gl/OcclusionBuffer.h"
+#include "platform/renderer/OcclusionBuffer.h"
 
 #include <algorithm>
 #include <cmath>

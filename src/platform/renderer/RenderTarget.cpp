@@ -1,7 +1,7 @@
 // Offscreen framebuffers for rendering into a texture and reading pixels back.
-#include "platform/gl/RenderTarget.h"
+#include "platform/renderer/RenderTarget.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace gl {
 

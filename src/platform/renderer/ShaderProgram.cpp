@@ -1,7 +1,7 @@
 // Compiles and links GLSL programs.
-#include "platform/gl/ShaderProgram.h"
+#include "platform/renderer/ShaderProgram.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace gl {
 namespace {

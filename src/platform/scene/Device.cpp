@@ -1,7 +1,7 @@
 // Rendering device settings.
-#include "platform/rm/Device.h"
+#include "platform/scene/Device.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/rm/DeviceBackend.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/DeviceBackend.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace rm {
 

@@ -1,19 +1,13 @@
 // One polygon of a mesh.
-#include "platform/rm/Face.h"
+#include "platform/scene/Face.h"
 
 #include <cmath>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 
 Face::Face() = default;
-
-void Face::Touch() {
-  ++version_;
-  if (mesh_) mesh_->Touch();
-}
 
 const Face::Vertex& Face::At(int index) const {
   if (index < 0 || index >= GetVertexCount())

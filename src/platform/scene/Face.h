@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rm/Material.h"
-#include "platform/rm/Texture.h"
-#include "platform/rm/Types.h"
+#include "platform/scene/Material.h"
+#include "platform/scene/Texture.h"
+#include "platform/scene/Types.h"
 
 namespace rm {
 

@@ -1,5 +1,5 @@
 // Scene graph nodes: tree upkeep and transforms relative to any frame.
-#include "platform/rm/Frame.h"
+#include "platform/scene/Frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 namespace {

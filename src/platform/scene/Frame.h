@@ -5,9 +5,9 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "platform/rm/Light.h"
-#include "platform/rm/Types.h"
-#include "platform/rm/Visual.h"
+#include "platform/scene/Light.h"
+#include "platform/scene/Types.h"
+#include "platform/scene/Visual.h"
 
 namespace rm {
 

@@ -1,6 +1,6 @@
 // The scene graph's pictures are the platform's in-memory images.
 #pragma once
-#include "platform/Image.h"
+#include "platform/pictures/Image.h"
 
 namespace rm {
 using Image = platform::Image;

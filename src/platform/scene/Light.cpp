@@ -1,5 +1,5 @@
 // Light creation.
-#include "platform/rm/Light.h"
+#include "platform/scene/Light.h"
 
 namespace rm {
 

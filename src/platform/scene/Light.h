@@ -3,7 +3,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
 
 namespace rm {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
 
 namespace rm {
 

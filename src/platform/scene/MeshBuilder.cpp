@@ -1,16 +1,23 @@
 // A mesh: ordered faces, render quality, name and scale.
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 
 int CombineQuality(int a, int b) {
   return std::min(a & kShadeMask, b & kShadeMask) | std::min(a & kLightMask, b & kLightMask) |
          std::min(a & kFillMask, b & kFillMask);
+}
+
+// A face's change is its mesh's change too. Here rather than in Face.cpp, so that a face's file
+// needs no mesh: the mesh includes the face, never the other way round.
+void Face::Touch() {
+  ++version_;
+  if (mesh_) mesh_->Touch();
 }
 
 MeshBuilder::~MeshBuilder() {

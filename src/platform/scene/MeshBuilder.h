@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/rm/Face.h"
-#include "platform/rm/Visual.h"
+#include "platform/scene/Face.h"
+#include "platform/scene/Visual.h"
 
 namespace rm {
 

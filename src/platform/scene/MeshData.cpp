@@ -1,5 +1,5 @@
 // The plain mesh form: written by the mesh reader process, read back by the game.
-#include "platform/rm/MeshData.h"
+#include "platform/scene/MeshData.h"
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/rm/MeshData.h"
+#include "platform/scene/MeshData.h"
 
 namespace {
 

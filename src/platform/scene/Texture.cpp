@@ -1,7 +1,7 @@
 // A texture made from a picture.
-#include "platform/rm/Texture.h"
+#include "platform/scene/Texture.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 namespace {

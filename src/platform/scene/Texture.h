@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/rm/Image.h"
-#include "platform/rm/Visual.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Visual.h"
 
 namespace rm {
 

@@ -1,5 +1,5 @@
 // Colour packing for the scene graph.
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A view into a device, drawn through the device's backend.
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Viewport.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace rm {
 

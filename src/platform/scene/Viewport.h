@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
 
 namespace rm {
 

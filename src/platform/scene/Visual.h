@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
 
 namespace rm {
 

@@ -1,5 +1,5 @@
 // .x mesh files: read by the mesh reader process (Assimp, fenced off from the game), saved by us.
-#include "platform/rm/XFile.h"
+#include "platform/scene/XFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,10 +18,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/DataFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/MeshData.h"
+#include "platform/scene/MeshData.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace rm {
 

@@ -1,12 +1,12 @@
 // Sound device and buffers on SDL_mixer.
-#include "platform/Audio.h"
+#include "platform/system/Audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <sys/stat.h>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

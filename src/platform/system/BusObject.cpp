@@ -1,5 +1,5 @@
 // Session bus publication on sd-bus, serviced by the event pump instead of a bus thread.
-#include "platform/BusObject.h"
+#include "platform/system/BusObject.h"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>

@@ -1,5 +1,5 @@
 // System and fake clocks, and the date-time text form.
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
 // Quillmere.ini through inih, with environment overrides.
-#include "platform/Config.h"
+#include "platform/system/Config.h"
 
 #include <ini.h>
 
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/Text.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Regular-file reads with limits: open without blocking, check the kind, read what was checked.
-#include "platform/DataFile.h"
+#include "platform/system/DataFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "platform/LargeMemory.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/LargeMemory.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/EventPump.h"
-#include "platform/EventSink.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/EventSink.h"
 
 namespace platform {
 

@@ -1,18 +1,17 @@
-// SDL event dispatch to the pump's windows, timer servicing and the quit signal.
-#include "platform/EventPump.h"
+// SDL event dispatch to the pump's windows, its timers and services; the start of SDL's video.
+#include "platform/system/EventPump.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/EventSink.h"
-#include "platform/MessageBox.h"
-#include "platform/RuntimeError.h"
-#include "platform/Timer.h"
+#include "platform/system/EventSink.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 
@@ -21,16 +20,6 @@ namespace {
 // The longest a sleeping loop leaves a service waiting that asks to be served promptly (a
 // published bus object's readers).
 constexpr int64_t kPromptServiceMs = 20;
-
-// The program's one quit state: 0 none, 1 a signal arrived and the windows have not been told
-// yet, 2 asked and told. It is a namespace-scope flag because the signal handler must reach it.
-constexpr std::sig_atomic_t kNoQuit = 0, kSignalled = 1, kQuitting = 2;
-volatile std::sig_atomic_t gQuit = kNoQuit;
-
-void OnSignal(int) {
-  if (gQuit == kNoQuit) gQuit = kSignalled;
-  EndMessageBoxOnSignal();
-}
 
 uint32_t WindowIdOf(const SDL_Event& e) {
   switch (e.type) {
@@ -67,7 +56,7 @@ EventPump::EventPump(std::function<int64_t()> nowMs) : nowMs_(std::move(nowMs)) 
 EventPump::~EventPump() {
   // What outlives the pump is let go: it hears nothing more and leaves nothing to unregister.
   for (EventSink* s : sinks_) s->pump_ = nullptr;
-  for (Timer* t : timers_) t->pump_ = nullptr;
+  LetTimersGo();
   for (PumpService* s : services_) s->pump_ = nullptr;
 }
 
@@ -87,7 +76,7 @@ PumpService::~PumpService() {
 
 void EventPump::Dispatch(const void* sdlEvent) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
-  if (e.type == SDL_QUIT) gQuit = kQuitting;
+  if (e.type == SDL_QUIT) NoteDesktopQuit();
   uint32_t id = WindowIdOf(e);
   ForEachListed(sinks_, [&](EventSink& s) {
     // Events without a window (quit, keyboard focus lost) go to every window.
@@ -175,27 +164,10 @@ void InitVideo(uint32_t flags, const std::string& source) {
         "No display: cannot reach " + named + (why.empty() ? "" : " (" + why + ")"));
 }
 
-void InstallQuitSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  // A closed terminal (SIGHUP) ends the game as SIGTERM and SIGINT do: in order, times stored.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-  InstallDisplayLostHandler();
-}
-
-bool QuitRequested() { return gQuit != kNoQuit; }
-
-void RequestQuit() { gQuit = kQuitting; }
-
-void ClearQuit() { gQuit = kNoQuit; }
-
 void EventPump::PumpEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    if (gQuit == kSignalled) {
+    if (TakeUntoldQuitSignal()) {
       // The windows hear of a signal as the desktop's quit.
-      gQuit = kQuitting;
       SDL_Event q{};
       q.type = SDL_QUIT;
       SDL_PushEvent(&q);
@@ -214,7 +186,7 @@ void EventPump::WaitAndPump(int maxWaitMs) {
                                              [](const auto* s) { return s->WantsPromptService(); }))
     wait = kPromptServiceMs;
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    if (wait > 0 && gQuit != kSignalled) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+    if (wait > 0 && !QuitSignalUntold()) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
   } else if (wait > 0) {
     SDL_Delay(static_cast<uint32_t>(wait));
   }

@@ -46,6 +46,8 @@ class EventPump {
   friend class PumpService;
   friend class Timer;
   void Dispatch(const void* sdlEvent);
+  // Its timers hear nothing more (Timer.cpp, where timers are served).
+  void LetTimersGo();
   // Calls `call` for each of `list` as it stands now, passing over those removed meanwhile: a
   // call may end others or itself (a handler closes its window, a tick destroys a timer).
   template <class T, class Call>
@@ -77,17 +79,6 @@ class PumpService {
   friend class EventPump;
   EventPump* pump_;
 };
-
-// The program's one quit state. True once a quit was asked: RequestQuit (the console's quit, the
-// menu's Exit), SIGINT, SIGTERM, SIGHUP, or the desktop's quit (a window's close button).
-bool QuitRequested();
-void RequestQuit();
-// Forgets a quit that was asked (a new game in the same process, tests).
-void ClearQuit();
-
-// Installs SIGINT/SIGTERM/SIGHUP handlers that turn into an orderly quit, and the handler of a
-// lost display connection (see SetDisplayLostHandler). Idempotent.
-void InstallQuitSignals();
 
 // What to do when the display connection goes away (the X server ended, the link broke): the
 // window can no longer be closed the usual way, so `store` runs in its place and the program

@@ -37,8 +37,4 @@ void InitVideo(uint32_t flags, const std::string& source);
 // Makes a broken display connection run the handler of SetDisplayLostHandler (DisplayLost.cpp).
 void InstallDisplayLostHandler();
 
-// Called from the signal handler: ends a message box that is showing (MessageBox.cpp).
-// Async-signal-safe.
-void EndMessageBoxOnSignal();
-
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Whole files and path pieces, on top of the case-insensitive path resolution.
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/DataFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

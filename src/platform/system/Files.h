@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DataFile.h"
+#include "platform/system/DataFile.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Writes the first-frame time for the start-up measurement.
-#include "platform/FrameMark.h"
+#include "platform/system/FrameMark.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Keyboard and mouse state from SDL events, keyed by DirectInput key codes.
-#include "platform/Input.h"
+#include "platform/system/Input.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/EventSink.h"
+#include "platform/system/EventSink.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Large-page advice for big arrays.
-#include "platform/LargeMemory.h"
+#include "platform/system/LargeMemory.h"
 
 #include <sys/mman.h>
 

@@ -1,22 +1,16 @@
 // Message boxes through SDL, with a terminal fallback when no display is reachable.
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 
-#include "platform/EventPump.h"
-#include "platform/EventSink.h"
+#include "platform/system/Signals.h"
 
 namespace platform {
 
@@ -27,67 +21,6 @@ bool HaveDisplay() {
 }
 
 namespace {
-
-// SDL shows its box from a forked child and waits for it in waitpid, which a signal does not
-// interrupt. While a box is up, a quit signal kills that child (the children that were not there
-// before the box), and the child dies with the program even when the program is killed.
-// Namespace scope because the signal handler must reach them.
-constexpr int kMaxChildren = 64;
-volatile std::sig_atomic_t gBoxShowing = 0;
-pid_t gBoxParent = 0;
-pid_t gChildrenBefore[kMaxChildren];
-int gChildrenBeforeCount = 0;
-
-// The children of the main thread, from /proc (async-signal-safe: open, read, close only).
-int ReadChildren(pid_t* out, int max) {
-  char path[64] = "/proc/";
-  char digits[16];
-  int n = 0;
-  for (pid_t p = gBoxParent; p > 0; p /= 10) digits[n++] = static_cast<char>('0' + p % 10);
-  int at = 6;
-  auto putPid = [&] {
-    for (int i = n - 1; i >= 0; --i) path[at++] = digits[i];
-  };
-  putPid();
-  for (const char* t = "/task/"; *t; ++t) path[at++] = *t;
-  putPid();
-  for (const char* t = "/children"; *t; ++t) path[at++] = *t;
-  path[at] = 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  int count = 0;
-  pid_t current = 0;
-  bool inNumber = false;
-  char buf[256];
-  ssize_t got;
-  while ((got = read(fd, buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
-      if (buf[i] >= '0' && buf[i] <= '9') {
-        current = current * 10 + (buf[i] - '0');
-        inNumber = true;
-      } else if (inNumber) {
-        if (count < max) out[count++] = current;
-        current = 0;
-        inNumber = false;
-      }
-    }
-  }
-  if (inNumber && count < max) out[count++] = current;
-  close(fd);
-  return count;
-}
-
-// In SDL's box child: it must not outlive the program, and it ignores the parent's quit handlers.
-void OnForkInChild() {
-  if (!gBoxShowing) return;
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &dfl, nullptr);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The parent died before the line above, or a quit came before the box could be shown.
-  if (getppid() != gBoxParent || QuitRequested()) _exit(1);
-}
 
 // The answer a box gives when it is closed without a choice.
 MsgBoxResult ClosingAnswer(MsgBoxButtons buttons) {
@@ -140,13 +73,9 @@ int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButton
     data.buttons = ok;
   }
   int hit = -1;
-  static std::once_flag atFork;
-  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, OnForkInChild); });
-  gBoxParent = getpid();
-  gChildrenBeforeCount = ReadChildren(gChildrenBefore, kMaxChildren);
-  gBoxShowing = 1;
+  BeginBoxChild();
   int shown = QuitRequested() ? -1 : SDL_ShowMessageBox(&data, &hit);
-  gBoxShowing = 0;
+  EndBoxChild();
   if (shown != 0) return -1;
   if (hit < 0) return static_cast<int>(ClosingAnswer(buttons));
   return hit;
@@ -192,17 +121,6 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 }
 
 }  // namespace
-
-void EndMessageBoxOnSignal() {
-  if (!gBoxShowing) return;
-  pid_t now[kMaxChildren];
-  int count = ReadChildren(now, kMaxChildren);
-  for (int i = 0; i < count; ++i) {
-    bool before = false;
-    for (int j = 0; j < gChildrenBeforeCount; ++j) before = before || gChildrenBefore[j] == now[i];
-    if (!before) kill(now[i], SIGKILL);
-  }
-}
 
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
                     MsgBoxIcon icon, bool alsoLog) {

@@ -1,5 +1,5 @@
 // Exclusive creation of scratch files, removed again when writing them fails.
-#include "platform/NewFile.h"
+#include "platform/system/NewFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

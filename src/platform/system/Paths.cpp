@@ -1,5 +1,5 @@
 // Case-insensitive path resolution for Windows-style game paths.
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 #include <dirent.h>
 #include <strings.h>

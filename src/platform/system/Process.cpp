@@ -1,5 +1,5 @@
 // Process and thread identifiers from the kernel; the module base from the dynamic loader.
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 #include <link.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // A Mersenne Twister behind the game's random numbers.
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 
 #include <cmath>
 #include <ctime>
 #include <limits>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 
@@ -27,13 +27,6 @@ float RandomBetween(Random& random, const int32_t& low, const int32_t& high) {
   if (span > 0 && static_cast<double>(v) >= static_cast<double>(high) + 1.0)
     v = std::nextafter(v, -std::numeric_limits<float>::infinity());
   return v;
-}
-
-float RandomEitherSide(Random& random, int32_t low, int32_t high) {
-  const float r = RandomUnit(random);
-  const float first = RandomBetween(random, low, high);
-  const float second = RandomBetween(random, low, high);
-  return r < 0.5f ? -first : second;
 }
 
 }  // namespace platform

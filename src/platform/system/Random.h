@@ -28,8 +28,4 @@ float RandomUnit(Random& random);
 // high - low + 1 beyond 32 bits raises error 6.
 float RandomBetween(Random& random, const int32_t& low, const int32_t& high);
 
-// A warp distance on a random side of home: a uniform draw, then two RandomBetween(low, high);
-// below one half the first, negated, otherwise the second. So at least `low` away either way.
-float RandomEitherSide(Random& random, int32_t low, int32_t high);
-
 }  // namespace platform

@@ -1,10 +1,10 @@
 // Timers counted by their event pump's clock and run from its pumps.
-#include "platform/Timer.h"
+#include "platform/system/Timer.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
 
 namespace platform {
 
@@ -38,6 +38,10 @@ void Timer::SetEnabled(bool on) {
 void Timer::SetInterval(int ms) {
   interval_ = ms;
   if (enabled_) Restart();
+}
+
+void EventPump::LetTimersGo() {
+  for (Timer* t : timers_) t->pump_ = nullptr;
 }
 
 void EventPump::ServiceTimers(int64_t nowMs) {

@@ -1,9 +1,9 @@
 // Rounding and narrowing with overflow checks.
-#include "platform/Numbers.h"
+#include "platform/toolkit/Numbers.h"
 
 #include <cmath>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 

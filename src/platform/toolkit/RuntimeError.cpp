@@ -1,5 +1,5 @@
 // Numbered runtime errors and their standard descriptions.
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 #include <unistd.h>
 

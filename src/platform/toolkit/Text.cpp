@@ -1,5 +1,5 @@
 // Text helpers shared by every layer.
-#include "platform/Text.h"
+#include "platform/toolkit/Text.h"
 
 namespace platform {
 

@@ -1,18 +1,19 @@
 // The flat window on SDL's 2D renderer (software, so every desktop and the tests draw alike).
-#include "platform/FlatWindow.h"
+#include "platform/widgets/FlatWindow.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/EventPump.h"
-#include "platform/EventSink.h"
-#include "platform/Font.h"
-#include "platform/FrameMark.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/VirtualKeys.h"
+#include "platform/pictures/Font.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/EventSink.h"
+#include "platform/system/FrameMark.h"
+#include "platform/system/Signals.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/widgets/VirtualKeys.h"
 
 namespace platform {
 

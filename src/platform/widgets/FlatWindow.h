@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/FlatLabel.h"
-#include "platform/FlatLine.h"
-#include "platform/FlatPicture.h"
-#include "platform/FlatShape.h"
-#include "platform/FrameMark.h"
+#include "platform/system/FrameMark.h"
+#include "platform/widgets/FlatLabel.h"
+#include "platform/widgets/FlatLine.h"
+#include "platform/widgets/FlatPicture.h"
+#include "platform/widgets/FlatShape.h"
 
 namespace platform {
 

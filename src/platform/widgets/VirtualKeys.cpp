@@ -1,5 +1,5 @@
 // One table from SDL keys to virtual key codes.
-#include "platform/VirtualKeys.h"
+#include "platform/widgets/VirtualKeys.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-// Bad: the store. Fine: SDL and Assimp.
+// Bad: Assimp (the scene's) and the store. Fine: SDL.
 #include <SDL.h>
 #include <assimp/scene.h>
 #include "store/Variant.h"
