@@ -1,3 +1,4 @@
+// The warp rule of both games.
 #include "rules/Warp.h"
 
 namespace rules {

@@ -1,3 +1,4 @@
+// Which database a place names.
 #include "scores/OpenDatabase.h"
 
 #include "scores/PostgresDatabase.h"

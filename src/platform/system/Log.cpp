@@ -1,3 +1,4 @@
+// The log's two kinds of line, each to its sink or to standard error.
 #include "platform/system/Log.h"
 
 #include <iostream>
