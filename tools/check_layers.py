@@ -255,7 +255,8 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s), link(s) or include circle(s) break the layer stack", file=sys.stderr)
+        print(f"{len(faults)} include(s), link(s) or include circle(s) break the layer stack",
+              file=sys.stderr)
         return 1
     return 0
 

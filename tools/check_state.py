@@ -11,8 +11,8 @@ compiler and the sanitizers make for themselves.
 
 ALLOWLIST holds one regular expression a line, matched against the whole demangled name, and
 optionally " @ " and a second one, matched against the name of the object file (the archive
-member) that must hold the variable; text after '#' is a comment. Prints one line per variable that no expression allows and exits 1 when
-there is any.
+member) that must hold the variable; text after '#' is a comment. Prints one line per variable
+that no line allows and exits 1 when there is any.
 """
 import argparse
 import re
