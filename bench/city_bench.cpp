@@ -13,14 +13,14 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/Timer.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/GpuTexture.h"
-#include "platform/gl/RenderTarget.h"
-#include "platform/gl/ShaderProgram.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/renderer/GpuTexture.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/renderer/ShaderProgram.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/Timer.h"
 #include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"

@@ -5,9 +5,9 @@
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
-#include "platform/Clock.h"
-#include "platform/EventPump.h"
-#include "platform/Random.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Random.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/rm/Face.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/XFile.h"
+#include "platform/scene/Face.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/XFile.h"
 
 namespace {
 

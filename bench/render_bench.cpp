@@ -12,14 +12,14 @@
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/Font.h"
-#include "platform/Surface.h"
-#include "platform/Timer.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/RenderTarget.h"
-#include "platform/rm/Viewport.h"
+#include "platform/pictures/Font.h"
+#include "platform/pictures/Surface.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Timer.h"
 #include "sound/gSound.h"
 #include "support/GlContext.h"
 #include "world/WorldContext.h"
@@ -190,7 +190,7 @@ void BM_RawGlSameBuffers(benchmark::State& state) {
 // picks the overlays: 0 none (the scene-only frame), 1 HUD, 2 HUD and console with 21
 // messages, 3 HUD, menu and console.
 struct ScreenWorld {
-  std::unique_ptr<platform::Display> display;
+  std::unique_ptr<platform::GlWindow> display;
   std::unique_ptr<WallScene> wall;
   platform::Font font{"Comic Sans MS", 8.25};
   overlay::OverlayScreen screen;
@@ -209,7 +209,7 @@ struct ScreenWorld {
 
   ScreenWorld() {
     try {
-      display = std::make_unique<platform::Display>("Direct3D 1st Person Game", kWidth, kHeight);
+      display = std::make_unique<platform::GlWindow>("Direct3D 1st Person Game", kWidth, kHeight);
       display->SetDisplayMode(kWidth, kHeight, false);
     } catch (const std::exception& e) {
       error = e.what();
@@ -236,7 +236,7 @@ struct ScreenWorld {
     map = std::make_unique<world::gMap>(world::WorldContext{});
     settings.Record.BoxSize = 150000;
     menu =
-        std::make_unique<overlay::gMenu>(screen, settings, *map, *hud, screenX, screenY);
+        std::make_unique<overlay::gMenu>(screen, settings, *map, *hud, screenX, screenY, [] {});
     menu->LoadObject(QM_BENCH_SCREEN_DATA, *sound);
     screenX = 500, screenY = 410;  // over a button: its hover image
   }

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Clock.h"
-#include "platform/EventPump.h"
-#include "platform/Random.h"
-#include "platform/Timer.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Random.h"
+#include "platform/system/Timer.h"
 #include "runtime/gCamera.h"
 #include "runtime/gControls.h"
 #include "runtime/gPlayer.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "scores/Database.h"
+#include "scores/OpenDatabase.h"
 #include "scores/ScoreStore.h"
 #include "scores/Token.h"
 

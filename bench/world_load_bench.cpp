@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "PeakMemory.h"
-#include "platform/Timer.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/system/Timer.h"
 #include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Files.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Files.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Settings.h"
 #include "store/clsDBConnection.h"
 

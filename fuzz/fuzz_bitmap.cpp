@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Bitmap.h"
-#include "platform/RuntimeError.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/toolkit/RuntimeError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

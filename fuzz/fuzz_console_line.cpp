@@ -8,9 +8,9 @@
 
 #include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
-#include "platform/EventPump.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/system/EventPump.h"
 #include "world/Vector.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
   overlay::OverlayScreen screen{640, 480, 12, 0, nullptr};
   overlay::gConsole console(screen);
-  overlay::gCommands commands(console, settings, map, device, [](const std::string&) {});
+  overlay::gCommands commands(
+      console, settings, map, device, [](const std::string&) {}, [] {});
   console.SetCommandLine(&commands);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -78,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckWarp(console, map, settings.BoxSize);
   }
   map.UnloadObject();
-  platform::ClearQuit();
   return 0;
 }

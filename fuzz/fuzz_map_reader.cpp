@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
+#include "platform/scene/Frame.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
 #include "world/modMeshFile.h"
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.DataPath = QM_FUZZ_DATA;  // texture and mesh names resolve against the fixture world
     c.FR_Scene = rm::Frame::Create();
     c.FR_Cache = rm::Frame::Create();
-    c.ConsoleLine = [](const std::string&) {};
+    c.Log.SetConsoleSink([](const std::string&) {});
     return c;
   }();
   world::gMap map(context);

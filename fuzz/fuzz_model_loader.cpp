@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
-#include "platform/rm/XFile.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
+#include "platform/scene/XFile.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/Textures.h"
 
 namespace {

@@ -9,9 +9,10 @@ compiler and the sanitizers make for themselves.
 
     check_state.py --allow ALLOWLIST LIBRARY...
 
-ALLOWLIST holds one regular expression a line, matched against the whole demangled name; text
-after '#' is a comment. Prints one line per variable that no expression allows and exits 1 when
-there is any.
+ALLOWLIST holds one regular expression a line, matched against the whole demangled name, and
+optionally " @ " and a second one, matched against the name of the object file (the archive
+member) that must hold the variable; text after '#' is a comment. Prints one line per variable
+that no line allows and exits 1 when there is any.
 """
 import argparse
 import re
@@ -69,13 +70,21 @@ def demangle(names):
 
 
 def read_allow_list(path):
+    """(name pattern, object file pattern or None) of each line."""
     patterns = []
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.split("#", 1)[0].strip()
             if text:
-                patterns.append(re.compile(text))
+                name, _, member = text.partition(" @ ")
+                patterns.append((re.compile(name.strip()),
+                                 re.compile(member.strip()) if member else None))
     return patterns
+
+
+def is_allowed(allowed, member, readable):
+    return any(name.fullmatch(readable) and (where is None or where.fullmatch(member))
+               for name, where in allowed)
 
 
 def main():
@@ -92,7 +101,7 @@ def main():
     faults = sorted({
         f"{library}({member}): {section} {readable}"
         for (library, member, section, _), readable in zip(found, names)
-        if not any(p.fullmatch(readable) for p in allowed)
+        if not is_allowed(allowed, member, readable)
     })
     for fault in faults:
         print(fault)

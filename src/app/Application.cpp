@@ -2,7 +2,7 @@
 #include "app/Application.h"
 
 #include "app/Version.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/BusObject.h"
-#include "platform/EventPump.h"
+#include "platform/system/BusObject.h"
+#include "platform/system/EventPump.h"
 
 namespace app {
 

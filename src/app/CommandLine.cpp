@@ -1,7 +1,7 @@
 // Command-line normalisation and the switch table.
 #include "app/CommandLine.h"
 
-#include "platform/Text.h"
+#include "platform/toolkit/Text.h"
 
 namespace app {
 

@@ -3,11 +3,11 @@
 
 #include "app/Application.h"
 #include "display/DisplaySetup.h"
-#include "platform/EventPump.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Files.h"
+#include "platform/system/MessageBox.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Program.h"
 
 namespace app {

@@ -2,7 +2,8 @@
 #include <string>
 
 #include "app/Main.h"
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Signals.h"
 #include "store/Program.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
 // The display objects' construction and release order.
 #include "display/DisplayObjects.h"
 
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
 
 namespace display {
 

@@ -30,9 +30,9 @@ struct DisplayObjects {
   // The host window: its font, timers and (once shown) the display. Named like its type, as the
   // rules name the window.
   display::frmMain frmMain;
-  // The display (the host window's; DDraw is the old toolkit's name, the GL window here) and its
-  // back buffer; not owned, null before InitDisplay.
-  platform::Display* DDraw = nullptr;
+  // The display (the host window's) and its back buffer; not owned, null before InitDisplay.
+  // DDraw is the game's name for its display: an OpenGL window here, nothing of DirectDraw.
+  platform::GlWindow* DDraw = nullptr;
   platform::Surface* DS_Back = nullptr;
   // Height of "A" in the host window's font, and the extra gap the overlays add between lines.
   int16_t LineHeight = 0;

@@ -1,13 +1,13 @@
 // The 3D display and the scene roots.
 #include "display/DisplaySetup.h"
 
-#include "platform/Config.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/Config.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/SettingsRecord.h"
 
 namespace display {
@@ -29,7 +29,7 @@ void InitDisplay(DisplayObjects& d, const store::SettingsRecord& settings,
     platform::Raise(platform::kErrInvalidCall,
                     "Unknown render device \"" + settings.RenderDevice + "\"");
   }
-  platform::Display& window = d.frmMain.Window();
+  platform::GlWindow& window = d.frmMain.Window();
   bool windowed = config.Value("Windowed", "0") == "1";
   window.SetDisplayMode(settings.ScreenWidth, settings.ScreenHeight, !windowed);
   d.DDraw = &window;

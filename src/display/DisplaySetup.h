@@ -3,7 +3,7 @@
 #include <string>
 
 #include "display/DisplayObjects.h"
-#include "platform/Config.h"
+#include "platform/system/Config.h"
 #include "store/SettingsRecord.h"
 
 namespace display {

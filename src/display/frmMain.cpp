@@ -1,7 +1,7 @@
 // The 3D game's host window.
 #include "display/frmMain.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace display {
 
@@ -18,7 +18,7 @@ frmMain::~frmMain() = default;
 void frmMain::Show() {
   if (!window_) {
     try {
-      window_ = std::make_unique<platform::Display>(caption_, kDesignWidth, kDesignHeight);
+      window_ = std::make_unique<platform::GlWindow>(caption_, kDesignWidth, kDesignHeight);
     } catch (...) {
       Font();  // the font's own error, if it has one, was the first to happen
       throw;
@@ -42,7 +42,7 @@ const platform::Font& frmMain::Font() const {
   return *font_;
 }
 
-platform::Display& frmMain::Window() {
+platform::GlWindow& frmMain::Window() {
   if (!window_) platform::Raise(platform::kErrObjectNotSet, "The host window is not shown");
   return *window_;
 }

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Display.h"
-#include "platform/Font.h"
-#include "platform/Timer.h"
+#include "platform/pictures/Font.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/system/Timer.h"
 
 namespace display {
 
@@ -32,7 +32,7 @@ class frmMain {
   void Show();
   bool Shown() const { return window_ != nullptr; }
   // The window and its display; raises 91 before Show.
-  platform::Display& Window();
+  platform::GlWindow& Window();
   // Closes the window and its display (the program is ending); Show opens a new one.
   void Close();
 
@@ -56,7 +56,7 @@ class frmMain {
   mutable std::future<std::unique_ptr<platform::Font>> opening_;
   mutable std::unique_ptr<platform::Font> font_;
   mutable std::exception_ptr failed_;  // the worker's error, raised at every use
-  std::unique_ptr<platform::Display> window_;
+  std::unique_ptr<platform::GlWindow> window_;
 };
 
 }  // namespace display

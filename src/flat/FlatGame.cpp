@@ -3,8 +3,9 @@
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
-#include "platform/EventPump.h"
-#include "platform/FlatWindow.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Signals.h"
+#include "platform/widgets/FlatWindow.h"
 
 namespace flat {
 

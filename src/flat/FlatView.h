@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "flat/frmQuillmere.h"
-#include "platform/FlatWindow.h"
+#include "platform/widgets/FlatWindow.h"
 
 namespace flat {
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 
-#include "platform/Clock.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Random.h"
+#include "platform/toolkit/Numbers.h"
+#include "rules/Warp.h"
 #include "store/SettingsStore.h"
 
 namespace flat {
@@ -108,8 +108,9 @@ void frmQuillmere::Form_Load(store::SettingsStore* settings) {
       Score2 = times.Score2;
       Score3 = times.Score3;
     } else {
-      std::cerr << "Quillmere: the flat game's times could not be read from " << store_->File()
-                << ": " << why << "; only the times played now will be stored." << std::endl;
+      store_->GetLog().Report("Quillmere: the flat game's times could not be read from " +
+                              store_->File() + ": " + why +
+                              "; only the times played now will be stored.");
     }
   }
   FieldSize = kHardField;
@@ -279,7 +280,7 @@ void frmQuillmere::Timer2_Timer() {
 }
 
 int32_t frmQuillmere::RandomWarpDistance() const {
-  return platform::CLng(platform::RandomEitherSide(random_, kFarEnough, FieldSize));
+  return platform::CLng(rules::RandomEitherSide(random_, kFarEnough, FieldSize));
 }
 
 // ---- Keys and the tick ----

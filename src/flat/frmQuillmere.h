@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "flat/Shot.h"
-#include "platform/Clock.h"
-#include "platform/FlatLabel.h"
-#include "platform/FlatLine.h"
-#include "platform/FlatPicture.h"
-#include "platform/FlatShape.h"
-#include "platform/Random.h"
-#include "platform/Timer.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Random.h"
+#include "platform/system/Timer.h"
+#include "platform/widgets/FlatLabel.h"
+#include "platform/widgets/FlatLine.h"
+#include "platform/widgets/FlatPicture.h"
+#include "platform/widgets/FlatShape.h"
 
 namespace store {
 class SettingsStore;

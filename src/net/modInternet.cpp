@@ -12,12 +12,12 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/Config.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/NewFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Config.h"
+#include "platform/system/Files.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/NewFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/SettingsStore.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Config.h"
+#include "platform/system/Config.h"
 #include "store/Recordset.h"
 
 namespace modInternet {

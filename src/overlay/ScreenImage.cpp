@@ -1,8 +1,8 @@
 // Screen bitmaps through the texture cache's LoadSurface, with the file named in any failure.
 #include "overlay/ScreenImage.h"
 
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/modTextureCache.h"
 
 namespace overlay {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace overlay {
 

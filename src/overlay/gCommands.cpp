@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/EventPump.h"
-#include "platform/Text.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/Text.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -44,12 +43,14 @@ std::optional<bool> SwitchValue(const std::string& args) {
 
 gCommands::gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
                      std::shared_ptr<rm::Device>& device,
-                     std::function<void(const std::string&)> fadeMessage)
+                     std::function<void(const std::string&)> fadeMessage,
+                     std::function<void()> quit)
     : console_(console),
       settings_(settings),
       map_(map),
       device_(device),
-      fadeMessage_(std::move(fadeMessage)) {
+      fadeMessage_(std::move(fadeMessage)),
+      quit_(std::move(quit)) {
   table_.push_back({{"warp", "goto"}, [this](const std::string& a) { Warp(a); }, ""});
   table_.push_back(
       {{"sound", "soundenabled", "audio", "audioenabled"},
@@ -65,7 +66,7 @@ gCommands::gCommands(gConsole& console, store::SettingsRecord& settings, world::
        "   [wire/wireframe] <1/0/on/off/true/false> (get or set whether rendered in wire)"});
   table_.push_back(
       {{"quit", "exit", "close"},
-       [](const std::string&) { platform::RequestQuit(); },
+       [this](const std::string&) { quit_(); },
        "   [quit/exit] (completely close out the program returning image to the top table)"});
   table_.push_back(
       {{"help", "cmdlist", "?", "--?"},

@@ -33,7 +33,7 @@ struct Command {
 //                      "Invalid Coordinates".
 //   sound, soundenabled, audio, audioenabled [value] - "SoundEnabled = True|False"
 //   wire, wireframe, frame [value] - "WireFrame = True|False"; the device's quality follows
-//   quit, exit, close - platform::RequestQuit(); no reply
+//   quit, exit, close - the game's quit (`quit`); no reply
 //   help, cmdlist, ?, --? - the command list: "", "Console Commands:", one line per listed
 //                      command, ""
 // Values: -1, 1, true, on switch on; 0, false, off switch off; anything else only reports.
@@ -44,10 +44,11 @@ class gCommands : public CommandLine {
   // `console` gets the replies; `settings` gives RoundState, SoundEnabled, WireFrame, BoxSize;
   // `map` gives the camera brush; `device` is the display's rendering device (may be empty: the
   // setting alone changes); `fadeMessage` shows a HUD message (the HUD is made after the
-  // commands, so the session hands a call that reaches it). All must outlive this object.
+  // commands, so the session hands a call that reaches it); `quit` ends the game's loop. All must
+  // outlive this object.
   gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
             std::shared_ptr<rm::Device>& device,
-            std::function<void(const std::string&)> fadeMessage);
+            std::function<void(const std::string&)> fadeMessage, std::function<void()> quit);
 
   // Interprets one line (console Enter, the forfeit key's "warp 0,0"). Never raises for any
   // content of the line.
@@ -76,6 +77,7 @@ class gCommands : public CommandLine {
   world::gMap& map_;
   std::shared_ptr<rm::Device>& device_;
   std::function<void(const std::string&)> fadeMessage_;
+  std::function<void()> quit_;
   std::vector<Command> table_;
 };
 

@@ -5,9 +5,9 @@
 
 #include "overlay/KeyNames.h"
 #include "overlay/ScreenImage.h"
-#include "platform/Font.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Font.h"
+#include "platform/pictures/Surface.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "sound/gSound.h"
 
 namespace overlay {

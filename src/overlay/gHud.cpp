@@ -1,11 +1,11 @@
 // The heads-up display's text and its fading message.
 #include "overlay/gHud.h"
 
-#include "platform/Font.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/Timer.h"
+#include "platform/pictures/Font.h"
+#include "platform/pictures/Surface.h"
+#include "platform/system/Timer.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace overlay {
 

@@ -3,9 +3,8 @@
 
 #include "overlay/ScreenImage.h"
 #include "overlay/gHud.h"
-#include "platform/EventPump.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "sound/gSound.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
@@ -30,12 +29,13 @@ void Check(int32_t rc, const char* what) {
 }  // namespace
 
 gMenu::gMenu(const OverlayScreen& screen, store::SettingsStore& settings, world::gMap& map,
-             gHud& hud, int16_t& screenX, int16_t& screenY)
+             gHud& hud, int16_t& screenX, int16_t& screenY, std::function<void()> quit)
     : screen_(screen),
       settings_(settings.Record),
       store_(settings),
       map_(map),
       hud_(hud),
+      quit_(std::move(quit)),
       ScreenX(screenX),
       ScreenY(screenY) {}
 
@@ -159,7 +159,7 @@ void gMenu::MouseClick() {
         Visible = false;
         break;
       case kExit:
-        platform::RequestQuit();
+        quit_();
         break;
       case kEasy:
       case kHard: {

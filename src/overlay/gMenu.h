@@ -2,11 +2,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "overlay/OverlayScreen.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
 #include "store/SettingsStore.h"
 
 namespace sound {
@@ -38,9 +39,10 @@ class gMenu {
 
   // `settings`: its Record's RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize,
   // stored there and read back (a store never opened stores and reads nothing); `map`: its camera
-  // brush and Loaded; `screenX`, `screenY`: the pointer. All must outlive the menu.
+  // brush and Loaded; `screenX`, `screenY`: the pointer; `quit` (Exit) ends the game's loop. All
+  // must outlive the menu.
   gMenu(const OverlayScreen& screen, store::SettingsStore& settings, world::gMap& map, gHud& hud,
-        int16_t& screenX, int16_t& screenY);
+        int16_t& screenX, int16_t& screenY, std::function<void()> quit);
   ~gMenu();
   gMenu(const gMenu&) = delete;
   gMenu& operator=(const gMenu&) = delete;
@@ -91,6 +93,7 @@ class gMenu {
   store::SettingsStore& store_;
   world::gMap& map_;
   gHud& hud_;
+  std::function<void()> quit_;
   int16_t& ScreenX;
   int16_t& ScreenY;
   sound::gSound* sound_ = nullptr;

@@ -2,14 +2,15 @@
 #include "runtime/Game3D.h"
 
 #include "display/DisplayObjects.h"
-#include "platform/Clock.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/FrameMark.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/pictures/Surface.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/FrameMark.h"
+#include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "runtime/Session.h"
 #include "store/Program.h"
 
@@ -30,7 +31,8 @@ std::string Game3D::MapFilePath() const { return program_.DataPath + "\\Objects\
 void Game3D::LoadWorld() {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
   session_.reset();
-  session_ = std::make_unique<Session>(program_, display_, [this] { RenderFrame(); });
+  session_ = std::make_unique<Session>(
+      program_, display_, [this] { RenderFrame(); }, [this] { RequestQuit(); });
   frameShown_ = false;
   sceneDrawn_ = false;
   session_->Load(MapFilePath());
@@ -56,8 +58,10 @@ void Game3D::UnloadWorld() {
   session_->Unload();
 }
 
+bool Game3D::Quitting() const { return quitAsked_ || platform::QuitRequested(); }
+
 void Game3D::RunMainLoop() {
-  while (!platform::QuitRequested()) {
+  while (!Quitting()) {
     program_.Pump.PumpMessages();
     RenderFrame();
     // A save the database refused (held by another program) goes in as soon as it can.
@@ -66,7 +70,7 @@ void Game3D::RunMainLoop() {
 }
 
 void Game3D::RenderFrame() {
-  platform::Display* DDraw = display_.DDraw;
+  platform::GlWindow* DDraw = display_.DDraw;
   platform::Surface* DS_Back = display_.DS_Back;
   try {
     if (!DDraw) platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
@@ -76,7 +80,7 @@ void Game3D::RenderFrame() {
         // Pumping, with a short sleep when nothing happens, until the window is back.
         program_.Pump.WaitAndPump(kLostDisplayWaitMs);
         // Quitting while away: the session has ended already; the ending sequence finds none.
-        if (platform::QuitRequested()) return;
+        if (Quitting()) return;
       }
       DDraw->RestoreAllSurfaces();
       LoadWorld();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/FrameMark.h"
+#include "platform/system/FrameMark.h"
 
 namespace display {
 struct DisplayObjects;
@@ -42,9 +42,14 @@ class Game3D {
   // StoreSessionEnd, then unloads the world and releases the session. Safe without a session.
   void UnloadWorld();
 
-  // Pumps messages and renders frames until platform::QuitRequested() (the console's quit, the
-  // menu's Exit, the close button, SIGINT, SIGTERM, SIGHUP).
+  // Pumps messages and renders frames until Quitting().
   void RunMainLoop();
+  // The game's own quit (the console's quit, the menu's Exit, which reach it through the
+  // session): the main loop ends after the frame in hand.
+  void RequestQuit() { quitAsked_ = true; }
+  // Whether the main loop is to end: the game's own quit, or one from outside
+  // (platform::QuitRequested: the close button, SIGINT, SIGTERM, SIGHUP).
+  bool Quitting() const;
 
   // One frame, errors silent: recovers a lost display (end the session, pump until the display
   // is back, repair, new session), reads the input, renders the scene through the viewport, draws
@@ -62,6 +67,7 @@ class Game3D {
   // Whether this session has flipped a frame, and whether its scene was drawn in one.
   bool frameShown_ = false;
   bool sceneDrawn_ = false;
+  bool quitAsked_ = false;
 };
 
 }  // namespace runtime

@@ -1,21 +1,19 @@
 // The 3D session and the main loop.
 #include "runtime/Session.h"
 
-#include <iostream>
-
 #include "display/DisplayObjects.h"
 #include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
-#include "platform/Clock.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/Files.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/pictures/Surface.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Files.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "runtime/gPlayer.h"
 #include "sound/gSound.h"
 #include "store/Program.h"
@@ -35,7 +33,7 @@ world::Vector SavedPlace(const store::SettingsRecord& settings) {
 }  // namespace
 
 Session::Session(store::Program& program, display::DisplayObjects& display,
-                 std::function<void()> renderFrame)
+                 std::function<void()> renderFrame, std::function<void()> quit)
     : program_(program), display_(display), renderFrame_(std::move(renderFrame)) {
   store::SettingsRecord& settings = program_.Store.Record;
   screen_.Width = settings.ScreenWidth;
@@ -51,16 +49,9 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   context.FR_Cache = display_.FR_Cache;
   context.DataPath = program_.DataPath;
   context.Links = this;
-  context.ConsoleLine = [this](const std::string& line) {
-    if (consoleOpen_ && gConsole) {
-      gConsole->AddMessage(line);
-    } else {
-      std::cerr << line << '\n';
-    }
-  };
+  context.Log = program_.Log;
   gMap = std::make_unique<world::gMap>(context);
   gConsole = std::make_unique<overlay::gConsole>(screen_);
-  consoleOpen_ = true;
   input_ =
       std::make_unique<SystemInput>(program_.Pump, display_.DDraw ? display_.DDraw->WindowId() : 0);
   gControls =
@@ -69,18 +60,22 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   // The HUD comes after the commands: their messages reach it through the session.
   gCommands =
       std::make_unique<overlay::gCommands>(*gConsole, settings, *gMap, display_.RMDevice,
-                                           [this](const std::string& text) { FadeMessage(text); });
+                                           [this](const std::string& text) { FadeMessage(text); },
+                                           quit);
   gConsole->SetCommandLine(gCommands.get());
   gHud = std::make_unique<overlay::gHud>(screen_, display_.frmMain.nFadeMsg,
                                          [this] { return gControls->TheScore(); });
   gMenu = std::make_unique<overlay::gMenu>(screen_, program_.Store, *gMap, *gHud,
-                                           gControls->ScreenX, gControls->ScreenY);
+                                           gControls->ScreenX, gControls->ScreenY, quit);
   gSound = std::make_unique<sound::gSound>(settings.SoundEnabled);
+  // Last, so that no failure above leaves the sink pointing into a session that never was.
+  program_.Log.SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
 }
 
 Session::~Session() {
   StopMovement();
-  consoleOpen_ = false;
+  // The world's lines while it unloads (after the console) go to standard error again.
+  program_.Log.SetConsoleSink({});
   // The viewport is the camera's (or the empty view's): it ends with the session either way.
   display_.RMViewport.reset();
   if (emptyView_) {

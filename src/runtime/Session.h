@@ -48,10 +48,11 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   // Creates the objects in order: camera, world, console, controls, commands, HUD, menu, sound.
   // They read and change `program`'s settings and store through its connection, and draw on
   // `display` (set up by InitDisplay; the session sets its viewport); `renderFrame`
-  // renders one frame of the game (the world asks for one while it loads). Errors go to the
-  // caller (the objects made so far are released with the session).
+  // renders one frame of the game (the world asks for one while it loads); `quit` ends the game's
+  // loop (the console's quit, the menu's Exit). Errors go to the caller (the objects made so far
+  // are released with the session).
   Session(store::Program& program, display::DisplayObjects& display,
-          std::function<void()> renderFrame);
+          std::function<void()> renderFrame, std::function<void()> quit);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -110,9 +111,6 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   store::Program& program_;
   display::DisplayObjects& display_;
   std::function<void()> renderFrame_;
-  // The world's console lines reach the console from its creation to the session's end; before
-  // and after, they go to standard error.
-  bool consoleOpen_ = false;
   overlay::OverlayScreen screen_;
   std::unique_ptr<InputDevices> input_;
   std::weak_ptr<gPlayer> player_;

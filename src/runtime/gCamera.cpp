@@ -1,11 +1,11 @@
 // The camera: movement requests into the camera brush's motion, the chase view and the viewport.
 #include "runtime/gCamera.h"
 
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "runtime/gPlayer.h"
 #include "world/gBrush.h"
 #include "world/gMotion.h"

@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
-#include "platform/Clock.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Random.h"
+#include "platform/toolkit/Numbers.h"
+#include "rules/Warp.h"
 #include "runtime/gCamera.h"
 #include "runtime/gPlayer.h"
 #include "world/Vector.h"
@@ -107,8 +108,8 @@ void gControls::GameKeys() {
     }
   } else if (Held(kKey1) && settings_.RoundState == RoundIdle) {
     settings_.RoundState = RoundWarpPitchBlack;
-    p.x = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
-    p.z = platform::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
+    p.x = rules::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
+    p.z = rules::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
     p.y = 0;
     if (brush) brush->SetPosition(p, false);
     settings_.MuseTime = platform::NowText(clock_);

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/Input.h"
-#include "platform/Random.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Input.h"
+#include "platform/system/Random.h"
 #include "store/SettingsStore.h"
 
 namespace runtime {

@@ -1,9 +1,9 @@
 // The player's craft: the flipper model, its spin and swings, and its sounds.
 #include "runtime/gPlayer.h"
 
-#include "platform/rm/Face.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Face.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
 #include "sound/gSound.h"
 
 namespace runtime {

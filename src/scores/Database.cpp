@@ -1,10 +1,7 @@
-// Result rows, and the choice between the two databases.
+// Result rows.
 #include "scores/Database.h"
 
 #include <charconv>
-
-#include "scores/PostgresDatabase.h"
-#include "scores/SqliteDatabase.h"
 
 namespace scores {
 
@@ -21,12 +18,6 @@ int64_t Row::Int(size_t i) const {
   if (ec != std::errc() || end != text.data() + text.size())
     throw std::runtime_error("not a whole number in column " + std::to_string(i) + ": " + text);
   return value;
-}
-
-std::unique_ptr<Database> OpenDatabase(const std::string& where) {
-  if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
-    return std::make_unique<PostgresDatabase>(where);
-  return std::make_unique<SqliteDatabase>(where);
 }
 
 }  // namespace scores

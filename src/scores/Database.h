@@ -70,7 +70,4 @@ class Database {
   virtual std::string Describe() const = 0;
 };
 
-// "postgresql://..." or "postgres://..." is PostgreSQL; anything else is an SQLite file name.
-std::unique_ptr<Database> OpenDatabase(const std::string& where);
-
 }  // namespace scores

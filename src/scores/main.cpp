@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "scores/Database.h"
+#include "scores/OpenDatabase.h"
 #include "scores/ScoreStore.h"
 #include "scores/Server.h"
 

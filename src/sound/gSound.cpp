@@ -1,8 +1,8 @@
 // The 3D game's sound effects on the platform's audio buffers.
 #include "sound/gSound.h"
 
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace sound {
 

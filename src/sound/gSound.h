@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
+#include "platform/system/Audio.h"
 
 namespace sound {
 

@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/Config.h"
-#include "platform/EventPump.h"
-#include "platform/Random.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Config.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Log.h"
+#include "platform/system/Random.h"
 #include "store/ProgramFiles.h"
 #include "store/SettingsStore.h"
 
@@ -26,9 +27,12 @@ struct Program {
   ProgramFiles Files = ProgramFiles::Find();
   // Files.DataPath() once the 3D game starts: the root of Objects, Textures and sounds.
   std::string DataPath;
+  // Where the program's reports and console lines go: standard error until the program (main, a
+  // session) sets a sink. Copies of it are handed to whatever writes lines.
+  platform::Log Log;
   // The Settings record and the one database connection, opened by the path the command line
   // chose; the record's columns while the 3D game runs are its Record.
-  SettingsStore Store;
+  SettingsStore Store{Log};
   // Quillmere.ini as shipped, then the user's own (installed), read once at start.
   platform::Config Config{Files.SettingsFiles()};
   // The window loop: the windows and timers of both games register with it and are served by it.

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/NewDatabase.h"
 
 namespace store {

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace store {
 

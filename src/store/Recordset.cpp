@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace store {
 

@@ -8,16 +8,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/NewFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Files.h"
+#include "platform/system/NewFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/toolkit/Text.h"
 #include "store/SettingsColumns.h"
-#include "store/SettingsStore.h"
 
 namespace store {
 
@@ -274,7 +272,8 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
   store::clsDBConnection::rsClose(rs, true);
 }
 
-bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
+bool RestoreSettings(store::clsDBConnection& db, const std::string& folder,
+                     const platform::Log& log) {
   std::string path = folder + "backup.ini";
   std::string sql = platform::ReadWholeFile(path);
   // Editors here may begin a file with the UTF-8 byte-order mark.
@@ -303,8 +302,7 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder) {
   }
   if (!failure.empty()) {
     // The file is the only copy of the settings: keep it so it can be mended and tried again.
-    std::cerr << "setuprestore: " << path << " was not applied: " << failure
-              << "; the file is kept." << std::endl;
+    log.Report("setuprestore: " + path + " was not applied: " + failure + "; the file is kept.");
     return false;
   }
   std::remove(platform::ResolvePath(path).c_str());

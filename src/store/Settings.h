@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Log.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
 
@@ -32,8 +33,10 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder);
 // Runs the statement of `folder` + "backup.ini" (error 53 when it is missing) and deletes the file.
 // Only a single "UPDATE Settings SET ..." statement is run, and only with values the game can read
 // back as their columns' types (store/SettingsColumns.h). When a value does not fit or the database
-// rejects the update, the file is kept, the reason goes to standard error, and the result is false.
-bool RestoreSettings(store::clsDBConnection& db, const std::string& folder);
+// rejects the update, the file is kept, the reason goes to `log`'s reports, and the result is
+// false.
+bool RestoreSettings(store::clsDBConnection& db, const std::string& folder,
+                     const platform::Log& log = {});
 
 // Replaces the record with ID 1 by one of defaults (creates it when missing).
 void ResetSettings(store::clsDBConnection& db);

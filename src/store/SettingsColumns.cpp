@@ -7,10 +7,10 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/Clock.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/system/Clock.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/toolkit/Text.h"
 
 namespace store {
 

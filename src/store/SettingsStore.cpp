@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Settings.h"
 #include "store/clsDBConnection.h"
 
@@ -57,7 +56,7 @@ ScoreTextValues CutScoreTexts(const std::string& score1st, const std::string& sc
   return v;
 }
 
-SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore(platform::Log log) : log_(std::move(log)) {}
 SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::Open(const std::string& dbFile) {
@@ -81,8 +80,8 @@ void SettingsStore::Load(const platform::Clock& clock) {
   if (untrusted.empty()) return;
   Record.RoundState = RoundIdle;
   if (!IsPlace(Record)) Record.LocX = Record.LocY = Record.LocZ = 0;
-  std::cerr << "Quillmere: the stored round is not resumed: " << untrusted
-            << ". No round is under way; the scores stay as they are." << std::endl;
+  log_.Report("Quillmere: the stored round is not resumed: " + untrusted +
+              ". No round is under way; the scores stay as they are.");
   SaveRound(true);
 }
 
@@ -201,8 +200,7 @@ bool SettingsStore::Flush(int waitMs) {
   }
   if (done) {
     if (saidKept_)
-      std::cerr << "Quillmere: what was waiting is now stored in " << db_->File() << "."
-                << std::endl;
+      log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
     ForgetKept();
     lastFailure_.clear();
     return true;
@@ -210,8 +208,8 @@ bool SettingsStore::Flush(int waitMs) {
   lastFailure_ = why;
   if (!saidKept_) {
     saidKept_ = true;
-    std::cerr << "Quillmere: could not store in " << db_->File() << " yet (" << why
-              << "); it is tried again while the game runs." << std::endl;
+    log_.Report("Quillmere: could not store in " + db_->File() + " yet (" + why +
+                "); it is tried again while the game runs.");
   }
   return false;
 }
@@ -235,7 +233,7 @@ void SettingsStore::Report(const std::string& what, const std::string& reason) {
   if (why.size() >= file.size() && why.compare(why.size() - file.size(), file.size(), file) == 0)
     why.resize(why.size() - file.size());
   std::string line = what + " could not be stored in " + db_->File() + ": " + why;
-  std::cerr << "Quillmere: " << line << std::endl;
+  log_.Report("Quillmere: " + line);
   notStored_ += line + "\n";
 }
 
@@ -329,7 +327,7 @@ void SettingsStore::Backup(const std::string& folder) {
 
 bool SettingsStore::Restore(const std::string& folder) {
   if (!db_) platform::Raise(platform::kErrObjectNotSet, "No settings database is open");
-  return RestoreSettings(*db_, folder);
+  return RestoreSettings(*db_, folder, log_);
 }
 
 void SettingsStore::Reset() {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Log.h"
 #include "store/Recordset.h"
 #include "store/SettingsRecord.h"
 #include "store/Variant.h"
@@ -53,13 +54,14 @@ struct SavedRound {
 // fails as the connection says and nothing is written.
 //
 // A save never holds the game up beyond one short try: when the database is held by another
-// program (or cannot be written), the save is kept, said once on standard error, and tried again
+// program (or cannot be written), the save is kept, said once in the log's reports, and tried again
 // by Retry while the game runs. A newer save of the same columns replaces a kept one; everything
 // kept is written in one transaction, in the order the saves were made. Close writes what is
 // still kept with the bounded wait and returns the report of what could still not be stored.
 class SettingsStore {
  public:
-  SettingsStore();
+  // What it has to say goes to `log`'s reports.
+  explicit SettingsStore(platform::Log log = {});
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -113,6 +115,8 @@ class SettingsStore {
   std::string Close();
   // Everything reported as not stored so far.
   const std::string& NotStored() const { return notStored_; }
+  // Where the store's reports go (the flat game says through it what it could not read).
+  const platform::Log& GetLog() const { return log_; }
 
   // The maintenance switches, as Settings.h describes them.
   void Backup(const std::string& folder);
@@ -125,6 +129,7 @@ class SettingsStore {
   static constexpr std::chrono::milliseconds kRetryEvery{250};
 
  private:
+  platform::Log log_;
   // The groups of columns a save writes; a later save of a group replaces a kept one.
   enum Part { kRoundPart, kPlacePart, kEndPart, kFirstPart, kSecondPart, kBoxPart, kFlatPart };
   static constexpr size_t kParts = 7;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace store {
 

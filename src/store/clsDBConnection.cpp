@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace store {
 

@@ -1,7 +1,7 @@
 // Rejects data-file names that are absolute or climb out with "..".
 #include "world/DataNames.h"
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 namespace world {
 

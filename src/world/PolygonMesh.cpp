@@ -1,7 +1,7 @@
 // Polygons into and out of an owner's mesh.
 #include "world/PolygonMesh.h"
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace world {
 

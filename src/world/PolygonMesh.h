@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace world {
 

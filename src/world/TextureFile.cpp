@@ -1,9 +1,9 @@
 // Texture names to handles: the path settled on, resolved once, and the bitmap's size.
 #include "world/TextureFile.h"
 
-#include "platform/DataFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/DataNames.h"
 
 namespace world {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/LargeMemory.h"
+#include "platform/system/LargeMemory.h"
 #include "world/SessionLinks.h"
 #include "world/WorldContext.h"
 #include "world/gFace.h"

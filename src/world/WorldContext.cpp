@@ -1,16 +1,8 @@
-// Console lines of the world: to the session's console, or standard error without one.
+// Console lines of the world, through its log.
 #include "world/WorldContext.h"
-
-#include <iostream>
 
 namespace world {
 
-void WorldContext::ConsoleAddLine(const std::string& line) const {
-  if (ConsoleLine) {
-    ConsoleLine(line);
-  } else {
-    std::cerr << line << '\n';
-  }
-}
+void WorldContext::ConsoleAddLine(const std::string& line) const { Log.Console(line); }
 
 }  // namespace world

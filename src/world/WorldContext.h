@@ -7,6 +7,8 @@
 
 #include "world/TextureFile.h"
 
+#include "platform/system/Log.h"
+
 namespace rm {
 class Frame;
 }
@@ -25,13 +27,14 @@ struct WorldContext {
   // The session's camera, craft, console and frame loop; null: none of them (tests, tools).
   // It must outlive every world made with this context.
   SessionLinks* Links = nullptr;
-  // Where the world's console lines go; empty: standard error.
-  std::function<void(const std::string&)> ConsoleLine;
+  // Where the world's console lines go (its console sink: the session's console, or standard
+  // error without one).
+  platform::Log Log;
   // Shared by the copies of this context (the world keeps one): the texture names of a map read
   // and the handles they became.
   std::shared_ptr<TextureFiles> Lookups = std::make_shared<TextureFiles>();
 
-  // Adds a line to the console (or standard error).
+  // Adds a line to the console (through Log).
   void ConsoleAddLine(const std::string& line) const;
 };
 

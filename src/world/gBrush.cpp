@@ -1,9 +1,9 @@
 // Brush loading into frames, its faces and children, and one tick of movement.
 #include "world/gBrush.h"
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
 #include "world/WorldBase.h"

@@ -1,8 +1,8 @@
 // Face vertices, drawing into a mesh and the texture lookup at load.
 #include "world/gFace.h"
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Face.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/scene/Face.h"
 #include "world/PolygonMesh.h"
 #include "world/gTexture.h"
 #include "world/modVisualCache.h"

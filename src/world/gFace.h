@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 #include "world/Vector.h"
 
 namespace rm {

@@ -1,8 +1,8 @@
 // Light type lookup and the platform light in its frame.
 #include "world/gLight.h"
 
-#include "platform/rm/Frame.h"
-#include "platform/rm/Light.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Light.h"
 
 namespace world {
 

@@ -1,10 +1,10 @@
 // The world container: creation, the ordered load and unload, face sync and mesh saving.
 #include "world/gMap.h"
 
-#include "platform/LargeMemory.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/system/LargeMemory.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
 #include "world/DataNames.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
 #include "world/WorldBase.h"
 
 namespace rm {

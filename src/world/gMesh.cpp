@@ -1,8 +1,8 @@
 // Placing a cached model in its own frame under the world.
 #include "world/gMesh.h"
 
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
 
 namespace world {
 

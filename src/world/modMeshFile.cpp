@@ -8,13 +8,13 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/DataFile.h"
-#include "platform/Files.h"
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
-#include "platform/Text.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Types.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Types.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Files.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/toolkit/Text.h"
 #include "world/SessionLinks.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"

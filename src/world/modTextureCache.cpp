@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "platform/Files.h"
-#include "platform/Numbers.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/rm/Material.h"
-#include "platform/rm/Texture.h"
+#include "platform/system/Files.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/pictures/Surface.h"
+#include "platform/scene/Material.h"
+#include "platform/scene/Texture.h"
 #include "world/TextureFile.h"
 #include "world/gTexture.h"
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/DataFile.h"
-#include "platform/Paths.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/Text.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/pictures/Surface.h"
+#include "platform/toolkit/Text.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
 #include "world/DataNames.h"
 #include "world/TextureFile.h"
 #include "world/WorldContext.h"

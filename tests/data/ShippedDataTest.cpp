@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
 #include "sound/gSound.h"
 #include "world/modTextureCache.h"
 

@@ -7,8 +7,8 @@
 
 #include "display/DisplayObjects.h"
 #include "display/DisplaySetup.h"
-#include "platform/Config.h"
-#include "platform/EventPump.h"
+#include "platform/system/Config.h"
+#include "platform/system/EventPump.h"
 #include "store/SettingsRecord.h"
 #include "store/SettingsStore.h"
 #include "support/SchemaDatabase.h"

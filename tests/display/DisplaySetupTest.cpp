@@ -2,10 +2,10 @@
 #include "display/DisplaySetup.h"
 
 #include "DisplayFixture.h"
-#include "platform/Display.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Settings.h"
 
 namespace {

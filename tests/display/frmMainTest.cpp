@@ -1,6 +1,6 @@
 // The host window: its caption, font and the two timers as the overlays and the world expect them.
 #include "display/frmMain.h"
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
 
 #include <gtest/gtest.h>
 

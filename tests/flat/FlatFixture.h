@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "flat/frmQuillmere.h"
-#include "platform/Clock.h"
-#include "platform/EventPump.h"
-#include "platform/Random.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Random.h"
 
 namespace flat {
 

@@ -6,11 +6,11 @@
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
-#include "platform/Clock.h"
-#include "platform/EventPump.h"
-#include "platform/FlatWindow.h"
-#include "platform/Font.h"
-#include "platform/Random.h"
+#include "platform/pictures/Font.h"
+#include "platform/system/Clock.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Random.h"
+#include "platform/widgets/FlatWindow.h"
 
 #include <SDL.h>
 

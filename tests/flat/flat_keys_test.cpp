@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/VirtualKeys.h"
+#include "platform/widgets/VirtualKeys.h"
 
 namespace platform {
 namespace {

@@ -64,6 +64,15 @@ class CheckState(unittest.TestCase):
                 code, names, output = check(lib, empty)
                 self.assertEqual(names, EXPECTED | {ALLOWED}, output)
 
+                # Allowed only in a named object file: in its own, it passes; named in another
+                # file, it is reported as if not listed.
+                cases = (("state\\.o", EXPECTED), ("other\\.o", EXPECTED | {ALLOWED}))
+                for where, reported in cases:
+                    placed = pathlib.Path(tmp) / "placed.txt"
+                    placed.write_text(f"{ALLOWED} @ {where}\n")
+                    code, names, output = check(lib, placed)
+                    self.assertEqual(names, reported, f"{where}: {output}")
+
     def test_a_library_without_state_passes(self):
         with tempfile.TemporaryDirectory() as tmp:
             folder = pathlib.Path(tmp)

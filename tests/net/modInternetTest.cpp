@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "net/modInternet.h"
-#include "platform/Config.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Config.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/SettingsStore.h"
 #include "support/ExpectError.h"
 #include "support/SchemaDatabase.h"

@@ -8,9 +8,9 @@
 
 #include "OverlayFixture.h"
 #include "overlay/KeyNames.h"
-#include "platform/EventPump.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/system/Signals.h"
 #include "world/Vector.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -32,11 +32,9 @@ const std::vector<std::string> kHelp = {
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ClearQuit();
     world.Load();  // the camera brush gets its frame
     device = rm::Device::Create(64, 64);
   }
-  void TearDown() override { platform::ClearQuit(); }
 
   // The messages the line added (after a mark, since the oldest messages make room for new ones).
   std::vector<std::string> Run(const std::string& line) {
@@ -59,8 +57,13 @@ class CommandsTest : public ::testing::Test {
   testfix::TestWorld world;
   std::shared_ptr<rm::Device> device;
   std::vector<std::string> faded;
-  gCommands commands{console, settings, world.map, device,
-                     [this](const std::string& m) { faded.push_back(m); }};
+  int quits = 0;  // the game's quit, asked through the session
+  gCommands commands{console,
+                     settings,
+                     world.map,
+                     device,
+                     [this](const std::string& m) { faded.push_back(m); },
+                     [this] { ++quits; }};
 };
 
 TEST_F(CommandsTest, WarpRepliesWithTheNumbersAndPutsTheCraftOnTheGround) {
@@ -144,7 +147,7 @@ TEST_F(CommandsTest, UnknownWordsAndTheEmptyLineAreInvalid) {
         std::string("warp0,0"), longLine, std::string("\t"), std::string("?? x")}) {
     EXPECT_EQ(Run(line), std::vector<std::string>{"Invalid Command"}) << line.substr(0, 20);
   }
-  EXPECT_FALSE(platform::QuitRequested());
+  EXPECT_EQ(quits, 0);
 }
 
 TEST_F(CommandsTest, SoundReportsAndSwitchesOnlyOnASwitchValue) {
@@ -184,12 +187,14 @@ TEST_F(CommandsTest, WireSwitchesTheDeviceToo) {
   EXPECT_EQ(Run("wire 1"), std::vector<std::string>{"WireFrame = True"});
 }
 
-TEST_F(CommandsTest, QuitAsksTheProgramToEndWithoutAReply) {
+TEST_F(CommandsTest, QuitAsksTheGameToEndWithoutAReply) {
+  int asked = 0;
   for (const char* line : {"quit", "EXIT now", "/close"}) {
-    platform::ClearQuit();
     EXPECT_TRUE(Run(line).empty()) << line;
-    EXPECT_TRUE(platform::QuitRequested()) << line;
+    EXPECT_EQ(quits, ++asked) << line;
   }
+  // The game's own quit: the quit state of signals and the desktop is not touched.
+  EXPECT_FALSE(platform::QuitRequested());
 }
 
 TEST_F(CommandsTest, RegisteredCommandsRunAndJoinTheHelp) {

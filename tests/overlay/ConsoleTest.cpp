@@ -8,7 +8,7 @@
 
 #include "OverlayFixture.h"
 #include "overlay/KeyNames.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "sound/gSound.h"
 
 namespace {

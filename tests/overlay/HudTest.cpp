@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "OverlayFixture.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/Numbers.h"
-#include "platform/Timer.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Timer.h"
+#include "platform/toolkit/Numbers.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(HudTest, TextsStandWhereTheLayoutPutsThem) {
 
 TEST_F(HudTest, IdleWithNoScoresShowsTheBareSeparatorCentredOnTheDisplay) {
   // Through the real display on the offscreen driver: the back buffer reaches the frame.
-  platform::Display display("Direct3D 1st Person Game", 320, 240);
+  platform::GlWindow display("Direct3D 1st Person Game", 320, 240);
   display.SetDisplayMode(640, 480, false);
   display.Back().SetFont(&testfix::HostFont());
   display.Back().SetForeColor(0xFFFFFF);

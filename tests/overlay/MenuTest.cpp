@@ -5,9 +5,10 @@
 
 #include "OverlayFixture.h"
 #include "overlay/gHud.h"
-#include "platform/EventPump.h"
-#include "platform/RuntimeError.h"
-#include "platform/Timer.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Signals.h"
+#include "platform/system/Timer.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "sound/gSound.h"
 #include "store/SettingsStore.h"
 #include "store/clsDBConnection.h"
@@ -25,17 +26,16 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    platform::ClearQuit();
     sound = std::make_unique<sound::gSound>(soundEnabled);
     store.Open(file.File());
     settings = testfix::SettingsValues();
   }
-  void TearDown() override { platform::ClearQuit(); }
 
   void MakeMenu(int width, int height) {
     screen = testfix::Screen(width, height);
     hud = std::make_unique<overlay::gHud>(screen, fadeTimer, [] { return std::string(); });
-    menu = std::make_unique<gMenu>(screen, store, world.map, *hud, screenX, screenY);
+    menu = std::make_unique<gMenu>(screen, store, world.map, *hud, screenX, screenY,
+                                   [this] { ++quits; });
     menu->LoadObject(data.DataPath(), *sound);
   }
   void ClickAt(int x, int y) {
@@ -63,6 +63,7 @@ class MenuTest : public ::testing::Test {
   std::unique_ptr<overlay::gHud> hud;
   int16_t screenX = 0, screenY = 0;
   std::unique_ptr<gMenu> menu;
+  int quits = 0;  // the game's quit, asked through the session
 };
 
 TEST_F(MenuTest, AButtonIsHitOnlyStrictlyInsideItsEdges) {
@@ -89,8 +90,10 @@ TEST_F(MenuTest, PlayHidesExitQuitsAndAMissDoesNothing) {
   EXPECT_TRUE(menu->Visible);
   ClickAt(700, 60);
   EXPECT_TRUE(menu->Visible);
-  ClickAt(500, 680);  // Exit: the quit flag, the menu stays
-  EXPECT_TRUE(platform::QuitRequested());
+  EXPECT_EQ(quits, 0);
+  ClickAt(500, 680);  // Exit: the game's quit, the menu stays
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(platform::QuitRequested());  // not the quit state of signals and the desktop
   EXPECT_TRUE(menu->Visible);
   ClickAt(397, 51);
   EXPECT_FALSE(menu->Visible);

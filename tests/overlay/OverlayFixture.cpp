@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "overlay/KeyNames.h"
-#include "platform/rm/Frame.h"
+#include "platform/scene/Frame.h"
 #include "support/Bitmaps.h"
 #include "support/Waves.h"
 #include "world/WorldContext.h"

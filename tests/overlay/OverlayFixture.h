@@ -10,8 +10,8 @@
 #include <string>
 
 #include "overlay/OverlayScreen.h"
-#include "platform/Font.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Font.h"
+#include "platform/pictures/Surface.h"
 #include "store/SettingsRecord.h"
 #include "support/TempDir.h"
 

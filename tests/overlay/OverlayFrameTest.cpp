@@ -6,9 +6,9 @@
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/Timer.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Timer.h"
 #include "sound/gSound.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   Data data;
   bool soundEnabled = true;
   sound::gSound sound(soundEnabled);
-  platform::Display display("Direct3D 1st Person Game", 320, 240);
+  platform::GlWindow display("Direct3D 1st Person Game", 320, 240);
   display.SetDisplayMode(1024, 768, false);
   display.Back().SetFont(&testfix::HostFont());
   display.Back().SetForeColor(0xFFFFFF);
@@ -33,7 +33,7 @@ TEST(OverlayFrame, ConsoleLiesOverMenuWhichHidesTheHud) {
   int16_t x = 500, y = 350;  // over Easy, below the console
   overlay::gConsole console(screen);
   overlay::gHud hud(screen, fade, [] { return std::string("1st 1(s) - 2nd 2(s) 3(s)"); });
-  overlay::gMenu menu(screen, settings, world.map, hud, x, y);
+  overlay::gMenu menu(screen, settings, world.map, hud, x, y, [] {});
   console.LoadObject(data.DataPath(), sound);
   menu.LoadObject(data.DataPath(), sound);
   console.AddMessage("a console line");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OverlayFixture.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace {
 

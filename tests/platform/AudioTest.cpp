@@ -1,12 +1,12 @@
 // The sound device: one open at a time, on SDL's silent dummy driver.
-#include "platform/Audio.h"
+#include "platform/system/Audio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace {
 

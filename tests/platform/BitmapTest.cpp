@@ -14,9 +14,9 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Bitmap.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/pictures/Surface.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/FifoUnblocker.h"
 #include "support/TempDir.h"
 

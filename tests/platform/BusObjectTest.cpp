@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/BusObject.h"
-#include "platform/Process.h"
+#include "platform/system/BusObject.h"
+#include "platform/system/Process.h"
 
 namespace {
 

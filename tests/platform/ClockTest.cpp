@@ -1,7 +1,7 @@
 // The date-time text form, durations and the injectable clock.
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 TEST(Clock, TextFormRoundTripsAndRejectsNonDates) {
   std::time_t t = 1'750'000'123;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/Config.h"
+#include "platform/system/Config.h"
 #include "support/TempDir.h"
 
 TEST(Config, IniValuesWithEnvironmentOverride) {

@@ -1,24 +1,24 @@
 // The display on SDL's offscreen driver: the frame's size, the back buffer over the picture, loss.
-#include "platform/Display.h"
+#include "platform/renderer/GlWindow.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include "platform/EventPump.h"
-#include "platform/Font.h"
-#include "platform/RuntimeError.h"
+#include "platform/pictures/Font.h"
+#include "platform/system/EventPump.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace {
 
-using platform::Display;
+using platform::GlWindow;
 
 uint32_t At(const std::vector<uint32_t>& frame, int w, int x, int y) {
   return frame[static_cast<size_t>(y) * w + x] & 0x00FFFFFF;
 }
 
 TEST(Display, BackBufferHasTheRequestedSize) {
-  Display d("Direct3D 1st Person Game", 377, 273);
+  GlWindow d("Direct3D 1st Person Game", 377, 273);
   EXPECT_FALSE(d.HasDisplayMode());
   EXPECT_THROW(d.Flip(), platform::RuntimeError);
   d.SetDisplayMode(1024, 768, false);
@@ -43,7 +43,7 @@ TEST(Display, BackBufferHasTheRequestedSize) {
 }
 
 TEST(Display, WhiteTextOnTheBackBufferReachesTheFrame) {
-  Display d("Direct3D 1st Person Game", 320, 240);
+  GlWindow d("Direct3D 1st Person Game", 320, 240);
   d.SetDisplayMode(320, 240, false);
   platform::Font font("Comic Sans MS", 8.25);
   d.Back().SetFont(&font);
@@ -71,7 +71,7 @@ TEST(Display, WhiteTextOnTheBackBufferReachesTheFrame) {
 }
 
 TEST(Display, BackBufferBlendsOverThePictureByItsAlpha) {
-  Display d("Direct3D 1st Person Game", 64, 64);
+  GlWindow d("Direct3D 1st Person Game", 64, 64);
   d.SetDisplayMode(64, 64, false);
   d.Back().SetPixel(1, 1, 0xFF00FF00);  // opaque green
   d.Back().SetPixel(2, 1, 0x80FF0000);  // half red
@@ -90,7 +90,7 @@ TEST(Display, BackBufferBlendsOverThePictureByItsAlpha) {
 // Drawings far apart on the back buffer are sent apart: each lands where it was drawn, nothing
 // between them changes, and what a frame drew never shows in the next one.
 TEST(Display, SeparateDrawingsReachTheFrameWhereTheyWereDrawn) {
-  Display d("Direct3D 1st Person Game", 200, 150);
+  GlWindow d("Direct3D 1st Person Game", 200, 150);
   d.SetDisplayMode(200, 150, false);
   auto frameWith = [&](const std::vector<std::pair<platform::Surface::Rect, uint32_t>>& boxes) {
     d.BeginScene();
@@ -126,7 +126,7 @@ TEST(Display, SeparateDrawingsReachTheFrameWhereTheyWereDrawn) {
 
 // What the window shows after a flip is the frame, pixel for pixel, when the two are one size.
 TEST(Display, TheWindowShowsTheFrame) {
-  Display d("Direct3D 1st Person Game", 160, 120);
+  GlWindow d("Direct3D 1st Person Game", 160, 120);
   d.SetDisplayMode(160, 120, false);
   int w = 0, h = 0;
   d.GetDrawableSize(w, h);
@@ -159,10 +159,10 @@ TEST(Display, TheWindowShowsTheFrame) {
 // pixels take nothing from the opposite edge.
 TEST(Display, AScaledFrameKeepsItsEdges) {
   // A window made at the desktop's size: the offscreen driver's surface keeps its first size.
-  Display probe("Direct3D 1st Person Game", 64, 48);
+  GlWindow probe("Direct3D 1st Person Game", 64, 48);
   SDL_Rect desk{};
   ASSERT_EQ(SDL_GetDisplayBounds(0, &desk), 0) << SDL_GetError();
-  Display d("Direct3D 1st Person Game", desk.w, desk.h);
+  GlWindow d("Direct3D 1st Person Game", desk.w, desk.h);
   d.SetDisplayMode(64, 48, true);
   int w = 0, h = 0;
   d.GetDrawableSize(w, h);
@@ -178,7 +178,7 @@ TEST(Display, AScaledFrameKeepsItsEdges) {
     d.Back().SetPixel(63, y, 0xFF0000FFu);
   }
   d.Flip();
-  const platform::Surface::Rect fit = Display::FitRect(64, 48, w, h);
+  const platform::Surface::Rect fit = GlWindow::FitRect(64, 48, w, h);
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -195,12 +195,12 @@ TEST(Display, AScaledFrameKeepsItsEdges) {
 
 TEST(Display, HiddenWindowIsALostDisplayUntilRestored) {
   platform::EventPump pump;
-  Display d("Direct3D 1st Person Game", 64, 64);
+  GlWindow d("Direct3D 1st Person Game", 64, 64);
   d.SetDisplayMode(64, 64, false);
   EXPECT_EQ(d.TestCooperativeLevel(), 0);
   d.Hide();
   pump.PumpEvents();
-  EXPECT_EQ(d.TestCooperativeLevel(), Display::kErrNoExclusiveMode);
+  EXPECT_EQ(d.TestCooperativeLevel(), GlWindow::kErrNoExclusiveMode);
   d.RestoreAllSurfaces();
   pump.PumpEvents();
   EXPECT_EQ(d.TestCooperativeLevel(), 0);
@@ -221,7 +221,7 @@ TEST(Display, FrameFitsTheScreenWithItsAspectKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fw << "x" << c.fh << " in " << c.aw << "x" << c.ah);
-    platform::Surface::Rect r = Display::FitRect(c.fw, c.fh, c.aw, c.ah);
+    platform::Surface::Rect r = GlWindow::FitRect(c.fw, c.fh, c.aw, c.ah);
     EXPECT_EQ(r.Left, c.want.Left);
     EXPECT_EQ(r.Top, c.want.Top);
     EXPECT_EQ(r.Right, c.want.Right);
@@ -231,7 +231,7 @@ TEST(Display, FrameFitsTheScreenWithItsAspectKept) {
 
 TEST(Display, FullScreenScalesTheFrameIntoTheDesktop) {
   platform::EventPump pump;
-  Display d("Direct3D 1st Person Game", 377, 273);
+  GlWindow d("Direct3D 1st Person Game", 377, 273);
   d.SetDisplayMode(320, 200, true);
   pump.PumpEvents();
   int w = 0, h = 0;

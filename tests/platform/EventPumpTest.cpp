@@ -1,5 +1,5 @@
 // The work a pump does for its services at the end of every pump, and what it owns.
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
 
 #include <gtest/gtest.h>
 

@@ -14,14 +14,15 @@
 #include <functional>
 #include <thread>
 
-#include "platform/DataFile.h"
-#include "platform/EventPump.h"
-#include "platform/Files.h"
-#include "platform/Random.h"
-#include "platform/RuntimeError.h"
-#include "platform/Text.h"
-#include "platform/Timer.h"
-#include "platform/rm/Types.h"
+#include "platform/scene/Types.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Files.h"
+#include "platform/system/Random.h"
+#include "platform/system/Signals.h"
+#include "platform/system/Timer.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/toolkit/Text.h"
 #include "support/FifoUnblocker.h"
 #include "support/TempDir.h"
 
@@ -330,11 +331,12 @@ TEST(Text, TrimLowerAndReplace) {
   for (const Swap& c : swaps) EXPECT_EQ(ReplaceAll(c.text, c.what, c.with), c.result) << c.text;
 }
 
-// One quit state: asked by the game, by a signal, or by the desktop's quit; cleared for a new game.
+// One quit state from outside the game: a signal, or the desktop's quit as the pump heard it;
+// cleared for a new game.
 TEST(EventPump, OneQuitState) {
   platform::ClearQuit();
   EXPECT_FALSE(QuitRequested());
-  RequestQuit();
+  NoteDesktopQuit();
   EXPECT_TRUE(QuitRequested());
   ClearQuit();
   EXPECT_FALSE(QuitRequested());

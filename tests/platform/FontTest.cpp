@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Font.h"
-#include "platform/RuntimeError.h"
+#include "platform/pictures/Font.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The first-frame marks the start-up measurement reads.
-#include "platform/FrameMark.h"
+#include "platform/system/FrameMark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

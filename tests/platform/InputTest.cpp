@@ -1,5 +1,5 @@
 // Keyboard state by DirectInput key code and mouse movement, fed by SDL events through the pump.
-#include "platform/Input.h"
+#include "platform/system/Input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/EventPump.h"
-#include "platform/EventSink.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/EventSink.h"
 
 namespace {
 

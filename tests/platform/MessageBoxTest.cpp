@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 TEST(MessageBox, WithoutDisplayOrTerminal) {
   unsetenv("DISPLAY");

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/NewFile.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/NewFile.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/Numbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 
 TEST(Numbers, RoundHalfEven) {
   struct Case {

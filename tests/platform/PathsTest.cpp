@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 #include "support/TempDir.h"
 
 class PathsTest : public ::testing::Test {

@@ -1,5 +1,5 @@
 // Surfaces: bitmaps at a requested size, colour-keyed copies that fail past the edge, text, boxes.
-#include "platform/Surface.h"
+#include "platform/pictures/Surface.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Font.h"
-#include "platform/RuntimeError.h"
+#include "platform/pictures/Font.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/Bitmaps.h"
 #include "support/TempDir.h"
 

@@ -1,12 +1,12 @@
 // Timers: the desktop's tick rate, one pending tick, enabling and disabling, and the pump that
 // owns them.
-#include "platform/Timer.h"
+#include "platform/system/Timer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
 
 namespace {
 

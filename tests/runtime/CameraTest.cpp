@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "CraftFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/gBrush.h"
 #include "world/gMotion.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CraftFixture.h"
-#include "platform/Clock.h"
-#include "platform/Random.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Random.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/SettingsStore.h"
 #include "support/SchemaDatabase.h"
 #include "world/gMotion.h"

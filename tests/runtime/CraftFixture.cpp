@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
 #include "sound/gSound.h"
 #include "support/Waves.h"
 #include "world/Vector.h"

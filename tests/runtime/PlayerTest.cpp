@@ -7,10 +7,10 @@
 #include <glm/glm.hpp>
 
 #include "CraftFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Face.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Face.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace {
 

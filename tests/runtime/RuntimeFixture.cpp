@@ -5,8 +5,9 @@
 
 #include "display/DisplaySetup.h"
 #include "overlay/gMenu.h"
-#include "platform/Config.h"
-#include "platform/EventPump.h"
+#include "platform/system/Config.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Signals.h"
 #include "runtime/Session.h"
 
 namespace testfix {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/DisplayObjects.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "runtime/Game3D.h"
 #include "store/Program.h"
 #include "support/SchemaDatabase.h"

@@ -12,17 +12,19 @@
 
 #include "RuntimeFixture.h"
 #include "display/DisplaySetup.h"
+#include "overlay/gCommands.h"
 #include "overlay/gConsole.h"
 #include "overlay/gHud.h"
 #include "overlay/gMenu.h"
-#include "platform/Display.h"
-#include "platform/EventPump.h"
-#include "platform/RuntimeError.h"
-#include "platform/Timer.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/rm/DeviceBackend.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/scene/DeviceBackend.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Signals.h"
+#include "platform/system/Timer.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "runtime/gCamera.h"
 #include "runtime/gControls.h"
 #include "sound/gSound.h"
@@ -147,7 +149,7 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
       program.Pump,
       [&] {
         if (++ticks == 64) forced = true;
-        platform::RequestQuit();
+        game.RequestQuit();
       },
       1, true);
   game.RunMainLoop();
@@ -158,19 +160,21 @@ TEST_F(Session, TheWindowsCloseButtonEndsTheMainLoop) {
 TEST_F(Session, MainLoopTestsTheQuitFlagBeforeEachFrame) {
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
-  // Already set: not one frame (a frame would flip and clear the back buffer).
-  platform::RequestQuit();
+  // Asked from inside the loop by the console's quit command: the loop ends after that frame
+  // (a frame flips and clears the back buffer), through the game, not the quit signals' state.
+  display.DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
+  platform::Timer quit(
+      program.Pump, [this] { game.CurrentSession()->gCommands->Process("quit"); }, 30, true);
+  game.RunMainLoop();
+  quit.SetEnabled(false);
+  EXPECT_TRUE(game.Quitting());
+  EXPECT_FALSE(platform::QuitRequested());
+  EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0u);
+
+  // Already asked: not one frame.
   display.DS_Back->SetPixel(5, 5, 0xFFFFFFFF);
   game.RunMainLoop();
   EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0xFFFFFFFFu);
-
-  // Set from inside the loop (as the console's quit does): the loop ends after that frame.
-  platform::ClearQuit();
-  platform::Timer quit(
-      program.Pump, [] { platform::RequestQuit(); }, 30, true);
-  game.RunMainLoop();
-  EXPECT_TRUE(platform::QuitRequested());
-  EXPECT_EQ(display.DS_Back->GetPixel(5, 5), 0u);
 }
 
 TEST_F(Session, DisplayLossEndsTheSessionWaitsRepairsAndStartsAnother) {

@@ -20,7 +20,7 @@
 
 #include "PostgresCluster.h"
 #include "Processes.h"
-#include "scores/Database.h"
+#include "scores/OpenDatabase.h"
 #include "scores/ScoreStore.h"
 #include "scores/Token.h"
 #include "support/TempDir.h"

@@ -11,7 +11,7 @@
 #include <limits>
 #include <thread>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/TempDir.h"
 #include "support/Waves.h"
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/TempDir.h"
 
 namespace {

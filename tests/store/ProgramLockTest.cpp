@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/ProgramLock.h"
 #include "support/FifoUnblocker.h"
 #include "support/SchemaDatabase.h"

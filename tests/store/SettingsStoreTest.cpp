@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 

@@ -11,9 +11,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/RuntimeError.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Files.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Settings.h"
 #include "support/ExpectError.h"
 #include "support/PassingWait.h"

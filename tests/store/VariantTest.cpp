@@ -1,7 +1,7 @@
 // Conversions of database values: rounding, overflow, nulls and texts.
 #include <gtest/gtest.h>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/Variant.h"
 #include "support/ExpectError.h"
 

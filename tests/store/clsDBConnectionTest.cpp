@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "store/clsDBConnection.h"
 #include "support/ExpectError.h"
 #include "support/SchemaDatabase.h"

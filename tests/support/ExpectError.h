@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace support {
 

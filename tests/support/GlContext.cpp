@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/gl/DriverPin.h"
+#include "platform/renderer/DriverPin.h"
 
 namespace support {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/RuntimeError.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/ExpectError.h"
 #include "support/SchemaDatabase.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/rm/Texture.h"
+#include "platform/scene/Texture.h"
 
 namespace support {
 

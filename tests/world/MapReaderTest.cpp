@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "WorldFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/FifoUnblocker.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "WorldFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/Textures.h"
 #include "world/gFace.h"
 #include "world/gMap.h"

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "WorldFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/Surface.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "platform/pictures/Surface.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/DataNames.h"
 #include "world/TextureFile.h"
 #include "world/gFace.h"

@@ -1,7 +1,7 @@
 // Fixture set-up and the recording session links.
 #include "WorldFixture.h"
 
-#include "platform/rm/Frame.h"
+#include "platform/scene/Frame.h"
 #include "world/modMeshFile.h"
 
 // Assimp 5.2 leaks its half-built scene when a truncated .x file makes it give up.
@@ -50,7 +50,7 @@ void WorldFixture::SetUp() {
   ctx.FR_Cache = rm::Frame::Create();
   ctx.FR_Scene = rm::Frame::Create();
   ctx.Links = &links;
-  ctx.ConsoleLine = [this](const std::string& line) { console.push_back(line); };
+  ctx.Log.SetConsoleSink([this](const std::string& line) { console.push_back(line); });
 }
 
 void WorldFixture::TearDown() { temps_.clear(); }

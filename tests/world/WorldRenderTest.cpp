@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "WorldFixture.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/RenderTarget.h"
-#include "platform/rm/Device.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/scene/Device.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Viewport.h"
 #include "support/GlContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"

@@ -6,10 +6,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "WorldFixture.h"
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/Light.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Light.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/gBrush.h"
 #include "world/gFace.h"
 #include "world/gLight.h"

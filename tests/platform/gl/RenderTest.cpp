@@ -10,10 +10,10 @@
 
 #include <glm/gtc/packing.hpp>
 
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/GpuMesh.h"
-#include "platform/gl/RenderTarget.h"
-#include "platform/rm/Viewport.h"
+#include "platform/renderer/GlRenderer.h"
+#include "platform/renderer/GpuMesh.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/scene/Viewport.h"
 #include "support/GlContext.h"
 
 using rm::Combine;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Frame.h"
-#include "platform/rm/MeshBuilder.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/ExpectError.h"
 
 using rm::Combine;

@@ -1,9 +1,9 @@
 // Meshes, faces, textures, viewport and device without GL.
 #include <gtest/gtest.h>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Viewport.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Viewport.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/ExpectError.h"
 
 using support::ErrorNumber;

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/RuntimeError.h"
-#include "platform/rm/Face.h"
-#include "platform/rm/Material.h"
-#include "platform/rm/MeshBuilder.h"
-#include "platform/rm/Texture.h"
+#include "platform/scene/Face.h"
+#include "platform/scene/Material.h"
+#include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/FifoUnblocker.h"
 #include "support/TempDir.h"
 #include "support/Textures.h"

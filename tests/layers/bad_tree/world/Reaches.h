@@ -1,3 +1,3 @@
 // Fine: nothing above the world.
 #pragma once
-#include "platform/rm/Frame.h"
+#include "platform/scene/Frame.h"

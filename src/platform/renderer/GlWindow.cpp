@@ -1,0 +1,291 @@
+// SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer
+// compositor.
+#include "platform/renderer/GlWindow.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/renderer/DriverPin.h"
+#include "platform/renderer/RenderTarget.h"
+#include "platform/renderer/ShaderProgram.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/EventSink.h"
+#include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void RaiseSdl(const std::string& what) {
+  Raise(kErrInvalidCall, what + ": " + SDL_GetError());
+}
+
+// The back buffer is drawn as one screen-filling quad; its row 0 is the top of the picture.
+constexpr const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+void main() {
+  uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
+  gl_Position = vec4(corner, 0.0, 1.0);
+})";
+// The frame into the window: a texture of GL's own, its row 0 at the bottom.
+constexpr const char* kPresentVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+out vec2 uv;
+void main() {
+  uv = (corner + 1.0) * 0.5;
+  gl_Position = vec4(corner, 0.0, 1.0);
+})";
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec2 uv;
+out vec4 colour;
+uniform sampler2D picture;
+void main() { colour = texture(picture, uv); })";
+
+}  // namespace
+
+GlWindow::GlWindow(const std::string& caption, int width, int height) {
+  InitVideo(SDL_INIT_VIDEO, AppExeName());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The window only shows the finished frame: no depth buffer, so that a software renderer can
+  // take its fast path for a plain textured quad.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(width, 1), std::max(height, 1),
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!window_) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Raise(kErrInvalidCall, "Cannot open the window: " + why);
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Raise(kErrInvalidCall, "No OpenGL 3.3 context: " + why);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  gl::KeepDriverLoaded();
+  SDL_GL_SetSwapInterval(1);  // a flip waits for the display, as the game expects
+  windowId_ = SDL_GetWindowID(window_);
+  // The close button arrives as SDL_QUIT and SIGINT/SIGTERM as a signal: both become the quit flag.
+  InstallQuitSignals();
+  MakeCompositor();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window_);
+}
+
+GlWindow::~GlWindow() {
+  frame_.reset();  // GL objects go before their context
+  program_.reset();
+  present_.reset();
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (backTex_) glDeleteTextures(1, &backTex_);
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlWindow::MakeCompositor() {
+  program_ = std::make_unique<gl::ShaderProgram>(kVertexShader, kFragmentShader);
+  // The picture always comes from texture unit 0: set once here, not at every flip.
+  program_->Use();
+  glUniform1i(program_->Uniform("picture"), 0);
+  present_ = std::make_unique<gl::ShaderProgram>(kPresentVertexShader, kFragmentShader);
+  present_->Use();
+  glUniform1i(present_->Uniform("picture"), 0);
+  glUseProgram(0);
+  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  glGenTextures(1, &backTex_);
+}
+
+void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
+  if (width < 1 || height < 1) {
+    Raise(kErrInvalidCall,
+          "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
+  }
+  fullScreen_ = fullScreen;
+  if (fullScreen) {
+    // Cover the desktop by hand first: without a window manager nobody acts on the full-screen
+    // request, and with one this is the size it gives anyway.
+    SDL_Rect desk{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desk) == 0) {
+      SDL_SetWindowPosition(window_, desk.x, desk.y);
+      SDL_SetWindowSize(window_, desk.w, desk.h);
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      RaiseSdl("Cannot go full screen");
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, width, height);
+  }
+  frame_.reset();
+  try {
+    frame_ = std::make_unique<gl::RenderTarget>(width, height);
+  } catch (const RuntimeError&) {
+    Raise(kErrInvalidCall, "The driver refuses a " + std::to_string(width) + " x " +
+                               std::to_string(height) + " frame");
+  }
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, backTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  width_ = width;
+  height_ = height;
+  // A new mode keeps the back buffer's font and colour.
+  const Font* keepFont = back_ ? back_->GetFont() : nullptr;
+  uint32_t keepColour = back_ ? back_->ForeColor() : 0xFFFFFF;
+  back_ = std::make_unique<Surface>(width, height);
+  back_->SetFont(keepFont);
+  back_->SetForeColor(keepColour);
+}
+
+void GlWindow::RestoreDisplayMode() {
+  if (window_) SDL_SetWindowFullscreen(window_, 0);
+  fullScreen_ = false;
+}
+
+void GlWindow::BeginScene() {
+  if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
+  frame_->Bind();
+}
+
+void GlWindow::Flip() {
+  if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
+  // The back buffer over the 3D picture: only the rectangles drawn on are sent and blended, which
+  // is most of a frame's cost when a software renderer does the work.
+  const std::vector<Surface::Rect>& drawn = back_->DirtyRects();
+  if (!drawn.empty()) {
+    frame_->Bind();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, backTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
+    program_->Use();
+    glBindVertexArray(vao_);
+    for (const Surface::Rect& r : drawn) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, r.Left, r.Top, r.Width(), r.Height(), GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV,
+                      back_->Pixels().data() + static_cast<size_t>(r.Top) * width_ + r.Left);
+      // GL counts rows from the bottom.
+      glScissor(r.Left, height_ - r.Bottom, r.Width(), r.Height());
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  // The frame scaled into the window, aspect kept, black around it.
+  int dw = 0, dh = 0;
+  GetDrawableSize(dw, dh);
+  Surface::Rect fit = FitRect(width_, height_, dw, dh);
+  int x = fit.Left, y = dh - fit.Bottom, w = fit.Width(),
+      h = fit.Height();  // GL counts y from the bottom
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, dw, dh);
+  // Black around the picture: only the bars beside it are cleared, the picture covers the rest.
+  glClearColor(0, 0, 0, 1);
+  glEnable(GL_SCISSOR_TEST);
+  const int bars[4][4] = {
+      {0, 0, dw, y}, {0, y + h, dw, dh - y - h}, {0, y, x, h}, {x + w, y, dw - x - w, h}};
+  for (const auto& b : bars) {
+    if (b[2] <= 0 || b[3] <= 0) continue;
+    glScissor(b[0], b[1], b[2], b[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  // Drawn as a plain textured quad rather than blitted: into a window without depth, from a texture
+  // in the window's channel order, a software renderer copies or scales it by its fast path,
+  // where its blit took a third of a frame.
+  glViewport(x, y, w, h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, frame_->ColorTexture());
+  const GLint filter = (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  present_->Use();
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  SDL_GL_SwapWindow(window_);
+  back_->Fill(0);
+}
+
+Surface::Rect GlWindow::FitRect(int frameW, int frameH, int areaW, int areaH) {
+  if (frameW < 1 || frameH < 1 || areaW < 1 || areaH < 1) return {};
+  // Whole-number arithmetic: the side that limits the scale fills the area exactly.
+  int w = areaW, h = static_cast<int>((static_cast<int64_t>(areaW) * frameH + frameW / 2) / frameW);
+  if (h > areaH) {
+    h = areaH;
+    w = static_cast<int>((static_cast<int64_t>(areaH) * frameW + frameH / 2) / frameH);
+  }
+  int x = (areaW - w) / 2, y = (areaH - h) / 2;
+  return {x, y, x + w, y + h};
+}
+
+std::vector<uint32_t> GlWindow::ReadFrame() const {
+  if (!frame_) return std::vector<uint32_t>(static_cast<size_t>(width_) * height_);
+  return frame_->ReadPixels();
+}
+
+void GlWindow::GetDrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+int32_t GlWindow::TestCooperativeLevel() const {
+  uint32_t flags = SDL_GetWindowFlags(window_);
+  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) || !(flags & SDL_WINDOW_SHOWN))
+    return kErrNoExclusiveMode;
+  return 0;
+}
+
+void GlWindow::RestoreAllSurfaces() {
+  Show();
+  if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (back_) back_->Fill(0);
+}
+
+void GlWindow::Show() {
+  SDL_ShowWindow(window_);
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void GlWindow::Hide() { SDL_HideWindow(window_); }
+
+void GlWindow::Minimize() { SDL_MinimizeWindow(window_); }
+
+}  // namespace platform

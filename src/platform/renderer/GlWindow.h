@@ -1,0 +1,91 @@
+// The 3D game's window: an OpenGL context, an off-screen frame of the game's size and the back
+// buffer.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pictures/Surface.h"
+
+namespace gl {
+class RenderTarget;
+class ShaderProgram;
+}  // namespace gl
+
+struct SDL_Window;
+
+namespace platform {
+
+// Some members keep the names the game calls them by, from DirectDraw; each says what it does
+// here, in OpenGL.
+class GlWindow {
+ public:
+  // Result of TestCooperativeLevel when the display is taken away (window minimised or hidden).
+  // Plainly: the window cannot be drawn to now (the value is DirectDraw's, the game tests for it).
+  static constexpr int32_t kErrNoExclusiveMode = static_cast<int32_t>(0x887600E1u);
+
+  // Opens a shown, black window of width x height with an OpenGL 3.3 core context. Raises 5 with
+  // SDL's reason when there is no display or no such context.
+  GlWindow(const std::string& caption, int width, int height);
+  ~GlWindow();
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
+
+  // Makes the game's frame: width x height pixels (an off-screen framebuffer with depth) and a back
+  // buffer surface of the same size. Full screen covers the desktop and scales the frame to fit
+  // with its aspect kept (black bars); otherwise the window gets exactly that size. Raises 5 for a
+  // size below 1 or a framebuffer the driver refuses.
+  void SetDisplayMode(int width, int height, bool fullScreen);
+  // Leaves full screen (the desktop keeps its own resolution throughout).
+  void RestoreDisplayMode();
+  bool HasDisplayMode() const { return frame_ != nullptr; }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t WindowId() const { return windowId_; }
+
+  // The back buffer the overlays draw on: transparent where the 3D picture shows through.
+  Surface& Back() { return *back_; }
+
+  // Plainly: begin a frame. Binds the game's frame as the target of the 3D renderer, with a
+  // full-size GL viewport.
+  void BeginScene();
+  // Plainly: present. Lays the back buffer over the 3D picture, shows the frame scaled into the
+  // window (a buffer swap), and clears the back buffer for the next frame's overlays.
+  void Flip();
+  // Plainly: can the window be drawn to? 0 while it is shown and not minimised, else
+  // kErrNoExclusiveMode.
+  int32_t TestCooperativeLevel() const;
+  // Plainly: show the window again in its mode, after a loss (no surface was lost: the frame
+  // lives on, and the back buffer is cleared).
+  void RestoreAllSurfaces();
+
+  void Show();
+  void Hide();
+  void Minimize();
+
+  // The game's frame as it was last composited: rows top to bottom, 0xAARRGGBB.
+  std::vector<uint32_t> ReadFrame() const;
+  // Where a frame of frameW x frameH lands in an area of areaW x areaH: as large as fits with its
+  // aspect kept, centred (the rest stays black).
+  static Surface::Rect FitRect(int frameW, int frameH, int areaW, int areaH);
+  // The window's drawable size in pixels.
+  void GetDrawableSize(int& w, int& h) const;
+
+ private:
+  void MakeCompositor();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  uint32_t windowId_ = 0;
+  bool fullScreen_ = false;
+  int width_ = 0, height_ = 0;
+  std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
+  unsigned backTex_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<gl::ShaderProgram> program_;  // the back buffer over the frame
+  std::unique_ptr<gl::ShaderProgram> present_;  // the frame into the window
+  std::unique_ptr<Surface> back_;
+};
+
+}  // namespace platform

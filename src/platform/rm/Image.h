@@ -1,7 +1,0 @@
-// The scene graph's pictures are the platform's in-memory images.
-#pragma once
-#include "platform/Image.h"
-
-namespace rm {
-using Image = platform::Image;
-}  // namespace rm

@@ -1,0 +1,7 @@
+// The scene graph's pictures are the platform's in-memory images.
+#pragma once
+#include "platform/pictures/Image.h"
+
+namespace rm {
+using Image = platform::Image;
+}  // namespace rm

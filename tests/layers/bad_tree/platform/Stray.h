@@ -1,0 +1,2 @@
+// Bad: a file of the platform outside its folders.
+#pragma once

@@ -1,0 +1,2 @@
+// Fine: nothing.
+#pragma once

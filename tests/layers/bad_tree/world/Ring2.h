@@ -1,0 +1,3 @@
+// Part of Ring1's circle.
+#pragma once
+#include "Ring3.h"

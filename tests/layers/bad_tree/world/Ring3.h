@@ -1,0 +1,4 @@
+// Part of Ring1's circle.
+#pragma once
+#include "world/Ring1.h"
+#include "world/Reaches.h"
