@@ -17,6 +17,9 @@ frmMain::~frmMain() = default;
 
 void frmMain::Show() {
   if (!window_) {
+    // The window's video start changes the process's environment for a moment (SDL must not find
+    // the bus), and fontconfig and FreeType read it while the font opens: the font is done first.
+    if (opening_.valid()) opening_.wait();
     try {
       window_ = std::make_unique<platform::GlWindow>(caption_, kDesignWidth, kDesignHeight);
     } catch (...) {

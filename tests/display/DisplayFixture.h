@@ -16,7 +16,6 @@
 class DisplayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("QUILLMERE_WINDOWED", "1", 1);  // a window of the game's size, not the whole screen
     store::SettingsStore store;
     store.Open(db.File());
     store.Load(clock);
@@ -28,6 +27,11 @@ class DisplayFixture : public ::testing::Test {
     display::ReleaseDisplayObjects(display);
   }
 
+  // Set before the host window starts opening its font on a worker thread, which reads the
+  // environment: a window of the game's size, not the whole screen.
+  struct Windowed {
+    Windowed() { setenv("QUILLMERE_WINDOWED", "1", 1); }
+  } windowed;
   support::SchemaDatabase db;
   const platform::Config config{db.Folder() + "Quillmere.ini"};  // none: environment and defaults
   const platform::FakeClock clock;

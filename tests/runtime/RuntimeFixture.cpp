@@ -21,8 +21,6 @@ void RuntimeFixture::SetUp() {
     fs::create_directories(dir / "Data" / sub);
     fs::copy(fs::path(QM_SHIPPED_DATA) / sub, dir / "Data" / sub, fs::copy_options::recursive);
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a real, silent sound device
-  setenv("QUILLMERE_WINDOWED", "1", 1);   // a window of the game's size, not the whole screen
   // No file: environment and defaults only.
   program.Config = platform::Config((dir / "Quillmere.ini").string());
   program.Clock = &clock;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ class RuntimeFixture : public ::testing::Test {
   // The menu is shown when a session starts; its Play button hides it.
   void Play();
 
+  // Set before the host window starts opening its font on a worker thread, which reads the
+  // environment: a real, silent sound device and a window of the game's size, not the whole screen.
+  struct Environment {
+    Environment() {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("QUILLMERE_WINDOWED", "1", 1);
+    }
+  } environment;
   // The program folder, with Quillmere.mdb made from the schema.
   support::SchemaDatabase db;
   std::filesystem::path dir = std::filesystem::path(db.File()).parent_path();
