@@ -149,13 +149,16 @@ type_line() {
 point_at() {
   local x="$1" y="$2" try at px_ py_
   for try in 1 2 3 4 5 6; do
-    # On a busy machine the menu can be up a few frames before its pointer is drawn.
+    # On a busy machine the menu can be up a few frames before its pointer is drawn; and the
+    # pointer stops at the screen's right and bottom edges, where it stands just off the screen
+    # (a motion the window heard as it came up can carry it there): it is moved back in.
     at=""
-    for _ in $(seq 40); do
+    for _ in $(seq 20); do
       shot
       at="$(find_pointer)"
       [ -n "$at" ] && break
-      sleep 0.25
+      xdotool mousemove_relative -- -300 -300
+      sleep 0.5
     done
     [ -n "$at" ] || fail "the menu's pointer is not drawn"
     read -r px_ py_ <<< "$at"
