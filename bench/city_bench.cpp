@@ -16,6 +16,7 @@
 #include "platform/renderer/GlRenderer.h"
 #include "platform/renderer/GpuTexture.h"
 #include "platform/renderer/RenderTarget.h"
+#include "platform/renderer/ScreenQuad.h"
 #include "platform/renderer/ShaderProgram.h"
 #include "platform/scene/Device.h"
 #include "platform/scene/Frame.h"
@@ -152,23 +153,8 @@ uniform sampler2D picture;
 out vec4 result;
 void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb, fog), colour.a); })") {
     texture_.SetQuality(5);
-    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindVertexArray(0);
     Frame();  // the driver compiles for this state before any timing
   }
-  ~FloorLayer() {
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-  }
-  FloorLayer(const FloorLayer&) = delete;
-  FloorLayer& operator=(const FloorLayer&) = delete;
 
   // One frame of the layer, finished; the state it needs is set each time, as the city's
   // frames between change it.
@@ -177,7 +163,7 @@ void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb
     glUniform1i(program_.Uniform("picture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_.Id());
-    glBindVertexArray(vao_);
+    quad_.Bind();
     glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -189,7 +175,7 @@ void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb
       glDisable(GL_DEPTH_TEST);
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::ScreenQuad::Draw();
     glFinish();
     glBindVertexArray(0);
     glUseProgram(0);
@@ -207,7 +193,7 @@ void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb
   bool depth_;
   gl::GpuTexture texture_;
   gl::ShaderProgram program_;
-  GLuint vao_ = 0, vbo_ = 0;
+  gl::ScreenQuad quad_;
 };
 
 // First argument, 0: everything drawn; 1: what lies outside the view left out; 2: and what is

@@ -10,6 +10,8 @@
 set -uo pipefail
 
 self="$(readlink -f "$0")"
+# A game that is gone leaves its key pipe without a reader: the write fails, the script goes on.
+trap '' PIPE
 faults="${QM_FAULTS:-missing empty corrupt ro_file ro_folder locked full directory}"
 modes="${QM_MODES:-flat 3d submitscore setupbackup setuprestore setupreset}"
 
@@ -87,7 +89,6 @@ play() {
 if [ "${1:-}" = "--full" ]; then
   dir="$2" mode="$3" base="$4" out="$5"
   marks="$(dirname "$out")/marks"
-  trap '' PIPE
   mount -t tmpfs -o size=256k,mode=0755 tmpfs "$dir" || exit 3
   cp "$base/Quillmere.mdb" "$base/Quillmere.ini" "$base/backup.ini" "$dir/"
   ln -s "$base/Data" "$dir/Data"
@@ -112,10 +113,9 @@ work="$(mktemp -d)"
 holder=""
 trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
-# The games' frame marks and key pipes; a game that is gone leaves its pipe without a reader.
+# The games' frame marks and key pipes.
 marks="$work/marks"
 mkdir -m 1777 "$marks"
-trap '' PIPE
 base="$work/base"
 cp -r "$prog"/. "$base/"
 python3 - "$base/Quillmere.mdb" <<'PY'

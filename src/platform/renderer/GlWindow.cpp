@@ -9,6 +9,7 @@
 
 #include "platform/renderer/DriverPin.h"
 #include "platform/renderer/RenderTarget.h"
+#include "platform/renderer/ScreenQuad.h"
 #include "platform/renderer/ShaderProgram.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/EventSink.h"
@@ -88,8 +89,7 @@ GlWindow::~GlWindow() {
   frame_.reset();  // GL objects go before their context
   program_.reset();
   present_.reset();
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  quad_.reset();
   if (backTex_) glDeleteTextures(1, &backTex_);
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
@@ -105,15 +105,7 @@ void GlWindow::MakeCompositor() {
   present_->Use();
   glUniform1i(present_->Uniform("picture"), 0);
   glUseProgram(0);
-  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindVertexArray(0);
+  quad_ = std::make_unique<gl::ScreenQuad>();
   glGenTextures(1, &backTex_);
 }
 
@@ -189,14 +181,14 @@ void GlWindow::Flip() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
     program_->Use();
-    glBindVertexArray(vao_);
+    quad_->Bind();
     for (const Surface::Rect& r : drawn) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, r.Left, r.Top, r.Width(), r.Height(), GL_BGRA,
                       GL_UNSIGNED_INT_8_8_8_8_REV,
                       back_->Pixels().data() + static_cast<size_t>(r.Top) * width_ + r.Left);
       // GL counts rows from the bottom.
       glScissor(r.Left, height_ - r.Bottom, r.Width(), r.Height());
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      gl::ScreenQuad::Draw();
     }
     glBindVertexArray(0);
     glUseProgram(0);
@@ -238,8 +230,8 @@ void GlWindow::Flip() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   present_->Use();
-  glBindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  quad_->Bind();
+  gl::ScreenQuad::Draw();
   glBindVertexArray(0);
   glUseProgram(0);
   SDL_GL_SwapWindow(window_);

@@ -10,6 +10,7 @@
 
 namespace gl {
 class RenderTarget;
+class ScreenQuad;
 class ShaderProgram;
 }  // namespace gl
 
@@ -82,7 +83,8 @@ class GlWindow {
   bool fullScreen_ = false;
   int width_ = 0, height_ = 0;
   std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
-  unsigned backTex_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<gl::ScreenQuad> quad_;  // what both programs draw over
+  unsigned backTex_ = 0;
   std::unique_ptr<gl::ShaderProgram> program_;  // the back buffer over the frame
   std::unique_ptr<gl::ShaderProgram> present_;  // the frame into the window
   std::unique_ptr<Surface> back_;
