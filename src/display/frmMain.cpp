@@ -6,23 +6,32 @@
 namespace display {
 
 frmMain::frmMain(platform::EventPump& pump)
-    : nRealTime(pump, {}, 1, false),
-      nFadeMsg(pump, {}, 8000, false),
-      // Started after the start-up question is answered: no worker runs while a message box's
-      // child is forked. The font touches neither SDL's video nor GL.
-      opening_(std::async(std::launch::async,
-                          [] { return std::make_unique<platform::Font>("Comic Sans MS", 8.25); })) {}
+    : nRealTime(pump, {}, 1, false), nFadeMsg(pump, {}, 8000, false) {}
 
 frmMain::~frmMain() = default;
 
-void frmMain::Show() {
+namespace {
+std::unique_ptr<platform::Font> OpenFont() {
+  return std::make_unique<platform::Font>("Comic Sans MS", 8.25);
+}
+}  // namespace
+
+void frmMain::StartFont() {
+  if (font_ || failed_ || opening_.valid()) return;
+  opening_ = std::async(std::launch::async, OpenFont);
+}
+
+void frmMain::Show(const std::function<void()>& alsoStart) {
   if (!window_) {
-    // The window's video start changes the process's environment for a moment (SDL must not find
-    // the bus), and fontconfig and FreeType read it while the font opens: the font is done first.
-    if (opening_.valid()) opening_.wait();
     try {
-      window_ = std::make_unique<platform::GlWindow>(caption_, kDesignWidth, kDesignHeight);
+      // Workers start once SDL's video start has given the environment back (fontconfig and
+      // FreeType read it): the font opens while the window and the GL driver come up.
+      window_ = std::make_unique<platform::GlWindow>(caption_, kDesignWidth, kDesignHeight, [&] {
+        StartFont();
+        if (alsoStart) alsoStart();
+      });
     } catch (...) {
+      StartFont();
       Font();  // the font's own error, if it has one, was the first to happen
       throw;
     }
@@ -36,6 +45,12 @@ const platform::Font& frmMain::Font() const {
     if (opening_.valid()) {
       try {
         font_ = opening_.get();
+      } catch (...) {
+        failed_ = std::current_exception();
+      }
+    } else if (!failed_) {
+      try {
+        font_ = OpenFont();  // asked for before the window was opened
       } catch (...) {
         failed_ = std::current_exception();
       }

@@ -1,6 +1,7 @@
 // The 3D game's host window: caption, font and text measuring, the two timers, and the display.
 #pragma once
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,17 +20,18 @@ class frmMain {
   static constexpr int kDesignWidth = 377;
   static constexpr int kDesignHeight = 273;
 
-  // Starts opening the font on a worker thread (fontconfig and the font file, while the window
-  // and the GL driver come up) and makes the timers (both off, ticking in `pump`); no window yet.
+  // Makes the timers (both off, ticking in `pump`); no window and no font yet.
   explicit frmMain(platform::EventPump& pump);
   ~frmMain();
   frmMain(const frmMain&) = delete;
   frmMain& operator=(const frmMain&) = delete;
 
-  // Opens the window (black, at its design size) the first time; shows it again later.
-  // Raises 5 when there is no display; a font that could not be opened is reported first, as
-  // it was opened first.
-  void Show();
+  // Opens the window (black, at its design size) the first time; shows it again later. The
+  // font opens on a worker thread while the window and the GL driver come up, and `alsoStart`
+  // (work of the caller's for other threads) starts with it: both once SDL's video is up, never
+  // while the start-up question's box is shown. Raises 5 when there is no display; a font that
+  // could not be opened is reported first, as it is the first thing asked for.
+  void Show(const std::function<void()>& alsoStart = {});
   bool Shown() const { return window_ != nullptr; }
   // The window and its display; raises 91 before Show.
   platform::GlWindow& Window();
@@ -52,6 +54,8 @@ class frmMain {
 
  private:
   std::string caption_ = kCaption;
+  void StartFont();
+
   // The worker's result is taken once, on the thread that owns the window.
   mutable std::future<std::unique_ptr<platform::Font>> opening_;
   mutable std::unique_ptr<platform::Font> font_;

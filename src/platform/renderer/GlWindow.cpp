@@ -1,6 +1,7 @@
 // SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer
 // compositor.
 #include "platform/renderer/GlWindow.h"
+#include "platform/system/WindowManager.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -48,8 +49,17 @@ void main() { colour = texture(picture, uv); })";
 
 }  // namespace
 
-GlWindow::GlWindow(const std::string& caption, int width, int height) {
+GlWindow::GlWindow(const std::string& caption, int width, int height,
+                   const std::function<void()>& videoStarted) {
   InitVideo(SDL_INIT_VIDEO, AppExeName());
+  if (videoStarted) {
+    try {
+      videoStarted();
+    } catch (...) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw;
+    }
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -123,8 +133,7 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
       SDL_SetWindowPosition(window_, desk.x, desk.y);
       SDL_SetWindowSize(window_, desk.w, desk.h);
     }
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-      RaiseSdl("Cannot go full screen");
+    if (SDL_SetWindowFullscreen(window_, FullScreenFlag()) != 0) RaiseSdl("Cannot go full screen");
   } else {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, width, height);
@@ -151,6 +160,16 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
   back_ = std::make_unique<Surface>(width, height);
   back_->SetFont(keepFont);
   back_->SetForeColor(keepColour);
+}
+
+uint32_t GlWindow::FullScreenFlag() {
+  // SDL asks the window manager and then waits up to 100 ms for the window to change. On an X
+  // server without one nobody acts on the request: the cover by hand is all of full screen there.
+  if (!managedKnown_) {
+    managed_ = WindowManaged(window_);
+    managedKnown_ = true;
+  }
+  return managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
 }
 
 void GlWindow::RestoreDisplayMode() {
@@ -266,7 +285,7 @@ int32_t GlWindow::TestCooperativeLevel() const {
 
 void GlWindow::RestoreAllSurfaces() {
   Show();
-  if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullScreen_) SDL_SetWindowFullscreen(window_, FullScreenFlag());
   if (back_) back_->Fill(0);
 }
 

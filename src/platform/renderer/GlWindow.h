@@ -2,6 +2,7 @@
 // buffer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ class GlWindow {
   static constexpr int32_t kErrNoExclusiveMode = static_cast<int32_t>(0x887600E1u);
 
   // Opens a shown, black window of width x height with an OpenGL 3.3 core context. Raises 5 with
-  // SDL's reason when there is no display or no such context.
-  GlWindow(const std::string& caption, int width, int height);
+  // SDL's reason when there is no display or no such context. `videoStarted` runs once SDL's video
+  // is up, before the window: from there on the process's environment stays as it is, so work on
+  // other threads may start (SDL's video start changes it for a moment).
+  GlWindow(const std::string& caption, int width, int height,
+           const std::function<void()>& videoStarted = {});
   ~GlWindow();
   GlWindow(const GlWindow&) = delete;
   GlWindow& operator=(const GlWindow&) = delete;
@@ -76,11 +80,16 @@ class GlWindow {
 
  private:
   void MakeCompositor();
+  // SDL's full-screen flag for this screen: none where no window manager would act on it.
+  uint32_t FullScreenFlag();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   uint32_t windowId_ = 0;
   bool fullScreen_ = false;
+  // Whether a window manager looks after the screen, asked once at the first full screen.
+  bool managedKnown_ = false;
+  bool managed_ = true;
   int width_ = 0, height_ = 0;
   std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
   std::unique_ptr<gl::ScreenQuad> quad_;  // what both programs draw over
