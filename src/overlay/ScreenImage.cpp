@@ -7,10 +7,11 @@
 
 namespace overlay {
 
-std::shared_ptr<platform::Surface> LoadScreenImage(const std::string& path, int width, int height) {
+std::shared_ptr<platform::Surface> LoadScreenImage(const std::string& path, int width, int height,
+                                                   platform::PicturesAhead* ahead) {
   try {
     return modTextureCache::LoadSurface(path, static_cast<float>(width),
-                                        static_cast<float>(height));
+                                        static_cast<float>(height), ahead);
   } catch (const platform::RuntimeError& e) {
     platform::Raise(e.number, e.source, e.description + ": " + path);
   }

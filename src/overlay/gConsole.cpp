@@ -27,9 +27,13 @@ gConsole::gConsole(const OverlayScreen& screen) : screen_(screen), KeyNames(Buil
 
 gConsole::~gConsole() = default;
 
-void gConsole::LoadObject(const std::string& dataPath, sound::gSound& sound) {
-  surface_ =
-      LoadScreenImage(dataPath + "\\Textures\\Screen\\console.bmp", screen_.Width, kPanelHeight);
+std::vector<std::string> gConsole::PictureFiles(const std::string& dataPath) {
+  return {dataPath + "\\Textures\\Screen\\console.bmp"};
+}
+
+void gConsole::LoadObject(const std::string& dataPath, sound::gSound& sound,
+                          platform::PicturesAhead* ahead) {
+  surface_ = LoadScreenImage(PictureFiles(dataPath).front(), screen_.Width, kPanelHeight, ahead);
   sound_ = &sound;
   HaltSound = sound.CreateWave(dataPath + "\\sounds\\halt.wav");
 }

@@ -11,6 +11,7 @@
 #include "overlay/TextCache.h"
 
 namespace platform {
+class PicturesAhead;
 class Surface;
 }
 namespace sound {
@@ -50,8 +51,12 @@ class gConsole {
 
   // The panel: dataPath + "\Textures\Screen\console.bmp" at ScreenWidth x 300, colour-keyed, and
   // the halt sound. A missing or unreadable image raises with the file's path in the description.
-  // `sound` must outlive every later ToggleConsole.
-  void LoadObject(const std::string& dataPath, sound::gSound& sound);
+  // `sound` must outlive every later ToggleConsole. A picture `ahead` has read is used instead of
+  // reading its file again.
+  void LoadObject(const std::string& dataPath, sound::gSound& sound,
+                  platform::PicturesAhead* ahead = nullptr);
+  // The picture files LoadObject reads (game paths).
+  static std::vector<std::string> PictureFiles(const std::string& dataPath);
 
   // Entered lines go to `commands` (not owned; null: they go nowhere). Set by the session once
   // gCommands exists; it must stay valid while the console gets keys.

@@ -41,20 +41,33 @@ gMenu::gMenu(const OverlayScreen& screen, store::SettingsStore& settings, world:
 
 gMenu::~gMenu() = default;
 
-std::shared_ptr<platform::Surface> gMenu::LoadImage(const std::string& dataPath,
-                                                    const std::string& name, int w, int h) {
-  return LoadScreenImage(dataPath + "\\textures\\Screen\\" + name, w, h);
+namespace {
+std::string ScreenPicture(const std::string& dataPath, const std::string& name) {
+  return dataPath + "\\textures\\Screen\\" + name;
+}
+}  // namespace
+
+std::vector<std::string> gMenu::PictureFiles(const std::string& dataPath) {
+  std::vector<std::string> files{ScreenPicture(dataPath, "mouse.bmp"),
+                                 ScreenPicture(dataPath, "bgwhite.bmp")};
+  for (const ButtonFiles& b : kButtonFiles) {
+    files.push_back(ScreenPicture(dataPath, b.normal));
+    files.push_back(ScreenPicture(dataPath, b.hover));
+  }
+  return files;
 }
 
-void gMenu::LoadObject(const std::string& dataPath, sound::gSound& sound) {
+void gMenu::LoadObject(const std::string& dataPath, sound::gSound& sound,
+                       platform::PicturesAhead* ahead) {
+  auto load = [&](const char* name, int w, int h) {
+    return LoadScreenImage(ScreenPicture(dataPath, name), w, h, ahead);
+  };
   PointerRect = GetRect(0, 0, 11, 19);
-  PointerSurface = LoadImage(dataPath, "mouse.bmp", PointerRect.Right, PointerRect.Bottom);
-  BackgroundSurface = LoadImage(dataPath, "bgwhite.bmp", screen_.Width, screen_.Height);
+  PointerSurface = load("mouse.bmp", PointerRect.Right, PointerRect.Bottom);
+  BackgroundSurface = load("bgwhite.bmp", screen_.Width, screen_.Height);
   for (size_t i = 0; i < kButtons.size(); ++i) {
-    NormalImages[i] =
-        LoadImage(dataPath, kButtonFiles[i].normal, kButtons[i].Width, kButtons[i].Height);
-    HoverImages[i] =
-        LoadImage(dataPath, kButtonFiles[i].hover, kButtons[i].Width, kButtons[i].Height);
+    NormalImages[i] = load(kButtonFiles[i].normal, kButtons[i].Width, kButtons[i].Height);
+    HoverImages[i] = load(kButtonFiles[i].hover, kButtons[i].Width, kButtons[i].Height);
   }
   sound_ = &sound;
   RolloutSound = sound.CreateWave(dataPath + "\\sounds\\rollout.wav");

@@ -5,11 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "overlay/OverlayScreen.h"
 #include "platform/pictures/Surface.h"
 #include "store/SettingsStore.h"
 
+namespace platform {
+class PicturesAhead;
+}  // namespace platform
 namespace sound {
 class gSound;
 }
@@ -50,7 +54,11 @@ class gMenu {
   // Pointer (11 x 19), background (screen size), each button's normal and hover image (230 x 33)
   // under dataPath + "\textures\Screen\", then the rollout sound. A missing or unreadable image
   // raises with the file's path in the description. `sound` must outlive every later click.
-  void LoadObject(const std::string& dataPath, sound::gSound& sound);
+  // Pictures `ahead` has read are used instead of reading their files again.
+  void LoadObject(const std::string& dataPath, sound::gSound& sound,
+                  platform::PicturesAhead* ahead = nullptr);
+  // The picture files LoadObject reads, in its order (game paths).
+  static std::vector<std::string> PictureFiles(const std::string& dataPath);
 
   bool Visible = true;
 
@@ -85,8 +93,6 @@ class gMenu {
 
  private:
   bool Under(size_t button) const;
-  std::shared_ptr<platform::Surface> LoadImage(const std::string& dataPath, const std::string& name,
-                                               int w, int h);
 
   const OverlayScreen& screen_;
   store::SettingsRecord& settings_;

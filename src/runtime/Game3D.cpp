@@ -28,14 +28,14 @@ Game3D::~Game3D() = default;
 
 std::string Game3D::MapFilePath() const { return program_.DataPath + "\\Objects\\Worlds\\city.px"; }
 
-void Game3D::LoadWorld() {
+void Game3D::LoadWorld(platform::PicturesAhead* ahead) {
   // Leftovers of a session whose end failed half-way go first (the sound device is single).
   session_.reset();
   session_ = std::make_unique<Session>(
       program_, display_, [this] { RenderFrame(); }, [this] { RequestQuit(); });
   frameShown_ = false;
   sceneDrawn_ = false;
-  session_->Load(MapFilePath());
+  session_->Load(MapFilePath(), ahead);
 }
 
 void Game3D::StoreSessionEnd() {

@@ -5,6 +5,9 @@
 
 #include "platform/system/FrameMark.h"
 
+namespace platform {
+class PicturesAhead;
+}  // namespace platform
 namespace display {
 struct DisplayObjects;
 }
@@ -31,8 +34,9 @@ class Game3D {
   bool SessionRunning() const { return session_ != nullptr; }
 
   // Creates the session and loads DataPath\Objects\Worlds\city.px into it (see Session::Load).
-  // Errors go to the caller; the half-made session stays for UnloadWorld.
-  void LoadWorld();
+  // Errors go to the caller; the half-made session stays for UnloadWorld. Pictures `ahead` has
+  // read are used instead of reading their files again.
+  void LoadWorld(platform::PicturesAhead* ahead = nullptr);
 
   // Stores what the end of a session stores (the round state and position, DownTime = now)
   // without touching the display, so it also serves when the display has gone away. A failure of

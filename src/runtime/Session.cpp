@@ -83,9 +83,9 @@ Session::~Session() {
   }
 }
 
-void Session::Load(const std::string& mapFile) {
-  gConsole->LoadObject(program_.DataPath, *gSound);
-  gMenu->LoadObject(program_.DataPath, *gSound);
+void Session::Load(const std::string& mapFile, platform::PicturesAhead* ahead) {
+  gConsole->LoadObject(program_.DataPath, *gSound, ahead);
+  gMenu->LoadObject(program_.DataPath, *gSound, ahead);
   if (platform::PathExists(mapFile, false)) {
     store::SettingsRecord& settings = program_.Store.Record;
     // The map's world block decides the fog and the view distance from here on.

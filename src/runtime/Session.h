@@ -9,6 +9,9 @@
 #include "runtime/gControls.h"
 #include "world/SessionLinks.h"
 
+namespace platform {
+class PicturesAhead;
+}  // namespace platform
 namespace display {
 struct DisplayObjects;
 }
@@ -59,8 +62,9 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
 
   // The console's and the menu's images and sounds; then `mapFile` read into the world, the world
   // loaded and the camera brush put at the saved place. Without the map file the console says "Map
-  // not found!" and the scene shows only its background. Errors go to the caller.
-  void Load(const std::string& mapFile);
+  // not found!" and the scene shows only its background. Errors go to the caller. Pictures
+  // `ahead` has read are used instead of reading their files again.
+  void Load(const std::string& mapFile, platform::PicturesAhead* ahead = nullptr);
   // Stores the round state, the position and the time of the end (`downTime`) in the record, in
   // one save; touches no display. After a failed Load the camera brush is first put back at the
   // saved place, so the place stored is the one it had.

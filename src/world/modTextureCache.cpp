@@ -39,8 +39,9 @@ void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height) {
   world::TextureFile::ReadSize(real, real, width, height);
 }
 
-std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height) {
-  return Keyed(platform::Surface::FromBitmapFile(path, Side(width), Side(height)));
+std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height,
+                                               platform::PicturesAhead* ahead) {
+  return Keyed(platform::Surface::FromBitmapFile(path, Side(width), Side(height), ahead));
 }
 
 std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {

@@ -5,8 +5,9 @@
 #include <string>
 
 namespace platform {
+class PicturesAhead;
 class Surface;
-}
+}  // namespace platform
 namespace rm {
 class Texture;
 }  // namespace rm
@@ -24,8 +25,10 @@ void ReadBitmapSize(const std::string& path, int32_t& width, int32_t& height);
 
 // The bitmap scaled to width x height with its source colour key set to magenta (the red and
 // blue channel masks added), the same key for textures, the console and the menu. Missing
-// file 53, not a bitmap 5; negative sizes count by their magnitude, 0 raises 5.
-std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height);
+// file 53, not a bitmap 5; negative sizes count by their magnitude, 0 raises 5. A picture
+// `ahead` has read of the file is used instead of reading it again.
+std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float width, float height,
+                                               platform::PicturesAhead* ahead = nullptr);
 
 // Surface, texture (named after the part of FileName after its last backslash) and a material
 // with specular power 0, the latter two stored on `texture`. The bitmap is read where the

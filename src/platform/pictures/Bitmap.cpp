@@ -1,6 +1,8 @@
 // Bitmap decoding through gdk-pixbuf's BMP reader, behind our own header check.
 #include "platform/pictures/Bitmap.h"
 
+#include "platform/system/DataFile.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
@@ -138,6 +140,11 @@ Picture DecodeBitmap(std::string_view bytes, const BitmapHeader& header, const s
   }
   g_object_unref(loader);
   return picture;
+}
+
+Picture ReadBitmapPicture(const std::string& realPath) {
+  const std::string bytes = ReadRegularFile(realPath, kBitmapFileLimit, realPath);
+  return DecodeBitmap(bytes, CheckBitmapHeader(bytes, realPath), realPath);
 }
 
 }  // namespace platform

@@ -40,4 +40,8 @@ Picture DecodeBitmap(std::string_view bytes, const std::string& shown);
 // The same for bytes whose header CheckBitmapHeader has already given as `checked`.
 Picture DecodeBitmap(std::string_view bytes, const BitmapHeader& checked, const std::string& shown);
 
+// Reads the bitmap file at `realPath` (a regular file within kBitmapFileLimit) and decodes it.
+// Raises as ReadRegularFile and DecodeBitmap do, naming the file by that path.
+Picture ReadBitmapPicture(const std::string& realPath);
+
 }  // namespace platform

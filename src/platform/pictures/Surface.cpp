@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/pictures/Bitmap.h"
 #include "platform/pictures/Font.h"
+#include "platform/pictures/PicturesAhead.h"
 #include "platform/system/DataFile.h"
 #include "platform/system/Paths.h"
 #include "platform/toolkit/RuntimeError.h"
@@ -28,26 +30,31 @@ Surface::Surface(int width, int height) : width_(width), height_(height) {
 }
 
 std::unique_ptr<Surface> Surface::FromBitmapFile(const std::string& gamePath, int width,
-                                                 int height) {
-  return FromRealBitmapFile(ResolvePath(gamePath), width, height);
+                                                 int height, PicturesAhead* ahead) {
+  return FromRealBitmapFile(ResolvePath(gamePath), width, height, ahead);
 }
 
 std::unique_ptr<Surface> Surface::FromRealBitmapFile(const std::string& path, int width,
-                                                     int height) {
+                                                     int height, PicturesAhead* ahead) {
   const std::string& shown = path;  // how a person here writes it: the real path
+  std::optional<Picture> early = ahead ? ahead->Take(path) : std::nullopt;
   // The file is read and its header checked before anything of the declared size is allocated.
-  const std::string bytes = ReadRegularFile(path, kBitmapFileLimit, shown);
-  const BitmapHeader header = CheckBitmapHeader(bytes, shown);
+  std::string bytes;
+  BitmapHeader header{};
+  if (!early) {
+    bytes = ReadRegularFile(path, kBitmapFileLimit, shown);
+    header = CheckBitmapHeader(bytes, shown);
+  }
   if (width == 0 && height == 0) {
-    width = header.Width;
-    height = std::abs(header.Height);
+    width = early ? early->Width : header.Width;
+    height = early ? early->Height : std::abs(header.Height);
   }
   if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
       static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
     Raise(kErrInvalidCall, "Invalid surface size " + std::to_string(width) + " x " +
                                std::to_string(height) + " for " + shown);
   }
-  Picture picture = DecodeBitmap(bytes, header, shown);
+  Picture picture = early ? std::move(*early) : DecodeBitmap(bytes, header, shown);
   auto result = std::make_unique<Surface>(width, height);
   if (picture.Width == width && picture.Height == height) {
     result->pixels_ = std::move(picture.Argb);

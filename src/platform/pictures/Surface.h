@@ -11,6 +11,7 @@
 namespace platform {
 
 class Font;
+class PicturesAhead;
 
 class Surface {
  public:
@@ -37,11 +38,12 @@ class Surface {
   // stay exact), opaque; 0 x 0 keeps the picture's own size. Missing file: 53; not a regular
   // file or too long: 75; not a bitmap, a picture past the limits of Bitmap.h or a size below 1: 5.
   // Every error names the file.
+  // A picture `ahead` has read of the file is used instead of reading it again.
   static std::unique_ptr<Surface> FromBitmapFile(const std::string& gamePath, int width,
-                                                 int height);
+                                                 int height, PicturesAhead* ahead = nullptr);
   // The same for a file already resolved on disk (ResolvePath): its real path names it in errors.
   static std::unique_ptr<Surface> FromRealBitmapFile(const std::string& realPath, int width,
-                                                     int height);
+                                                     int height, PicturesAhead* ahead = nullptr);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

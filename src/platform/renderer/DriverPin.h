@@ -1,4 +1,4 @@
-// Keeps the OpenGL driver loaded until the process ends, in builds with AddressSanitizer.
+// Keeps the OpenGL driver loaded until the process ends, and loads it ahead of the window.
 #pragma once
 
 namespace gl {
@@ -8,5 +8,11 @@ namespace gl {
 // name it. Pinning the driver keeps that memory reachable. Does nothing in other builds. Call it
 // with a context current.
 void KeepDriverLoaded();
+
+// Loads the OpenGL driver of the X display named by DISPLAY, and keeps it loaded, on a connection
+// of its own: relocating Mesa's driver and its LLVM is most of a GL window's start, and needs no
+// window. Run on a worker thread, it lets that happen while the program waits for something else;
+// the window's own start then finds the driver there. Does nothing without an X display or GLX.
+void LoadDriverAhead();
 
 }  // namespace gl

@@ -53,7 +53,7 @@ Uint32 SdlIconFlag(MsgBoxIcon icon) {
 
 // -1 when SDL could not show the box.
 int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
-               MsgBoxIcon icon) {
+               MsgBoxIcon icon, std::function<void()>& whileShown) {
   SDL_MessageBoxButtonData ok[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
        static_cast<int>(MsgBoxResult::OK), "OK"}};
@@ -73,7 +73,7 @@ int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButton
     data.buttons = ok;
   }
   int hit = -1;
-  BeginBoxChild();
+  BeginBoxChild(&whileShown);
   int shown = QuitRequested() ? -1 : SDL_ShowMessageBox(&data, &hit);
   EndBoxChild();
   if (shown != 0) return -1;
@@ -123,7 +123,7 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 }  // namespace
 
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
-                    MsgBoxIcon icon, bool alsoLog) {
+                    MsgBoxIcon icon, bool alsoLog, std::function<void()> whileShown) {
   bool written = false;
   // A quit asked before or while the box is up closes it as its close button would.
   if (QuitRequested()) {
@@ -135,7 +135,7 @@ MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxB
     if (alsoLog) written = WriteOut(text, caption);
     // An X server that is resetting (its last client just left) refuses for a moment: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      int hit = ShowSdlBox(text, caption, buttons, icon);
+      int hit = ShowSdlBox(text, caption, buttons, icon, whileShown);
       if (QuitRequested()) return ClosingAnswer(buttons);
       if (hit >= 0) return static_cast<MsgBoxResult>(hit);
       SDL_Delay(100);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <mutex>
 
 #include "platform/system/EventSink.h"
@@ -27,6 +28,9 @@ volatile std::sig_atomic_t gBoxShowing = 0;
 pid_t gBoxParent = 0;
 pid_t gChildrenBefore[kMaxChildren];
 int gChildrenBeforeCount = 0;
+// Work the program starts once the box's child is forked (the fork handler gets no context): the
+// caller's, emptied when it runs.
+std::function<void()>* gWhileBoxShown = nullptr;
 
 // The children of the main thread, from /proc (async-signal-safe: open, read, close only).
 int ReadChildren(pid_t* out, int max) {
@@ -96,6 +100,19 @@ void OnForkInChild() {
   if (getppid() != gBoxParent || QuitRequested()) _exit(1);
 }
 
+// In the program, right after the box's child is forked: the child has none of the threads this
+// starts, nor their locks.
+void OnForkInParent() {
+  if (!gBoxShowing || getpid() != gBoxParent || !gWhileBoxShown || !*gWhileBoxShown) return;
+  std::function<void()> start = std::move(*gWhileBoxShown);
+  *gWhileBoxShown = nullptr;
+  try {
+    start();
+  } catch (...) {
+    // Not started: the caller does the work later, where it meets any error itself.
+  }
+}
+
 }  // namespace
 
 void InstallQuitSignals() {
@@ -122,14 +139,18 @@ bool TakeUntoldQuitSignal() {
   return true;
 }
 
-void BeginBoxChild() {
+void BeginBoxChild(std::function<void()>* whileShown) {
   static std::once_flag atFork;
-  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, OnForkInChild); });
+  std::call_once(atFork, [] { pthread_atfork(nullptr, OnForkInParent, OnForkInChild); });
+  gWhileBoxShown = whileShown;
   gBoxParent = getpid();
   gChildrenBeforeCount = ReadChildren(gChildrenBefore, kMaxChildren);
   gBoxShowing = 1;
 }
 
-void EndBoxChild() { gBoxShowing = 0; }
+void EndBoxChild() {
+  gBoxShowing = 0;
+  gWhileBoxShown = nullptr;
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The quit signals, and all the state their handler reaches: a handler gets no context, so what
 // it touches lives here, at namespace scope, and nowhere else.
 #pragma once
+#include <functional>
 
 namespace platform {
 
@@ -25,8 +26,10 @@ bool TakeUntoldQuitSignal();
 // From Begin to End, a message box is up in a child process the program forked (SDL shows its
 // box that way and waits for it in waitpid, which a signal does not interrupt): a quit signal
 // kills the children made since Begin, and such a child ignores the quit signals and dies with
-// the program.
-void BeginBoxChild();
+// the program. `whileShown`, when it holds work, is run (and emptied) in the program right after
+// the child is forked, so that the child has none of the threads it starts; it stays untouched
+// when no child is forked. It must outlive EndBoxChild.
+void BeginBoxChild(std::function<void()>* whileShown = nullptr);
 void EndBoxChild();
 
 }  // namespace platform
