@@ -1,9 +1,6 @@
 // The read-ahead worker of bitmap files.
 #include "platform/pictures/PicturesAhead.h"
 
-#include "platform/pictures/Surface.h"
-#include "platform/system/DataFile.h"
-
 namespace platform {
 
 PicturesAhead::~PicturesAhead() { Stop(); }

@@ -34,9 +34,12 @@ bool WindowManaged(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
     return true;
-  Display* display = info.info.x11.display;
-  // The EWMH check: the root names a window that names itself. A manager that died leaves a
-  // stale name; asking about a window that is gone is an X error, kept from the default handler.
+  return DisplayManaged(info.info.x11.display);
+}
+
+bool DisplayManaged(Display* display) {
+  // A manager that died leaves a stale name; asking about a window that is gone is an X error,
+  // kept from the default handler (which ends the program).
   XSync(display, False);
   auto previous = XSetErrorHandler(IgnoreXError);
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);

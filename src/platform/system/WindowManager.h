@@ -2,6 +2,7 @@
 #pragma once
 
 struct SDL_Window;
+struct _XDisplay;
 
 namespace platform {
 
@@ -9,5 +10,8 @@ namespace platform {
 // itself on the root window): no one there acts on a full-screen request. True otherwise,
 // including on every other video driver, where asking costs no wait.
 bool WindowManaged(SDL_Window* window);
+// The same for an X display connection: whether a window manager has announced itself on its
+// default screen's root window (EWMH: the root names a window that names itself).
+bool DisplayManaged(_XDisplay* display);
 
 }  // namespace platform

@@ -1,0 +1,131 @@
+// With an X server of the program's own (no window manager on it): the window manager check, the
+// 3D window's full screen with and without one, and the GL driver loaded ahead of any window.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/renderer/DriverPin.h"
+#include "platform/renderer/GlWindow.h"
+#include "platform/system/WindowManager.h"
+
+// Last: Xlib's macros (None, Bool) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// Whether a Mesa driver (an object named *_dri.so) is loaded in this process.
+bool DriverLoaded() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const char* name = info->dlpi_name;
+        const size_t n = name ? std::strlen(name) : 0;
+        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) *static_cast<bool*>(out) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// First, in a process that has loaded no driver yet (the windows below load one of their own).
+TEST(XServer, TheDriverLoadsAheadOfAnyWindowAndStaysAfterItsConnectionCloses) {
+  const char* named = std::getenv("DISPLAY");
+  ASSERT_NE(named, nullptr);
+  const std::string display = named;
+  ASSERT_FALSE(DriverLoaded()) << "the test program loaded a driver before";
+  unsetenv("DISPLAY");
+  gl::LoadDriverAhead();  // no display: nothing to load, nothing raised
+  EXPECT_FALSE(DriverLoaded());
+  setenv("DISPLAY", display.c_str(), 1);
+  gl::LoadDriverAhead();
+  EXPECT_TRUE(DriverLoaded());
+}
+
+// A connection that can announce a (pretend) window manager on the root window.
+class XScreen {
+ public:
+  XScreen() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    root_ = DefaultRootWindow(display_);
+    check_ = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  }
+  ~XScreen() {
+    if (!display_) return;
+    XDeleteProperty(display_, root_, check_);
+    XCloseDisplay(display_);
+  }
+  Display* Connection() const { return display_; }
+  ::Window NewWindow() { return XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0); }
+  ::Window Root() const { return root_; }
+  // `on` names `named` as the window manager's check window.
+  void Name(::Window on, ::Window named) {
+    XChangeProperty(display_, on, check_, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&named), 1);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  ::Window root_ = 0;
+  Atom check_ = 0;
+};
+
+TEST(XServer, OnlyAWindowTheRootNamesAndThatNamesItselfIsAWindowManager) {
+  XScreen screen;
+  ASSERT_NE(screen.Connection(), nullptr) << "no X server";
+  Display* d = screen.Connection();
+  EXPECT_FALSE(platform::DisplayManaged(d)) << "nothing announced";
+  const ::Window manager = screen.NewWindow(), other = screen.NewWindow();
+  screen.Name(screen.Root(), manager);
+  EXPECT_FALSE(platform::DisplayManaged(d)) << "the named window names nothing";
+  screen.Name(manager, other);
+  EXPECT_FALSE(platform::DisplayManaged(d)) << "the named window names another";
+  screen.Name(manager, manager);
+  EXPECT_TRUE(platform::DisplayManaged(d));
+  // A manager that died leaves the root naming a window that is gone: an X error, survived.
+  XDestroyWindow(d, manager);
+  XSync(d, False);
+  EXPECT_FALSE(platform::DisplayManaged(d)) << "a stale name";
+}
+
+// The 3D window's full screen: asked of SDL (which waits for a manager to act) only where a
+// manager runs; covering the desktop either way.
+TEST(XServer, FullScreenCoversTheDesktopAndAsksSdlOnlyWhereAManagerRuns) {
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "a window manager announced" : "no window manager");
+    XScreen screen;
+    ASSERT_NE(screen.Connection(), nullptr) << "no X server";
+    if (managed) {
+      const ::Window manager = screen.NewWindow();
+      screen.Name(screen.Root(), manager);
+      screen.Name(manager, manager);
+    }
+    platform::GlWindow window("full screen", 200, 100);
+    window.SetDisplayMode(320, 240, true);
+    SDL_Window* sdl = SDL_GetWindowFromID(window.WindowId());
+    ASSERT_NE(sdl, nullptr);
+    SDL_Rect desk{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &desk), 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, desk.w);
+    EXPECT_EQ(h, desk.h);
+    EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                  SDL_WINDOW_FULLSCREEN_DESKTOP,
+              managed);
+    // Leaving full screen gives the window its mode's size again either way.
+    window.RestoreDisplayMode();
+    window.SetDisplayMode(320, 240, false);
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+  }
+}
+
+}  // namespace

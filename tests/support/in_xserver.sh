@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# Runs a test program under an X server of its own: in_xserver.sh PROGRAM [ARGS...].
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/xserver.sh"
+in_xvfb -screen 0 1024x768x24 -- "$@"
