@@ -19,9 +19,9 @@ bool HaveDisplay();
 // (an empty line answers Yes), else it is answered No. OK boxes answer OK.
 // CR LF line ends in `text` are shown as plain line ends.
 // With `alsoLog`, a box shown on screen is also written to standard error, for logs.
-// `whileShown` runs once the box is on the screen, in a child process of its own (SDL's box on X):
-// right after that child is forked, so the child has none of the threads it starts. Where the box
-// is shown otherwise it does not run.
+// `whileShown` is work to do while the box waits for its answer. It runs where SDL shows the box
+// from a child process of its own (on X): in the program, right after that child is forked, so
+// the child has none of the threads it starts. Where the box is shown otherwise it does not run.
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption,
                     MsgBoxButtons buttons = MsgBoxButtons::OK, MsgBoxIcon icon = MsgBoxIcon::None,
                     bool alsoLog = false, std::function<void()> whileShown = {});
