@@ -23,8 +23,9 @@ namespace app {
 
 namespace {
 
-// What the 3D start does on other threads before the window needs it: the GL driver loads and
-// the overlays' pictures are read while the start-up question is on the screen (from right after
+// What the 3D start does on other threads before the window needs it: the GL driver loads (and its
+// shader compiler starts) and the overlays' pictures are read while the start-up question is on
+// the screen (from right after
 // its box's child is forked, so that child has none of these threads), or, where the box is not
 // a child of its own, the pictures while the window comes up.
 class StartAhead {
@@ -33,13 +34,13 @@ class StartAhead {
   // Nothing of it may still run when an error's box forks its child.
   ~StartAhead() {
     pictures_.Stop();
-    if (driver_.valid()) driver_.wait();
+    if (loading_.valid()) loading_.wait();
   }
   StartAhead(const StartAhead&) = delete;
   StartAhead& operator=(const StartAhead&) = delete;
 
   void Start() {
-    if (!driver_.valid()) driver_ = std::async(std::launch::async, gl::LoadDriverAhead);
+    if (!loading_.valid()) loading_ = std::async(std::launch::async, [this] { driver_.Load(); });
     StartPictures();
   }
   void StartPictures() {
@@ -52,14 +53,21 @@ class StartAhead {
   // Waits for the work started during the question: SDL's video start changes the environment
   // for a moment, and the driver's and the pictures' libraries read it.
   void Settle() {
-    if (driver_.valid()) driver_.wait();
+    if (loading_.valid()) loading_.wait();
     pictures_.Wait();
+  }
+  // Once the window's context has compiled its programs, the driver's own context has done its
+  // part.
+  void ReleaseDriver() {
+    if (loading_.valid()) loading_.wait();
+    driver_.Release();
   }
   platform::PicturesAhead& Pictures() { return pictures_; }
 
  private:
   const store::ProgramFiles& files_;
-  std::future<void> driver_;
+  gl::DriverAhead driver_;
+  std::future<void> loading_;  // driver_.Load on a worker
   platform::PicturesAhead pictures_;
 };
 
@@ -79,6 +87,7 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   runtime::Game3D& game = objects->Game;
   // The platform objects come with the host window and the display; there is no root to create.
   display.frmMain.Show([&ahead] { ahead.StartPictures(); });
+  ahead.ReleaseDriver();
   program.DataPath = program.Files.DataPath();
   display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
   display.LineGap = 0;

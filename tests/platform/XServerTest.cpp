@@ -40,10 +40,16 @@ TEST(XServer, TheDriverLoadsAheadOfAnyWindowAndStaysAfterItsConnectionCloses) {
   const std::string display = named;
   ASSERT_FALSE(DriverLoaded()) << "the test program loaded a driver before";
   unsetenv("DISPLAY");
-  gl::LoadDriverAhead();  // no display: nothing to load, nothing raised
+  {
+    gl::DriverAhead ahead;
+    ahead.Load();  // no display: nothing to load, nothing raised
+  }
   EXPECT_FALSE(DriverLoaded());
   setenv("DISPLAY", display.c_str(), 1);
-  gl::LoadDriverAhead();
+  gl::DriverAhead ahead;
+  ahead.Load();
+  EXPECT_TRUE(DriverLoaded());
+  ahead.Release();
   EXPECT_TRUE(DriverLoaded());
 }
 

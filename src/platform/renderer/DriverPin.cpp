@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_ADDRESS_SANITIZER 1
@@ -39,17 +40,77 @@ void KeepDriverLoaded() {
 #endif
 }
 
-void LoadDriverAhead() {
-  Display* display = XOpenDisplay(nullptr);
+struct DriverAhead::Held {
+  Display* display = nullptr;
+  GLXContext context = nullptr;
+  GLXPbuffer pbuffer = 0;
+};
+
+DriverAhead::DriverAhead() = default;
+
+DriverAhead::~DriverAhead() { Release(); }
+
+void DriverAhead::Load() {
+  if (held_) return;
+  held_ = std::make_unique<Held>();
+  Display* display = held_->display = XOpenDisplay(nullptr);
   if (!display) return;
+  const int screen = DefaultScreen(display);
   int error = 0, event = 0;
-  // Asking for the screen's GLX extensions makes its driver screen, which loads the driver. The
-  // driver would be unloaded again with this connection's screens: it is pinned first.
-  if (epoxy_has_glx(display) && glXQueryExtension(display, &error, &event)) {
-    glXQueryExtensionsString(display, DefaultScreen(display));
-    PinDrivers();
+  if (!epoxy_has_glx(display) || !glXQueryExtension(display, &error, &event)) return;
+  // Asking for the screen's GLX extensions makes its driver screen, which loads the driver. It
+  // would be unloaded again with this connection's screens: it is pinned first.
+  glXQueryExtensionsString(display, screen);
+  PinDrivers();
+  if (epoxy_glx_version(display, screen) < 13 ||
+      !epoxy_has_glx_extension(display, screen, "GLX_ARB_create_context_profile"))
+    return;
+  const int configAttributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE,
+                                  GLX_RGBA_BIT, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, screen, configAttributes, &count);
+  if (!configs) return;
+  if (count > 0) {
+    const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3,
+                                     GLX_CONTEXT_MINOR_VERSION_ARB, 3,
+                                     GLX_CONTEXT_PROFILE_MASK_ARB,
+                                     GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+    const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+    held_->context =
+        glXCreateContextAttribsARB(display, configs[0], nullptr, True, contextAttributes);
+    if (held_->context) held_->pbuffer = glXCreatePbuffer(display, configs[0], pbufferAttributes);
   }
-  XCloseDisplay(display);
+  XFree(configs);
+  if (!held_->pbuffer ||
+      !glXMakeContextCurrent(display, held_->pbuffer, held_->pbuffer, held_->context))
+    return;
+  // One textured program: the compiler's first start (its built-in functions) happens here.
+  const char* vertex = "#version 330 core\nlayout(location = 0) in vec2 corner;\nout vec2 uv;\n"
+                       "void main() { uv = corner; gl_Position = vec4(corner, 0.0, 1.0); }";
+  const char* fragment = "#version 330 core\nin vec2 uv;\nout vec4 colour;\n"
+                         "uniform sampler2D picture;\n"
+                         "void main() { colour = texture(picture, uv); }";
+  const GLuint program = glCreateProgram();
+  for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  glDeleteProgram(program);
+  glXMakeContextCurrent(display, None, None, nullptr);
+}
+
+void DriverAhead::Release() {
+  if (!held_) return;
+  if (held_->display) {
+    if (held_->pbuffer) glXDestroyPbuffer(held_->display, held_->pbuffer);
+    if (held_->context) glXDestroyContext(held_->display, held_->context);
+    XCloseDisplay(held_->display);
+  }
+  held_.reset();
 }
 
 }  // namespace gl
