@@ -25,9 +25,8 @@ namespace {
 
 // What the 3D start does on other threads before the window needs it: the GL driver loads (and its
 // shader compiler starts) and the overlays' pictures are read while the start-up question is on
-// the screen (from right after
-// its box's child is forked, so that child has none of these threads), or, where the box is not
-// a child of its own, the pictures while the window comes up.
+// the screen (from right after its box's child is forked, so that child has none of these
+// threads), or, where the box is not a child of its own, the pictures while the window comes up.
 class StartAhead {
  public:
   explicit StartAhead(const store::ProgramFiles& files) : files_(files) {}

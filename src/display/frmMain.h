@@ -53,9 +53,10 @@ class frmMain {
   platform::Timer nFadeMsg;
 
  private:
-  std::string caption_ = kCaption;
+  // Starts the font's worker, unless it runs or has ended already.
   void StartFont();
 
+  std::string caption_ = kCaption;
   // The worker's result is taken once, on the thread that owns the window.
   mutable std::future<std::unique_ptr<platform::Font>> opening_;
   mutable std::unique_ptr<platform::Font> font_;

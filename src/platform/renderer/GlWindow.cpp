@@ -1,7 +1,6 @@
 // SDL window with an OpenGL 3.3 core context, the game's framebuffer and the back-buffer
 // compositor.
 #include "platform/renderer/GlWindow.h"
-#include "platform/system/WindowManager.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -15,6 +14,7 @@
 #include "platform/system/EventPump.h"
 #include "platform/system/EventSink.h"
 #include "platform/system/Signals.h"
+#include "platform/system/WindowManager.h"
 #include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
