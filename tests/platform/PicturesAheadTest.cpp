@@ -43,8 +43,9 @@ TEST_F(PicturesAheadTest, ASurfaceFromAPictureReadAheadIsTheSurfaceReadDirectly)
   platform::PicturesAhead ahead;
   ahead.Start({Path("a.bmp"), Path("b.bmp")});
   // Own size, and scaled: both from the picture read ahead.
-  auto a = platform::Surface::FromRealBitmapFile(Path("a.bmp"), 0, 0, &ahead);
+  // Asked for out of the worker's order.
   auto b = platform::Surface::FromRealBitmapFile(Path("b.bmp"), 6, 18, &ahead);
+  auto a = platform::Surface::FromRealBitmapFile(Path("a.bmp"), 0, 0, &ahead);
   auto aDirect = platform::Surface::FromRealBitmapFile(Path("a.bmp"), 0, 0);
   auto bDirect = platform::Surface::FromRealBitmapFile(Path("b.bmp"), 6, 18);
   EXPECT_EQ(a->Width(), 7);
@@ -80,20 +81,26 @@ TEST_F(PicturesAheadTest, WhatTheWorkerCouldNotReadRaisesTheFilesOwnErrorAtTheCa
 }
 
 TEST_F(PicturesAheadTest, FilesNotAskedForOrLeftByAStopAreReadByTheCaller) {
+  // Each file its own size, so a picture handed out for the wrong file shows.
   std::vector<std::string> paths;
   for (int i = 0; i < 40; ++i) {
     paths.push_back(Path("p" + std::to_string(i) + ".bmp"));
-    support::WriteBitmap(paths.back(), 64, 64, Stripes(64, 64));
+    support::WriteBitmap(paths.back(), 8 + i, 8, Stripes(8 + i, 8));
   }
   support::WriteBitmap(Path("other.bmp"), 2, 2, Stripes(2, 2));
+  {
+    platform::PicturesAhead ahead;
+    ahead.Start(paths);
+    ahead.Wait();
+    EXPECT_FALSE(ahead.Take(Path("other.bmp")));  // every picture ready, none of it
+  }
   platform::PicturesAhead ahead;
   ahead.Start(paths);
   ahead.Stop();  // most likely mid-way: what is left stays unread
-  EXPECT_FALSE(ahead.Take(Path("other.bmp")));
-  const auto direct = platform::Surface::FromRealBitmapFile(paths.back(), 0, 0);
   for (const std::string& path : paths) {
     auto surface = platform::Surface::FromRealBitmapFile(path, 0, 0, &ahead);
-    EXPECT_EQ(surface->Pixels(), direct->Pixels()) << path;
+    EXPECT_EQ(surface->Pixels(), platform::Surface::FromRealBitmapFile(path, 0, 0)->Pixels())
+        << path;
   }
 }
 
