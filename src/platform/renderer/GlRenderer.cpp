@@ -691,20 +691,16 @@ void GlRenderer::OrderNearestFirst() {
   };
   after_.resize(n);
   waiting_.assign(n, 0);
-  holes_.resize(n);
-  for (size_t i = 0; i < n; ++i) holes_[i] = HasHoles(items_[i].batch->texture);
   for (size_t i = 0; i < n; ++i) {
     after_[i].clear();
     const Item& a = items_[i];
     for (size_t j = i + 1; j < n; ++j) {
       const Item& b = items_[j];
       // Drawn in either order, two things give the same pixels unless both may reach a pixel at
-      // the same depth.
-      // Drawings with keyed texels stay where they were against what they overlap: moved ahead
-      // of what lies behind them they cost more than they spare (measured at the park corner).
-      if (overlap(a.region, b.region) &&
-          (holes_[i] || holes_[j] || (!occluders_.Before(a.qFar, b.qNear) &&
-                                      !occluders_.Before(b.qFar, a.qNear)))) {
+      // the same depth. That holds for drawings with keyed texels too: where a hole discards the
+      // nearer one's fragment, the farther one's is tested against the same depth either way.
+      if (overlap(a.region, b.region) && !occluders_.Before(a.qFar, b.qNear) &&
+          !occluders_.Before(b.qFar, a.qNear)) {
         after_[i].push_back(static_cast<uint32_t>(j));
         ++waiting_[j];
       }

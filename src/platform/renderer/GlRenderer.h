@@ -225,7 +225,6 @@ class GlRenderer : public rm::DeviceBackend {
   std::vector<Item> shown_;
   std::vector<std::vector<uint32_t>> after_;  // OrderNearestFirst's: who must wait for whom
   std::vector<uint32_t> waiting_;
-  std::vector<uint8_t> holes_;
   std::unique_ptr<ShaderProgram> depthProgram_;
   GLint depthModel_ = -1, depthView_ = -1, depthProj_ = -1;
   std::vector<const Item*> prepassItems_;
