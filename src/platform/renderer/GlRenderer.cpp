@@ -173,10 +173,10 @@ struct SortedTriangle {
 GlRenderer::GlRenderer() {
   // llvmpipe keeps each frame's binned scene in 64 KB blocks it allocates while drawing and frees
   // when the frame is done, and every draw whose state differs from the last stores a state
-  // record of some 28 KB there. glibc gives the top of the heap back to the kernel once more than
-  // 128 KB of it is free, so the next frame faulted all of it in again: at the start of the city,
-  // about 100 us a draw, a seventh of the frame. Freed memory is now kept up to the most a scene may
-  // take (36 MB), so a frame reuses the last one's pages.
+  // record of some 28 KB there. By default glibc gives the top of the heap back to the kernel once
+  // more than 128 KB of it is free, so each frame faulted all of it in again (at the start of the
+  // city about 100 us a draw, a seventh of the frame). Keeping more freed memory than a scene may
+  // take (36 MB) lets a frame reuse the last one's pages.
   mallopt(M_TRIM_THRESHOLD, kKeptHeap);
   // No program is compiled and no texture made here: a frame that draws no scene (the game's
   // first, under its menu) needs none, and the driver's compiling (its mipmaps are drawn by a
