@@ -105,7 +105,7 @@ void main() {
 // The fragment shader comes in variants, each with only what its draws need: a software
 // rasteriser runs every instruction for every pixel. HOLES: the texture has keyed texels (the
 // others have alpha 1 at every level, where dividing by it and the test change nothing). SHADE:
-// 0 picks Gouraud or flat by uniform, 1 Gouraud, 2 flat.
+// 0 picks Gouraud or flat by uniform, 1 Gouraud, 2 flat. BLACK_FOG: the fog's colour is black.
 const char* const kFragmentShader = R"(
 in vec4 vColor;
 flat in vec4 vFlatColor;
@@ -132,7 +132,12 @@ void main() {
 #else
   vec3 rgb = c.rgb * t.rgb;
 #endif
+#if BLACK_FOG
+  // mix(0, rgb, f) is rgb f to the bit, however the driver lowers it.
+  outColor = vec4(rgb * vFog, c.a);
+#else
   outColor = vec4(mix(uFogColor, rgb, vFog), c.a);
+#endif
 }
 )";
 
@@ -324,6 +329,8 @@ GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
   fragment += key & kHoles ? '1' : '0';
   fragment += "\n#define SHADE ";
   fragment += shading == kShadeGeneral ? '0' : shading == kShadeFlat ? '2' : '1';
+  fragment += "\n#define BLACK_FOG ";
+  fragment += key & kBlackFog ? '1' : '0';
   fragment += '\n';
   fragment += kFragmentShader;
   v.program = std::make_unique<ShaderProgram>(kVertexShader, fragment.c_str());
@@ -359,7 +366,7 @@ GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
 
 int GlRenderer::VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality) {
   if (!variantsOn_) return kShadeGeneral | kHoles;
-  return (HasHoles(texture) ? kHoles : 0) |
+  return (HasHoles(texture) ? kHoles : 0) | (blackFog_ ? kBlackFog : 0) |
          ((quality & rm::kShadeMask) == rm::kShadeFlat ? kShadeFlat : kShadeGouraud);
 }
 
@@ -920,6 +927,7 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   activeInstance_ = nullptr;
   eye_ = glm::vec3(viewport.GetCamera()->GetWorldMatrix()[3]);
   scene_ = &scene;
+  blackFog_ = (scene.GetSceneFogColor() & 0xFFFFFFu) == 0;
   glActiveTexture(GL_TEXTURE0);
 
   const int tq = device.GetTextureQuality();
