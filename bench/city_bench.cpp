@@ -298,7 +298,9 @@ void BM_CityBareGl(benchmark::State& state) {
 // One place held: the start at the origin (0) and the park corner (1), each looking along +z.
 // Each frame of the place is followed by a frame of the floor layer with the depth test
 // (BM_FloorOneLayer/1), so both run taking turns under the same load: `layers` is the place's
-// wall time over the layer's, `layers_cpu` the same in the process's CPU time (every thread).
+// wall time over the layer's, `layers_cpu` the same in the process's CPU time (every thread);
+// `submit_ms` is the wall time of the place's frame before glFinish (our work and the driver's
+// binning, which llvmpipe's threads wait for).
 void BM_CityPlace(benchmark::State& state) {
   City& c = TheCity();
   if (!c.Ok()) {
@@ -308,12 +310,33 @@ void BM_CityPlace(benchmark::State& state) {
   c.target->Bind();
   FloorLayer floor(true);
   const Pose pose = state.range(0) == 0 ? Pose{0, 100, 0, 0} : Pose{-9000, 100, -10300, 0};
-  Clocks place, layer;
+  Clocks place, layer, submit;
+  {
+    // What one frame of the place rasterises, in screen layers: the samples that passed the
+    // depth test (and were not discarded), and the fragment shader's runs (llvmpipe counts one
+    // 4x4 block at a time, however many of its pixels the polygon covers or the depth test lets
+    // through).
+    GLuint q[2];
+    glGenQueries(2, q);
+    glBeginQuery(GL_SAMPLES_PASSED, q[0]);
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, q[1]);
+    c.Frame(pose);
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 passed = 0, shaded = 0;
+    glGetQueryObjectui64v(q[0], GL_QUERY_RESULT, &passed);
+    glGetQueryObjectui64v(q[1], GL_QUERY_RESULT, &shaded);
+    glDeleteQueries(2, q);
+    state.counters["passed"] = static_cast<double>(passed) / (kWidth * kHeight);
+    state.counters["blocks"] = static_cast<double>(shaded) / (kWidth * kHeight);
+  }
   for (auto _ : state) {
     const Clocks t0 = Clocks::Now();
     c.Frame(pose);
+    const Clocks tm = Clocks::Now();
     glFinish();
     const Clocks t1 = Clocks::Now();
+    submit += tm - t0;
     state.PauseTiming();
     floor.Frame();
     const Clocks t2 = Clocks::Now();
@@ -325,6 +348,8 @@ void BM_CityPlace(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["layers"] = place.wall / layer.wall;
   state.counters["layers_cpu"] = place.cpu / layer.cpu;
+  state.counters["submit_ms"] = 1000 * submit.wall / static_cast<double>(state.iterations());
+  state.counters["layer_ms"] = 1000 * layer.wall / static_cast<double>(state.iterations());
   state.counters["hidden"] = c.renderer->LastStats().batchesHidden;
   state.counters["draws"] = c.renderer->LastStats().drawCalls;
 }

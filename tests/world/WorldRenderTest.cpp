@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "WorldFixture.h"
@@ -149,6 +150,50 @@ TEST_F(WorldRender, CullingAndShaderVariantsKeepTheShippedCitysPictureExactly) {
               kSize * kSize / 8);
   }
   EXPECT_GT(culled, 0);
+}
+
+// The benchmark's two places at its size: the start down the avenue (walls at a slant behind one
+// another) and the park corner (keyed railings in front of the grass and the blocks, drawn ahead
+// of them). Left out, cut to where they may show and reordered, the draws give the picture that
+// drawing everything gives, pixel for pixel.
+TEST_F(WorldRender, TheBenchmarksPlacesAtItsSizeKeepTheShippedCitysPictureExactly) {
+  constexpr int kWidth = 1280, kHeight = 1024;
+  viewport.reset();
+  map->UnloadObject();
+  map.reset();
+  ctx.DataPath = QM_SHIPPED_DATA;
+  map = std::make_unique<world::gMap>(ctx);
+  view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
+  map->LoadObject();
+  target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
+  device = rm::Device::Create(kWidth, kHeight);
+  device->SetBackend(renderer);
+  device->SetQuality(rm::kQualityGouraud);
+  device->SetRenderMode(3);
+  device->SetTextureQuality(5);
+  device->SetDither(true);
+  viewport =
+      rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
+  viewport->SetBack(view.ViewDistance);
+  for (const std::array<float, 2> place : {std::array<float, 2>{0, 0}, {-9000, -10300}}) {
+    SCOPED_TRACE(std::to_string(place[0]) + " " + std::to_string(place[1]));
+    auto frame = map->CameraBrush()->Direct3DFrame();
+    frame->SetPosition(nullptr, place[0], 100, place[1]);
+    frame->SetOrientation(nullptr, {0, 0, 1}, {0, 1, 0});
+    renderer->SetCulling(false);
+    renderer->SetShaderVariants(false);
+    Draw();
+    const std::vector<uint32_t> all = target->ReadPixels();
+    renderer->SetCulling(true);
+    renderer->SetShaderVariants(true);
+    Draw();
+    EXPECT_GT(renderer->LastStats().batchesHidden, 0);
+    const std::vector<uint32_t> seen = target->ReadPixels();
+    ASSERT_EQ(all.size(), seen.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < all.size(); ++i) differing += all[i] != seen[i];
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 }  // namespace

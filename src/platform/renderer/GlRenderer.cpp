@@ -1,6 +1,8 @@
 // The OpenGL 3.3 renderer: scene traversal, per-vertex lighting and fog, batches, transparency.
 #include "platform/renderer/GlRenderer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +17,8 @@
 
 namespace gl {
 namespace {
+
+constexpr int kKeptHeap = 64 << 20;
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -101,7 +105,7 @@ void main() {
 // The fragment shader comes in variants, each with only what its draws need: a software
 // rasteriser runs every instruction for every pixel. HOLES: the texture has keyed texels (the
 // others have alpha 1 at every level, where dividing by it and the test change nothing). SHADE:
-// 0 picks Gouraud or flat by uniform, 1 Gouraud, 2 flat.
+// 0 picks Gouraud or flat by uniform, 1 Gouraud, 2 flat. BLACK_FOG: the fog's colour is black.
 const char* const kFragmentShader = R"(
 in vec4 vColor;
 flat in vec4 vFlatColor;
@@ -128,7 +132,12 @@ void main() {
 #else
   vec3 rgb = c.rgb * t.rgb;
 #endif
+#if BLACK_FOG
+  // mix(0, rgb, f) is rgb f to the bit, however the driver lowers it.
+  outColor = vec4(rgb * vFog, c.a);
+#else
   outColor = vec4(mix(uFogColor, rgb, vFog), c.a);
+#endif
 }
 )";
 
@@ -167,6 +176,13 @@ struct SortedTriangle {
 }  // namespace
 
 GlRenderer::GlRenderer() {
+  // llvmpipe keeps each frame's binned scene in 64 KB blocks it allocates while drawing and frees
+  // when the frame is done, and every draw whose state differs from the last stores a state
+  // record of some 28 KB there. By default glibc gives the top of the heap back to the kernel once
+  // more than 128 KB of it is free, so each frame faulted all of it in again (at the start of the
+  // city about 100 us a draw, a seventh of the frame). Keeping more freed memory than a scene may
+  // take (36 MB) lets a frame reuse the last one's pages.
+  mallopt(M_TRIM_THRESHOLD, kKeptHeap);
   // No program is compiled and no texture made here: a frame that draws no scene (the game's
   // first, under its menu) needs none, and the driver's compiling (its mipmaps are drawn by a
   // shader too) is most of a start. Each comes with its first use.
@@ -313,6 +329,8 @@ GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
   fragment += key & kHoles ? '1' : '0';
   fragment += "\n#define SHADE ";
   fragment += shading == kShadeGeneral ? '0' : shading == kShadeFlat ? '2' : '1';
+  fragment += "\n#define BLACK_FOG ";
+  fragment += key & kBlackFog ? '1' : '0';
   fragment += '\n';
   fragment += kFragmentShader;
   v.program = std::make_unique<ShaderProgram>(kVertexShader, fragment.c_str());
@@ -348,7 +366,7 @@ GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
 
 int GlRenderer::VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality) {
   if (!variantsOn_) return kShadeGeneral | kHoles;
-  return (HasHoles(texture) ? kHoles : 0) |
+  return (HasHoles(texture) ? kHoles : 0) | (blackFog_ ? kBlackFog : 0) |
          ((quality & rm::kShadeMask) == rm::kShadeFlat ? kShadeFlat : kShadeGouraud);
 }
 
@@ -680,20 +698,16 @@ void GlRenderer::OrderNearestFirst() {
   };
   after_.resize(n);
   waiting_.assign(n, 0);
-  holes_.resize(n);
-  for (size_t i = 0; i < n; ++i) holes_[i] = HasHoles(items_[i].batch->texture);
   for (size_t i = 0; i < n; ++i) {
     after_[i].clear();
     const Item& a = items_[i];
     for (size_t j = i + 1; j < n; ++j) {
       const Item& b = items_[j];
       // Drawn in either order, two things give the same pixels unless both may reach a pixel at
-      // the same depth.
-      // Drawings with keyed texels stay where they were against what they overlap: moved ahead
-      // of what lies behind them they cost more than they spare (measured at the park corner).
-      if (overlap(a.region, b.region) &&
-          (holes_[i] || holes_[j] || (!occluders_.Before(a.qFar, b.qNear) &&
-                                      !occluders_.Before(b.qFar, a.qNear)))) {
+      // the same depth. That holds for drawings with keyed texels too: where a hole discards the
+      // nearer one's fragment, the farther one's is tested against the same depth either way.
+      if (overlap(a.region, b.region) && !occluders_.Before(a.qFar, b.qNear) &&
+          !occluders_.Before(b.qFar, a.qNear)) {
         after_[i].push_back(static_cast<uint32_t>(j));
         ++waiting_[j];
       }
@@ -913,6 +927,7 @@ void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
   activeInstance_ = nullptr;
   eye_ = glm::vec3(viewport.GetCamera()->GetWorldMatrix()[3]);
   scene_ = &scene;
+  blackFog_ = (scene.GetSceneFogColor() & 0xFFFFFFu) == 0;
   glActiveTexture(GL_TEXTURE0);
 
   const int tq = device.GetTextureQuality();

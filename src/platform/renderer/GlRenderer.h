@@ -158,8 +158,8 @@ class GlRenderer : public rm::DeviceBackend {
   };
   // Tiles a draw of its own costs about as much as the rasterising of (rough, from llvmpipe).
   static constexpr int64_t kTilesPerDraw = 128;
-  // The keys of the shader variants: holes or none, and the shading.
-  enum : int { kHoles = 1, kShadeGouraud = 2, kShadeFlat = 4, kShadeGeneral = 6 };
+  // The keys of the shader variants: holes or none, the shading, and fog of black or another.
+  enum : int { kHoles = 1, kShadeGouraud = 2, kShadeFlat = 4, kShadeGeneral = 6, kBlackFog = 8 };
   struct Variant {
     std::unique_ptr<ShaderProgram> program;
     Locations loc{};
@@ -208,12 +208,13 @@ class GlRenderer : public rm::DeviceBackend {
   void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
   void Prune();
 
-  std::array<Variant, 8> variants_;
+  std::array<Variant, 16> variants_;
   bool variantsOn_ = true;
   Variant* active_ = nullptr;
   const Instance* activeInstance_ = nullptr;  // whose uniforms the current variant holds
   uint64_t frameSerial_ = 0;
   const rm::Frame* scene_ = nullptr;  // while a frame is drawn
+  bool blackFog_ = false;             // its fog's colour is black
   bool culling_ = true;
   bool occlusion_ = true;
   Prepass prepass_ = Prepass::kWherePays;
@@ -225,7 +226,6 @@ class GlRenderer : public rm::DeviceBackend {
   std::vector<Item> shown_;
   std::vector<std::vector<uint32_t>> after_;  // OrderNearestFirst's: who must wait for whom
   std::vector<uint32_t> waiting_;
-  std::vector<uint8_t> holes_;
   std::unique_ptr<ShaderProgram> depthProgram_;
   GLint depthModel_ = -1, depthView_ = -1, depthProj_ = -1;
   std::vector<const Item*> prepassItems_;

@@ -138,29 +138,57 @@ void OcclusionBuffer::AddOccluder(const glm::vec4* corners, int count) {
   const int gy0 = static_cast<int>(std::max(0.0, std::ceil(p.lo[1] / kTile)));
   const int gy1 = static_cast<int>(std::min<double>(rows_, std::floor(p.hi[1] / kTile)));
   if (gx1 <= gx0 || gy1 <= gy0) return;
-  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
-  inside_.assign(static_cast<size_t>(gw * gh), 0);
+  const int gh = gy1 - gy0 + 1;
+  auto inside = [&](int gx, double y) {
+    const double x = static_cast<double>(gx) * kTile;
+    for (int i = 0; i < p.count; ++i)
+      if (!(edges[i].nx * x + edges[i].ny * y + edges[i].offset >= kEdgeMargin)) return false;
+    return true;
+  };
+  // Each row of tile corners holds one run of corners inside every edge (the polygon is convex):
+  // its ends come from where the row crosses the edges, then each end corner is checked itself.
+  runs_.resize(static_cast<size_t>(2 * gh));
   for (int gy = 0; gy < gh; ++gy) {
     const double y = static_cast<double>(gy0 + gy) * kTile;
-    for (int gx = 0; gx < gw; ++gx) {
-      const double x = static_cast<double>(gx0 + gx) * kTile;
-      bool in = true;
-      for (int i = 0; i < p.count && in; ++i)
-        in = edges[i].nx * x + edges[i].ny * y + edges[i].offset >= kEdgeMargin;
-      inside_[static_cast<size_t>(gy * gw + gx)] = in;
+    double lo = gx0, hi = gx1;
+    for (int i = 0; i < p.count && lo <= hi; ++i) {
+      const Edge& e = edges[i];
+      const double bound = (kEdgeMargin - e.ny * y - e.offset);
+      if (e.nx > 0) {
+        lo = std::max(lo, std::ceil(bound / e.nx / kTile));
+      } else if (e.nx < 0) {
+        hi = std::min(hi, std::floor(bound / e.nx / kTile));
+      } else if (bound > 0) {
+        lo = gx1 + 1;
+      }
     }
+    int first = static_cast<int>(std::max<double>(lo, gx0));
+    int last = static_cast<int>(std::min<double>(hi, gx1));
+    while (first <= last && !inside(first, y)) ++first;
+    while (first <= last && !inside(last, y)) --last;
+    if (first <= last) {
+      while (first > gx0 && inside(first - 1, y)) --first;
+      while (last < gx1 && inside(last + 1, y)) ++last;
+    }
+    runs_[static_cast<size_t>(2 * gy)] = first;
+    runs_[static_cast<size_t>(2 * gy + 1)] = last;
   }
   for (int ty = 0; ty + 1 < gh; ++ty) {
-    for (int tx = 0; tx + 1 < gw; ++tx) {
-      const size_t k = static_cast<size_t>(ty * gw + tx), up = k + static_cast<size_t>(gw);
-      if (!(inside_[k] && inside_[k + 1] && inside_[up] && inside_[up + 1])) continue;
-      const double x = static_cast<double>(gx0 + tx) * kTile, y = static_cast<double>(gy0 + ty) * kTile;
+    // A tile whose four corners are inside: its left corners' columns lie in both rows' runs.
+    const int first =
+        std::max(runs_[static_cast<size_t>(2 * ty)], runs_[static_cast<size_t>(2 * ty + 2)]);
+    const int last =
+        std::min(runs_[static_cast<size_t>(2 * ty + 1)], runs_[static_cast<size_t>(2 * ty + 3)]) -
+        1;
+    const double y = static_cast<double>(gy0 + ty) * kTile;
+    for (int tx = first; tx <= last; ++tx) {
+      const double x = static_cast<double>(tx) * kTile;
       const float q[4] = {static_cast<float>(p.a * x + p.b * y + p.c),
                           static_cast<float>(p.a * (x + kTile) + p.b * y + p.c),
                           static_cast<float>(p.a * x + p.b * (y + kTile) + p.c),
                           static_cast<float>(p.a * (x + kTile) + p.b * (y + kTile) + p.c)};
       // Any covering polygon bounds the depth there; the nearest bounds it best.
-      float* t = &depth_[static_cast<size_t>(((gy0 + ty) * columns_ + gx0 + tx) * 4)];
+      float* t = &depth_[static_cast<size_t>(((gy0 + ty) * columns_ + tx) * 4)];
       if (q[0] + q[1] + q[2] + q[3] > t[0] + t[1] + t[2] + t[3]) std::copy(q, q + 4, t);
     }
   }
@@ -231,9 +259,35 @@ void OcclusionBuffer::TestPolygon(const glm::vec4* corners, int count) {
   testNear_ = std::max(testNear_, p.nearest);
   int x0, y0, x1, y1;
   if (!TileRange(p.lo, p.hi, x0, y0, x1, y1)) return;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
+  // A convex polygon wholly beyond the front is drawn as its outline bounds it: each row of tiles
+  // is tested only across the outline's part in it, with the same pixel of slack. Otherwise the
+  // triangles of its fan may reach past the outline, inside its box.
+  bool outline = p.convex;
+  for (int i = 0; i < count && outline; ++i) outline = corners[i].w >= front_;
+  for (int y = y0; y <= y1; ++y) {
+    int from = x0, to = x1;
+    if (outline) {
+      const double lo = static_cast<double>(y) * kTile - 1, hi = lo + kTile + 2;
+      double left = 1e300, right = -1e300;
+      for (int i = 0; i < p.count; ++i) {
+        const int j = (i + 1) % p.count;
+        const double ax = points_[2 * i], ay = points_[2 * i + 1];
+        const double bx = points_[2 * j], by = points_[2 * j + 1];
+        if ((ay < lo && by < lo) || (ay > hi && by > hi)) continue;
+        // The edge's ends, moved along it to the row's bounds where they lie beyond them.
+        auto along = [&](double row) { return ax + (bx - ax) * (row - ay) / (by - ay); };
+        const double xa = ay < lo ? along(lo) : ay > hi ? along(hi) : ax;
+        const double xb = by < lo ? along(lo) : by > hi ? along(hi) : bx;
+        left = std::min({left, xa, xb});
+        right = std::max({right, xa, xb});
+      }
+      if (left > right) continue;
+      from = static_cast<int>(std::max<double>(x0, std::floor((left - 1) / kTile)));
+      to = static_cast<int>(std::min<double>(x1, std::floor((right + 1) / kTile)));
+    }
+    for (int x = from; x <= to; ++x)
       if (!Shown(x, y) && !Covers(x, y, a, b, c)) Show(x, y);
+  }
 }
 
 void OcclusionBuffer::TestBox(const glm::vec4 (&corners)[8]) {

@@ -97,7 +97,7 @@ class OcclusionBuffer {
   // Scratch, kept to spare the allocations.
   std::vector<glm::vec4> clipped_;
   std::vector<double> points_;
-  std::vector<uint8_t> inside_;
+  std::vector<int> runs_;  // per row of tile corners, the first and last inside
 };
 
 }  // namespace gl

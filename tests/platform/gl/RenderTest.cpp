@@ -730,7 +730,8 @@ TEST(ExactHalf, HoldsExactlyTheHalfFloats) {
 
 // Each draw uses a shader made for its texture (holes or none) and its shading; the one shader
 // that decides both per draw gives the same picture: keyed and plain textures, Gouraud and flat,
-// lit and fogged, solid, transparent and wire frame.
+// lit and fogged (fog of a colour, and of black, which has variants of its own), solid,
+// transparent and wire frame.
 TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
   const auto keyed = rm::Texture::Create(
       rm::Image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFF3080C0, 0xFFFF00FF}, true, 0x00FF00FF});
@@ -739,7 +740,6 @@ TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
   AddLight(rm::LightType::Point, 0.9f, 0.8f, 0.7f, {-1, 2, 2});
   scene->SetSceneFogEnable(true);
   scene->SetSceneFogParams(3, 9, 0);
-  scene->SetSceneFogColor(rm::CreateColorRGB(0.2f, 0.4f, 0.1f));
   device->SetTextureQuality(5);
   device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
   auto faces = [&](float x, const std::shared_ptr<rm::Texture>& front,
@@ -764,19 +764,23 @@ TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
   AddMesh({e, f}, lit + rm::kShadeGouraud);
   AddMesh({Square(-1, 2, 1, 3, 3)}, rm::kFillWireframe + rm::kLightOff + rm::kShadeGouraud);
 
-  std::vector<std::vector<uint32_t>> pictures;
-  for (bool variants : {false, true}) {
-    renderer->SetShaderVariants(variants);
-    Draw();
-    pictures.push_back(target->ReadPixels());
+  for (const rm::Color fog : {rm::CreateColorRGB(0.2f, 0.4f, 0.1f), rm::CreateColorRGB(0, 0, 0)}) {
+    SCOPED_TRACE(fog);
+    scene->SetSceneFogColor(fog);
+    std::vector<std::vector<uint32_t>> pictures;
+    for (bool variants : {false, true}) {
+      renderer->SetShaderVariants(variants);
+      Draw();
+      pictures.push_back(target->ReadPixels());
+    }
+    std::vector<uint32_t> colours = pictures[0];
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 40)
+        << "the scene draws its faces in many shades";
+    size_t differing = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+    EXPECT_EQ(differing, 0u);
   }
-  std::vector<uint32_t> colours = pictures[0];
-  std::sort(colours.begin(), colours.end());
-  EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 40)
-      << "the scene draws its faces in many shades";
-  size_t differing = 0;
-  for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
-  EXPECT_EQ(differing, 0u);
 }
 
 // Every finite half float given as a texture coordinate reaches the compact buffer as its own
