@@ -69,6 +69,16 @@ class WorldRender : public support::WithGlContext<WorldFixture> {
     viewport->Clear(rm::Viewport::kClearAll, ctx.FR_Scene.get());
     viewport->Render(*ctx.FR_Scene);
   }
+  // The fixture's map made way for the shipped city, loaded; the viewport is the caller's to make.
+  void LoadShippedCity() {
+    viewport.reset();
+    map->UnloadObject();
+    map.reset();
+    ctx.DataPath = QM_SHIPPED_DATA;
+    map = std::make_unique<world::gMap>(ctx);
+    view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
+    map->LoadObject();
+  }
 
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
@@ -107,13 +117,7 @@ TEST_F(WorldRender, FogOfTheWorldBlockSwallowsTheWallNearTheFogDistance) {
 // made for it gives the picture that drawing everything with the one general shader gives, pixel
 // for pixel.
 TEST_F(WorldRender, CullingAndShaderVariantsKeepTheShippedCitysPictureExactly) {
-  viewport.reset();
-  map->UnloadObject();
-  map.reset();
-  ctx.DataPath = QM_SHIPPED_DATA;
-  map = std::make_unique<world::gMap>(ctx);
-  view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
-  map->LoadObject();
+  LoadShippedCity();
   viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
   viewport->SetBack(view.ViewDistance);
   struct Pose {
@@ -158,13 +162,7 @@ TEST_F(WorldRender, CullingAndShaderVariantsKeepTheShippedCitysPictureExactly) {
 // drawing everything gives, pixel for pixel.
 TEST_F(WorldRender, TheBenchmarksPlacesAtItsSizeKeepTheShippedCitysPictureExactly) {
   constexpr int kWidth = 1280, kHeight = 1024;
-  viewport.reset();
-  map->UnloadObject();
-  map.reset();
-  ctx.DataPath = QM_SHIPPED_DATA;
-  map = std::make_unique<world::gMap>(ctx);
-  view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
-  map->LoadObject();
+  LoadShippedCity();
   target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
   device = rm::Device::Create(kWidth, kHeight);
   device->SetBackend(renderer);
