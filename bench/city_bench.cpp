@@ -22,6 +22,7 @@
 #include "platform/scene/Frame.h"
 #include "platform/scene/Viewport.h"
 #include "platform/system/Timer.h"
+#include "support/GameDevice.h"
 #include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
@@ -91,12 +92,7 @@ struct City {
     world.FR_Scene->SetSceneFogEnable(true);
     target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
     renderer = std::make_shared<gl::GlRenderer>();
-    device = rm::Device::Create(kWidth, kHeight);
-    device->SetBackend(renderer);
-    device->SetQuality(rm::kQualityGouraud);
-    device->SetRenderMode(3);
-    device->SetTextureQuality(5);
-    device->SetDither(true);
+    device = support::GameDevice(kWidth, kHeight, renderer);
     map = std::make_unique<world::gMap>(world);
     const modMeshFile::MapView view =
         modMeshFile::LoadMapFile(*map, world.DataPath + "\\Objects\\Worlds\\city.px", false);

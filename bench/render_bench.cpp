@@ -21,6 +21,7 @@
 #include "platform/system/EventPump.h"
 #include "platform/system/Timer.h"
 #include "sound/gSound.h"
+#include "support/GameDevice.h"
 #include "support/GlContext.h"
 #include "world/WorldContext.h"
 #include "world/gMap.h"
@@ -41,12 +42,7 @@ struct WallScene {
 
   WallScene() {
     renderer = std::make_shared<gl::GlRenderer>();
-    device = rm::Device::Create(kWidth, kHeight);
-    device->SetBackend(renderer);
-    device->SetQuality(rm::kQualityGouraud);
-    device->SetRenderMode(3);
-    device->SetTextureQuality(5);
-    device->SetDither(true);
+    device = support::GameDevice(kWidth, kHeight, renderer);
     scene = rm::Frame::Create();
     scene->SetSceneFogEnable(true);
     scene->SetSceneFogColor(rm::CreateColorRGB(0.5f, 0.5f, 0.6f));

@@ -11,6 +11,7 @@
 #include "platform/scene/Device.h"
 #include "platform/scene/Frame.h"
 #include "platform/scene/Viewport.h"
+#include "support/GameDevice.h"
 #include "support/GlContext.h"
 #include "world/gBrush.h"
 #include "world/gMap.h"
@@ -164,12 +165,7 @@ TEST_F(WorldRender, TheBenchmarksPlacesAtItsSizeKeepTheShippedCitysPictureExactl
   constexpr int kWidth = 1280, kHeight = 1024;
   LoadShippedCity();
   target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
-  device = rm::Device::Create(kWidth, kHeight);
-  device->SetBackend(renderer);
-  device->SetQuality(rm::kQualityGouraud);
-  device->SetRenderMode(3);
-  device->SetTextureQuality(5);
-  device->SetDither(true);
+  device = support::GameDevice(kWidth, kHeight, renderer);
   viewport =
       rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
   viewport->SetBack(view.ViewDistance);
