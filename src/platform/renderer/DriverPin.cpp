@@ -1,13 +1,16 @@
 // Mesa's driver: pinned, and loaded ahead of the window.
 #include "platform/renderer/DriverPin.h"
 
+#include "platform/renderer/ShaderProgram.h"
+#include "platform/toolkit/RuntimeError.h"
+
+// After our headers: Xlib's macros (None, Bool) stay out of them.
 #include <epoxy/glx.h>
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstring>
-#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_ADDRESS_SANITIZER 1
@@ -85,21 +88,15 @@ void DriverAhead::Load() {
       !glXMakeContextCurrent(display, held_->pbuffer, held_->pbuffer, held_->context))
     return;
   // One textured program: the compiler's first start (its built-in functions) happens here.
-  const char* vertex = "#version 330 core\nlayout(location = 0) in vec2 corner;\nout vec2 uv;\n"
-                       "void main() { uv = corner; gl_Position = vec4(corner, 0.0, 1.0); }";
-  const char* fragment = "#version 330 core\nin vec2 uv;\nout vec4 colour;\n"
-                         "uniform sampler2D picture;\n"
-                         "void main() { colour = texture(picture, uv); }";
-  const GLuint program = glCreateProgram();
-  for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    glAttachShader(program, shader);
-    glDeleteShader(shader);
+  try {
+    ShaderProgram warm(
+        "#version 330 core\nlayout(location = 0) in vec2 corner;\nout vec2 uv;\n"
+        "void main() { uv = corner; gl_Position = vec4(corner, 0.0, 1.0); }",
+        "#version 330 core\nin vec2 uv;\nout vec4 colour;\nuniform sampler2D picture;\n"
+        "void main() { colour = texture(picture, uv); }");
+  } catch (const platform::RuntimeError&) {
+    // Only a head start: the window compiles its own programs and reports what fails there.
   }
-  glLinkProgram(program);
-  glDeleteProgram(program);
   glXMakeContextCurrent(display, None, None, nullptr);
 }
 

@@ -165,11 +165,8 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
 uint32_t GlWindow::FullScreenFlag() {
   // SDL asks the window manager and then waits up to 100 ms for the window to change. On an X
   // server without one nobody acts on the request: the cover by hand is all of full screen there.
-  if (!managedKnown_) {
-    managed_ = WindowManaged(window_);
-    managedKnown_ = true;
-  }
-  return managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  if (!managed_) managed_ = WindowManaged(window_);
+  return *managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
 }
 
 void GlWindow::RestoreDisplayMode() {

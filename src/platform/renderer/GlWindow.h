@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,7 @@ class GlWindow {
   uint32_t windowId_ = 0;
   bool fullScreen_ = false;
   // Whether a window manager looks after the screen, asked once at the first full screen.
-  bool managedKnown_ = false;
-  bool managed_ = true;
+  std::optional<bool> managed_;
   int width_ = 0, height_ = 0;
   std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
   std::unique_ptr<gl::ScreenQuad> quad_;  // what both programs draw over
