@@ -27,13 +27,13 @@ ALLOWED = {
             RENDERER, WIDGETS, SCENE, PICTURES, SYSTEM, TOOLKIT},
     "runtime": {"overlay", "display", "world", "sound", "store", "rules",
                 RENDERER, SCENE, PICTURES, SYSTEM, TOOLKIT},
-    "overlay": {"display", "world", "sound", "store", SCENE, PICTURES, SYSTEM, TOOLKIT},
-    "display": {"store", RENDERER, SCENE, PICTURES, SYSTEM, TOOLKIT},
+    "overlay": {"display", "world", "sound", "store", "rules", SCENE, PICTURES, SYSTEM, TOOLKIT},
+    "display": {"store", "rules", RENDERER, SCENE, PICTURES, SYSTEM, TOOLKIT},
     "world": {SCENE, PICTURES, SYSTEM, TOOLKIT},
     "sound": {SYSTEM, TOOLKIT},
     "flat": {"store", "rules", WIDGETS, PICTURES, SYSTEM, TOOLKIT},
-    "net": {"store", SYSTEM, TOOLKIT},
-    "store": {SYSTEM, TOOLKIT},
+    "net": {"store", "rules", SYSTEM, TOOLKIT},
+    "store": {"rules", SYSTEM, TOOLKIT},
     "rules": {SYSTEM, TOOLKIT},  # the game's rules both games share
     WIDGETS: {PICTURES, SYSTEM, TOOLKIT},  # the flat game's window and controls
     RENDERER: {SCENE, PICTURES, SYSTEM, TOOLKIT},  # OpenGL, and the 3D game's window
@@ -41,7 +41,7 @@ ALLOWED = {
     PICTURES: {SYSTEM, TOOLKIT},  # pictures in memory, bitmaps, fonts
     SYSTEM: {TOOLKIT},  # the operating system's services
     TOOLKIT: set(),  # the old toolkit's runtime: errors, number and text functions
-    "scores": set(),  # the score server: a program of its own, sharing nothing with the game
+    "scores": {"rules"},  # the score server: a program of its own, sharing only the rules
 }
 
 # Libraries whose headers belong to some folders: nobody else touches them.

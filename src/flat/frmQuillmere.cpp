@@ -8,6 +8,8 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Random.h"
 #include "platform/toolkit/Numbers.h"
+#include "rules/Limits.h"
+#include "rules/ScoreTexts.h"
 #include "rules/Warp.h"
 #include "store/SettingsStore.h"
 
@@ -23,11 +25,11 @@ constexpr uint32_t kYellow = 0xFFFFFF00;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-constexpr int32_t kOffsetLimit = 2000000;
-constexpr int16_t kSpeedLimit = 300;
-constexpr int32_t kFarEnough = 15000;  // the penalty clock ends this far from home
-constexpr int32_t kHomeRadius = 700;   // this close counts as home
-constexpr int32_t kEasyField = 150000, kHardField = 2000000;
+using rules::flat::kEasyField;
+using rules::flat::kHardField;
+using rules::flat::kOffsetLimit;
+using rules::flat::kSpeedLimit;
+using State = rules::RoundState;
 
 // The ring of sixteen lines around the circle, at the circle box's design corner (3675, 3450).
 constexpr float kRing[16][4] = {
@@ -89,8 +91,7 @@ frmQuillmere::frmQuillmere(platform::EventPump& pump, const platform::Clock& clo
 }
 
 std::string frmQuillmere::ScoreText(int32_t s1, int32_t s2, int32_t s3) {
-  return "Score: 1st " + std::to_string(s1) + "(s) - 2nd " + std::to_string(s2) + "(s) " +
-         std::to_string(s3) + "(s)";
+  return rules::FlatScoreText(s1, s2, s3);
 }
 
 // ---- Window events ----
@@ -121,13 +122,12 @@ void frmQuillmere::Form_Load(store::SettingsStore* settings) {
       "1 = Warp random to a pitch black sight.   \r\n"
       "2 = Ride out to pitch black by your self.   \r\n"
       "0 = Forfeit timed score, and warp back.   \r\n";
-  SetRoundState(RoundIdle);
+  SetRoundState(State::Idle);
   TwipsPerPixelX = screenTppX_;
   TwipsPerPixelY = screenTppY_;
   OffsetX = 0;
   OffsetY = 0;
   PlaceLawn();
-  FlatRoundState = RoundIdle;
   Heading = 0;
   Shots.assign(1, Shot{});
 }
@@ -214,45 +214,41 @@ void frmQuillmere::DrawCraft() {
 
 // ---- Round rules, clocks and scores ----
 
-void frmQuillmere::SetRoundState(int16_t s) {
+void frmQuillmere::SetRoundState(State s) {
+  const rules::TimePoint now = rules::At(clock_.Now());
   switch (s) {
-    case RoundIdle:
+    case State::Idle:
       Label4.Caption.clear();
-      ClockStart.clear();
-      break;
-    case RoundPenalty:
+      Round = rules::Round{};
+      return;
+    case State::Penalty:
+      Round.StartRideOut(now);
       Label4.Caption = kMsgPenalty;
-      Timer2.SetEnabled(true);
-      ClockStart = platform::NowText(clock_);
       break;
-    case RoundPitchBlack:
-    case RoundWarpPitchBlack:
+    case State::PitchBlack:
+      Round.FarEnough(now);
       Label4.Caption = kMsgPitchBlack;
-      Timer2.SetEnabled(true);
-      ClockStart = platform::NowText(clock_);
       break;
-    case RoundArrived:
+    case State::WarpPitchBlack:
+      Round.StartWarp(now);
+      Label4.Caption = kMsgPitchBlack;
+      break;
+    case State::Arrived:
+      Round.Home(now);
       Label4.Caption = kMsgHome;
-      Timer2.SetEnabled(true);
-      ClockStart.clear();
       break;
-    case RoundForfeited:
-      if (!ClockStart.empty()) {
-        if (FlatRoundState == RoundPenalty || FlatRoundState == RoundPitchBlack) {
-          Score2 = 0;
-          Score3 = 0;
-        } else if (FlatRoundState == RoundWarpPitchBlack) {
-          Score1 = 0;
-        }
+    case State::Forfeited:
+      if (Round.State() == State::Penalty || Round.State() == State::PitchBlack) {
+        Score2 = 0;
+        Score3 = 0;
+      } else if (Round.State() == State::WarpPitchBlack) {
+        Score1 = 0;
       }
+      Round.Forfeit();
       Label4.Caption = kMsgForfeit;
-      Timer2.SetEnabled(true);
-      ClockStart.clear();
-      break;
-    default:
       break;
   }
-  FlatRoundState = s;
+  Timer2.SetEnabled(true);
 }
 
 double frmQuillmere::HomeDistance() const {
@@ -261,17 +257,25 @@ double frmQuillmere::HomeDistance() const {
 }
 
 void frmQuillmere::ShowScores() {
-  if (FlatRoundState == RoundPenalty || FlatRoundState == RoundPitchBlack ||
-      FlatRoundState == RoundWarpPitchBlack) {
-    if (auto start = platform::ParseDateTime(ClockStart)) {
-      long secs = platform::SecondsBetween(*start, clock_.Now());
-      int32_t elapsed = static_cast<int32_t>(std::clamp<long>(secs, INT32_MIN, INT32_MAX));
-      if (FlatRoundState == RoundPenalty) Score2 = elapsed;
-      if (FlatRoundState == RoundPitchBlack) Score3 = elapsed;
-      if (FlatRoundState == RoundWarpPitchBlack) Score1 = elapsed;
-    }
+  if (Round.Running()) {
+    const auto elapsed = static_cast<int32_t>(
+        rules::Shown(Round.RunningTime(rules::At(clock_.Now()))).count());
+    if (Round.State() == State::Penalty) Score2 = elapsed;
+    if (Round.State() == State::PitchBlack) Score3 = elapsed;
+    if (Round.State() == State::WarpPitchBlack) Score1 = elapsed;
   }
   Label3.Caption = ScoreText(Score1, Score2, Score3);
+}
+
+void frmQuillmere::CheckClock() {
+  const rules::TimePoint now = rules::At(clock_.Now());
+  if (!Round.Running() || rules::IsScoreTime(Round.RunningTime(now))) return;
+  // The system clock jumped: no time this round shows can be trusted, so none is kept.
+  const long reads = static_cast<long>(Round.RunningTime(now).count());
+  SetRoundState(State::Forfeited);
+  if (store_)
+    store_->GetLog().Report("Quillmere: the round's clock read " + std::to_string(reads) +
+                            " seconds (the system time was changed); the round is forfeit.");
 }
 
 void frmQuillmere::Timer2_Timer() {
@@ -280,7 +284,7 @@ void frmQuillmere::Timer2_Timer() {
 }
 
 int32_t frmQuillmere::RandomWarpDistance() const {
-  return platform::CLng(rules::RandomEitherSide(random_, kFarEnough, FieldSize));
+  return platform::CLng(rules::RandomEitherSide(random_, rules::flat::kNearestWarp, FieldSize));
 }
 
 // ---- Keys and the tick ----
@@ -406,7 +410,7 @@ void frmQuillmere::Timer1_Timer() {
     OffsetY = RandomWarpDistance();
     OffsetX = RandomWarpDistance();
     Brake();
-    SetRoundState(RoundWarpPitchBlack);
+    SetRoundState(State::WarpPitchBlack);
   }
   if (KeyBitSet(Key2)) {
     playedRideOut_ = true;
@@ -415,13 +419,13 @@ void frmQuillmere::Timer1_Timer() {
     OffsetY = 0;
     OffsetX = 0;
     Brake();
-    SetRoundState(RoundPenalty);
+    SetRoundState(State::Penalty);
   }
   if (KeyBitSet(Key0)) {
     OffsetY = 0;
     OffsetX = 0;
     Brake();
-    SetRoundState(RoundForfeited);
+    SetRoundState(State::Forfeited);
   }
   if (KeyBitSet(KeyN)) FieldSize = kEasyField;
   if (KeyBitSet(KeyM)) FieldSize = kHardField;
@@ -438,10 +442,11 @@ void frmQuillmere::Timer1_Timer() {
   DrawCraft();
   MoveShots();
 
-  if (FlatRoundState == RoundPenalty) {
-    if (HomeDistance() >= kFarEnough) SetRoundState(RoundPitchBlack);
-  } else if (FlatRoundState == RoundPitchBlack || FlatRoundState == RoundWarpPitchBlack) {
-    if (HomeDistance() <= kHomeRadius) SetRoundState(RoundArrived);
+  CheckClock();
+  if (Round.State() == State::Penalty) {
+    if (rules::flat::FarEnough(HomeDistance())) SetRoundState(State::PitchBlack);
+  } else if (Round.State() == State::PitchBlack || Round.State() == State::WarpPitchBlack) {
+    if (rules::flat::AtHome(HomeDistance())) SetRoundState(State::Arrived);
   }
 
   ShowScores();

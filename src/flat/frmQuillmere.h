@@ -12,22 +12,13 @@
 #include "platform/widgets/FlatLine.h"
 #include "platform/widgets/FlatPicture.h"
 #include "platform/widgets/FlatShape.h"
+#include "rules/Round.h"
 
 namespace store {
 class SettingsStore;
 }
 
 namespace flat {
-
-// Round states of the flat game (the 3D game numbers its own differently).
-enum FlatRound : int16_t {
-  RoundForfeited = -1,
-  RoundIdle = 0,
-  RoundPenalty = 1,
-  RoundPitchBlack = 2,
-  RoundWarpPitchBlack = 3,
-  RoundArrived = 4,
-};
 
 // Key bits of KeysDown, one per game key.
 enum FlatKeyBit : uint16_t {
@@ -88,9 +79,14 @@ class frmQuillmere {
 
   void RollLeft();
   void RollRight();
-  void SetRoundState(int16_t s);
+  // The only way the round changes: its message, the message timer and the round's clocks. A
+  // forfeit zeroes the times of the clock that ran.
+  void SetRoundState(rules::RoundState s);
   double HomeDistance() const;
   void ShowScores();
+  // A running clock that reads no time a score can hold (the system clock jumped) forfeits the
+  // round, with the forfeit message, before the round check.
+  void CheckClock();
   void PlaceLawn();
   void DrawCraft();
 
@@ -109,8 +105,7 @@ class frmQuillmere {
   int16_t TwipsPerPixelX = 15, TwipsPerPixelY = 15;
   int32_t OffsetX = 0, OffsetY = 0;
   int16_t Heading = 0;
-  std::string ClockStart;
-  int16_t FlatRoundState = RoundIdle;
+  rules::Round Round;  // its state and clocks; the times it shows are Score1..3
   int32_t Score1 = 0, Score2 = 0, Score3 = 0;
 
   // Controls.

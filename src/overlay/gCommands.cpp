@@ -128,8 +128,8 @@ void gCommands::Warp(const std::string& args) {
   console_.AddMessage("Warping to (" + NumberText(x) + ", " + NumberText(z) + ")");
   // On the ground, whatever height the brush had.
   if (const auto& brush = map_.CameraBrush()) brush->SetPosition(world::Vector{x, 0.0f, z}, false);
-  if (settings_.RoundState != store::RoundIdle) {
-    settings_.RoundState = store::RoundIdle;
+  if (settings_.Round.Running()) {
+    settings_.Round.Forfeit();
     if (fadeMessage_) fadeMessage_(kForfeitMessage);
   }
 }

@@ -28,7 +28,7 @@ struct Command {
 
 // Built in, in table order:
 //   warp, goto X,Z   - "Warping to (X, Z)" and the camera brush placed at (X, 0, Z) relative to its
-//                      parent; a round under way is forfeit (RoundState idle, HUD message).
+//                      parent; a round under way is forfeit (the record's round, HUD message).
 //                      Numbers outside -BoxSize..BoxSize (strictly) or not numbers at all:
 //                      "Invalid Coordinates".
 //   sound, soundenabled, audio, audioenabled [value] - "SoundEnabled = True|False"
@@ -41,7 +41,7 @@ struct Command {
 // Any other word, the empty one included: "Invalid Command".
 class gCommands : public CommandLine {
  public:
-  // `console` gets the replies; `settings` gives RoundState, SoundEnabled, WireFrame, BoxSize;
+  // `console` gets the replies; `settings` gives the round, SoundEnabled, WireFrame, BoxSize;
   // `map` gives the camera brush; `device` is the display's rendering device (may be empty: the
   // setting alone changes); `fadeMessage` shows a HUD message (the HUD is made after the
   // commands, so the session hands a call that reaches it); `quit` ends the game's loop. All must

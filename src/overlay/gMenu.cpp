@@ -124,17 +124,12 @@ void gMenu::ToggleMenu() {
   store::SavedRound saved;
   // Unread (no database, held past one short try, no record): the values in hand stay.
   if (!store_.ReadSavedRound(saved)) return;
-  settings_.RoundState = store::RoundIdle;
   if (const auto& brush = map_.CameraBrush(); brush && saved.Place) {
     const auto& p = *saved.Place;
     brush->SetPosition(
         {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])}, false);
   }
-  settings_.MuseTime = saved.MuseTime;
-  settings_.SakeTime = saved.SakeTime;
-  settings_.WonTime = saved.WonTime;
-  settings_.TooTime = saved.TooTime;
-  settings_.RoundState = saved.RoundState;
+  settings_.Round = saved.Round;
 }
 
 void gMenu::DrawMenu(platform::Surface& DS_Back) {

@@ -41,7 +41,7 @@ class gMenu {
   static constexpr int32_t kEasyBoxSize = 150000;
   static constexpr int32_t kHardBoxSize = 2000000;
 
-  // `settings`: its Record's RoundState, WonTime, TooTime, SakeTime, MuseTime, LocX/Y/Z, BoxSize,
+  // `settings`: its Record's round, LocX/Y/Z and BoxSize,
   // stored there and read back (a store never opened stores and reads nothing); `map`: its camera
   // brush and Loaded; `screenX`, `screenY`: the pointer; `quit` (Exit) ends the game's loop. All
   // must outlive the menu.
@@ -68,7 +68,7 @@ class gMenu {
   // Hidden: EtchStone, shown, pointer centred. Shown with a loaded world: hidden, and the round
   // state and position saved by the last EtchStone read back and applied. Shown, no world: nothing.
   void ToggleMenu();
-  // Stores RoundState, WonTime, TooTime, SakeTime, MuseTime and the camera brush's position (also
+  // Stores the round (with the time of the save) and the camera brush's position (also
   // into LocX/Y/Z) in the record, in one save. A camera brush without its frame (no map, a failed
   // load) leaves the stored position as it is.
   void EtchStone();

@@ -24,11 +24,11 @@ gCamera::gCamera(const int32_t& mouseSensitivity, const float& viewDistance,
 gCamera::~gCamera() = default;
 
 void gCamera::MoveLeft() {
-  if (Enabled) PendingMove.x -= MoveSpeed_ / 2;
+  if (Enabled) PendingMove.x -= MoveSpeed_ * rules::three_d::kSidewaysShare;
 }
 
 void gCamera::MoveRight() {
-  if (Enabled) PendingMove.x += MoveSpeed_ / 2;
+  if (Enabled) PendingMove.x += MoveSpeed_ * rules::three_d::kSidewaysShare;
 }
 
 void gCamera::MoveForward() {

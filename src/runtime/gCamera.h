@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "rules/Limits.h"
 #include "world/Vector.h"
 
 namespace rm {
@@ -34,10 +35,11 @@ class CameraBody {
 // Coordinates of the brush: x right, y up, z forward; angles in radians. Ground level is y = 0.
 class gCamera {
  public:
-  static constexpr float kStartSpeed = 20;
-  static constexpr float kMinSpeed = 1;
-  static constexpr float kMaxSpeed = 170;
-  static constexpr int32_t kJumpSteps = 15;
+  // The speeds are the rules' (the score server's floors are worked out from them).
+  static constexpr float kStartSpeed = rules::three_d::kStartSpeed;
+  static constexpr float kMinSpeed = rules::three_d::kMinSpeed;
+  static constexpr float kMaxSpeed = rules::three_d::kMaxSpeed;
+  static constexpr int32_t kJumpSteps = rules::three_d::kJumpSteps;
   static constexpr float kLookStep = 0.0015f;  // radians per mouse step
   // The rotation axis component written with any non-zero angle: only its sign reaches the turn.
   static constexpr float kLookAxis = 0.00001f;

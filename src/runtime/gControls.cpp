@@ -7,6 +7,8 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Random.h"
 #include "platform/toolkit/Numbers.h"
+#include "rules/Limits.h"
+#include "rules/ScoreTexts.h"
 #include "rules/Warp.h"
 #include "runtime/gCamera.h"
 #include "runtime/gPlayer.h"
@@ -34,6 +36,7 @@ gControls::gControls(InputDevices& input, gCamera& camera, CameraBody& body, Ove
       body_(body),
       overlays_(overlays),
       settings_(settings.Record),
+      round_(settings.Record.Round),
       store_(settings),
       clock_(clock),
       random_(random) {}
@@ -106,20 +109,18 @@ void gControls::GameKeys() {
       overlays_.AddMessage(kNoWorldMessage);
       overlays_.FadeMessage(kNoWorldMessage);
     }
-  } else if (Held(kKey1) && settings_.RoundState == RoundIdle) {
-    settings_.RoundState = RoundWarpPitchBlack;
-    p.x = rules::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
-    p.z = rules::RandomEitherSide(random_, kFarEnough, settings_.BoxSize);
+  } else if (Held(kKey1) && !round_.Running()) {
+    p.x = rules::RandomEitherSide(random_, rules::three_d::kNearestWarp, settings_.BoxSize);
+    p.z = rules::RandomEitherSide(random_, rules::three_d::kNearestWarp, settings_.BoxSize);
     p.y = 0;
     if (brush) brush->SetPosition(p, false);
-    settings_.MuseTime = platform::NowText(clock_);
+    round_.StartWarp(Now());
     overlays_.FadeMessage(kPitchBlackMessage);
   }
-  if (world && Held(kKey2) && settings_.RoundState == RoundIdle) {
-    settings_.RoundState = RoundPenalty;
+  if (world && Held(kKey2) && !round_.Running()) {
     p = {};
     if (brush) brush->SetPosition(p, false);
-    settings_.SakeTime = platform::NowText(clock_);
+    round_.StartRideOut(Now());
     overlays_.FadeMessage(kPenaltyMessage);
   }
   if (world && Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
@@ -148,47 +149,52 @@ void gControls::GameKeys() {
 
 void gControls::RoundCheck(float distance) {
   const int32_t d = platform::CLng(distance);
-  const int16_t state = settings_.RoundState;
-  if ((state == RoundWarpPitchBlack || state == RoundPitchBlack) && d < kHome) {
-    settings_.TooTime = static_cast<int32_t>(SecondsSince(settings_.MuseTime));
-    if (state == RoundWarpPitchBlack) {
-      settings_.Score1st = store::FirstScoreText(settings_.TooTime);
-      store_.SaveFirstScore();
-    } else {
-      settings_.Score2nd = store::SecondScoreText(settings_.WonTime, settings_.TooTime);
-      store_.SaveSecondScore();
+  const rules::RoundState state = round_.State();
+  rules::RoundEvent event = round_.CheckClock(Now());
+  if (event == rules::RoundEvent::None && rules::three_d::AtHome(d)) {
+    event = round_.Home(Now());
+    if (event == rules::RoundEvent::Home) {
+      if (state == rules::RoundState::WarpPitchBlack) {
+        settings_.Score1st = rules::FirstScoreText(round_.LastPitchBlack());
+        store_.SaveFirstScore();
+      } else {
+        settings_.Score2nd = rules::SecondScoreText(round_.LastPenalty(), round_.LastPitchBlack());
+        store_.SaveSecondScore();
+      }
+      overlays_.FadeMessage(kHomeMessage);
     }
-    settings_.RoundState = RoundIdle;
-    overlays_.FadeMessage(kHomeMessage);
-  } else if (state == RoundPenalty && d > kFarEnough) {
-    settings_.RoundState = RoundPitchBlack;
-    settings_.WonTime = static_cast<int32_t>(SecondsSince(settings_.SakeTime));
-    overlays_.AddMessage(std::to_string(settings_.WonTime));
-    settings_.MuseTime = platform::NowText(clock_);
-    overlays_.FadeMessage(kPitchBlackMessage);
+  } else if (event == rules::RoundEvent::None && rules::three_d::FarEnough(d)) {
+    event = round_.FarEnough(Now());
+    if (event == rules::RoundEvent::PitchBlackBegun) {
+      overlays_.AddMessage(std::to_string(round_.LastPenalty().count()));
+      overlays_.FadeMessage(kPitchBlackMessage);
+    }
+  }
+  if (event == rules::RoundEvent::Refused) {
+    // The system clock jumped: no score can be told from this round.
+    overlays_.AddMessage(kRefusedLine);
+    overlays_.FadeMessage(kForfeitMessage);
+    store_.SaveRound(false);
   }
 }
 
-long gControls::SecondsSince(const std::string& start) const {
-  // A start that is no date (only a record edited by hand has one) counts from now.
-  auto t = platform::ParseDateTime(start);
-  return t ? platform::SecondsBetween(*t, clock_.Now()) : 0;
-}
+rules::TimePoint gControls::Now() const { return rules::At(clock_.Now()); }
 
 std::string gControls::TheScore() const {
-  switch (settings_.RoundState) {
-    case RoundIdle:
-      return settings_.Score1st + " - " + settings_.Score2nd;
-    case RoundWarpPitchBlack:
-      return store::FirstScoreText(SecondsSince(settings_.MuseTime)) + " - " + settings_.Score2nd;
-    case RoundPenalty:
+  const rules::TimePoint now = Now();
+  switch (round_.State()) {
+    case rules::RoundState::WarpPitchBlack:
+      return rules::FirstScoreText(rules::Shown(round_.PitchBlackTime(now))) + " - " +
+             settings_.Score2nd;
+    case rules::RoundState::Penalty:
       return settings_.Score1st + " - " +
-             store::SecondScoreText(SecondsSince(settings_.SakeTime), 0);
-    case RoundPitchBlack:
+             rules::SecondScoreText(rules::Shown(round_.PenaltyTime(now)), rules::Seconds{0});
+    case rules::RoundState::PitchBlack:
       return settings_.Score1st + " - " +
-             store::SecondScoreText(settings_.WonTime, SecondsSince(settings_.MuseTime));
+             rules::SecondScoreText(round_.LastPenalty(),
+                                    rules::Shown(round_.PitchBlackTime(now)));
     default:
-      return "";
+      return settings_.Score1st + " - " + settings_.Score2nd;
   }
 }
 

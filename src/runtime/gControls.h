@@ -9,6 +9,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Input.h"
 #include "platform/system/Random.h"
+#include "rules/Round.h"
 #include "store/SettingsStore.h"
 
 namespace runtime {
@@ -61,16 +62,11 @@ class Overlays {
 };
 
 // Life: made with the session (after the console) -> ReadInput once a frame -> dropped with the
-// session. Round states: 0 idle, 1 warped away (pitch black clock), 2 ride-out (penalty clock),
-// 3 far enough after the penalty (pitch black clock). The round checks run only on frames with
-// neither the console nor the menu open; the clocks are date-time texts, so they keep counting.
+// session. The round is the record's (rules::Round) and its distances are the 3D game's
+// (rules/Limits.h). The round checks run only on frames with neither the console nor the menu
+// open; the clocks are time points, so they keep counting meanwhile.
 class gControls {
  public:
-  using enum store::RoundStates;
-  // Rounded distances from the origin: beyond kFarEnough the pitch black clock starts after the
-  // penalty; below kHome a pitch black clock ends with a score. Also the nearest warp.
-  static constexpr int32_t kFarEnough = 15000;
-  static constexpr int32_t kHome = 2000;
 
   static constexpr const char* kPenaltyMessage =
       "Penalty clock started, run from the streets far enough to start the pitch black clock.";
@@ -79,6 +75,12 @@ class gControls {
   static constexpr const char* kHomeMessage =
       "Positive issue, the black movie, pushing space ships like, done.";
   static constexpr const char* kForfeitLine = "warp 0,0";
+  static constexpr const char* kForfeitMessage =
+      "You have forfeit your score and no longer have a legit arrival time.";
+  // A running clock read a time no score can hold: the system clock was moved.
+  static constexpr const char* kRefusedLine =
+      "The clock of this round jumped (the system time was changed): the round is forfeit and no "
+      "score is stored.";
   // Keys 1, 2 and 0 without a world to fly in.
   static constexpr const char* kNoWorldMessage =
       "No map is loaded, so there is no round to play: keys 1, 2 and 0 do nothing.";
@@ -140,14 +142,14 @@ class gControls {
   bool Held(int key) const { return KeyState_[static_cast<size_t>(key)] != 0; }
   void GameKeys();
   void RoundCheck(float distance);
-  // Whole seconds from a clock start to now.
-  long SecondsSince(const std::string& start) const;
+  rules::TimePoint Now() const;
 
   InputDevices& input_;
   gCamera& camera_;
   CameraBody& body_;
   Overlays& overlays_;
   store::SettingsRecord& settings_;
+  rules::Round& round_;
   store::SettingsStore& store_;
   const platform::Clock& clock_;
   platform::Random& random_;

@@ -1,30 +1,14 @@
 // The score link's values and names checked against what the game can produce.
 //
-// Floors: the fewest whole seconds each clock can show at the end of its round. A clock counts the
-// second boundaries crossed, so a round of t seconds shows at least floor(t). Both games move on
-// the desktop timer's 64 ticks a second; a timer that falls behind takes one extra tick at most,
-// so n ticks need at least (n - 2) / 64 seconds.
-//
-// Flat game (twips; the speed changes by at most 1 a tick on each axis, and starts at 0):
-// - warp run: thrown at least 15000 from home on both axes, home is within 700, so each axis has
-//   to close at least 15000 - 700 = 14300. After n ticks an axis has moved at most
-//   1 + 2 + ... + n = n(n+1)/2; 169 * 170 / 2 = 14365 >= 14300 > 168 * 169 / 2, so 169 ticks.
-//   The clock stops at the tick before: (168 - 2) / 64 = 2.6 s, floor 2.
-// - ride-out penalty clock: from home at rest to 15000 away; both axes together move
-//   sqrt(2) * n(n+1)/2, so n(n+1)/2 >= 10607: 146 ticks, (145 - 2) / 64 = 2.2 s, floor 2.
-// - ride-out pitch black clock: from at least 15000 to within 700, moving outwards at its start
-//   (the distance just grew past 15000). Along the line home the speed grows by at most sqrt(2) a
-//   tick from below 0, so sqrt(2) * n(n+1)/2 >= 14300: n(n+1)/2 >= 10112, 142 ticks,
-//   (141 - 2) / 64 = 2.2 s, floor 2.
-//
-// 3D game (world units; the camera brush moves by its velocity once a tick): the fastest step is
-// forward at the top speed 170 with a sideways step of 170 / 2 and a climb of 15, together
-// sqrt(170^2 + 85^2 + 15^2) = 190.7 a tick. Distances are rounded before they are compared.
-// - warp run: thrown at least 15000 on both x and z (21213 away), home is below 1999.5, so at
-//   least 19213.7 to go: 101 full steps fall short, 102 ticks, (102 - 2) / 64 = 1.6 s, floor 1.
-// - ride-out penalty clock: from the origin to more than 15000.5: 79 ticks, 1.2 s, floor 1.
-// - ride-out pitch black clock: from more than 15000.5 to below 1999.5, 13001 to go: 69 ticks,
-//   (69 - 2) / 64 = 1.05 s, floor 1.
+// The floors come from rules/Limits.h, where each game's distances and speeds are. For the
+// shipped numbers, worked by hand:
+// - flat warp run: each axis closes at least 15000 - 700 = 14300 twips, its speed growing by 1 a
+//   tick: 169 ticks (169 * 170 / 2 = 14365); the clock stops the tick before: (168 - 2) / 64,
+//   floor 2. Ride-out: both axes together (sqrt 2 a tick) to 15000, then 14300 home: 146 and 142
+//   ticks, floor 2 each.
+// - 3D: the longest step of a tick is sqrt(170^2 + 85^2 + 15^2) = 190.7 units; home is below
+//   1999.5 and far enough beyond 15000.5 (rounded distances). Warp run from 21213 away: 101 ticks;
+//   penalty: 79; pitch black 13001 to go: 69; (n - 2) / 64 gives floor 1 each.
 #include "scores/Rules.h"
 
 #include <charconv>

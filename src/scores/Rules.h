@@ -9,25 +9,28 @@
 #include <variant>
 #include <vector>
 
+#include "rules/Limits.h"
+
 namespace scores {
 
 // The game keeps every time as a 32-bit signed number of whole seconds.
-inline constexpr int64_t kMaxSeconds = 2147483647;
+inline constexpr int64_t kMaxSeconds = rules::kMaxSeconds;
 
 // One value of the link, in the order the game writes them. `floor` is the fewest seconds the
-// round's clock can show when the round is played to its end (the sums are in Rules.cpp).
+// round's clock can show when the round is played to its end, worked out from the games' own
+// distances and speeds (rules/Limits.h).
 struct TimeField {
   const char* key;
   const char* label;
   int64_t floor;
 };
 inline constexpr std::array<TimeField, 6> kTimeFields = {{
-    {"i2dScore1", "Flat game, warp run", 2},
-    {"i2dScore2", "Flat game, ride-out penalty clock", 2},
-    {"i2dScore3", "Flat game, ride-out pitch black clock", 2},
-    {"i3dScore1", "3D game, warp run", 1},
-    {"i3dScore2", "3D game, ride-out penalty clock", 1},
-    {"i3dScore3", "3D game, ride-out pitch black clock", 1},
+    {"i2dScore1", "Flat game, warp run", rules::floors::FlatWarp()},
+    {"i2dScore2", "Flat game, ride-out penalty clock", rules::floors::FlatPenalty()},
+    {"i2dScore3", "Flat game, ride-out pitch black clock", rules::floors::FlatPitchBlack()},
+    {"i3dScore1", "3D game, warp run", rules::floors::ThreeDWarp()},
+    {"i3dScore2", "3D game, ride-out penalty clock", rules::floors::ThreeDPenalty()},
+    {"i3dScore3", "3D game, ride-out pitch black clock", rules::floors::ThreeDPitchBlack()},
 }};
 
 // The six values; 0 means "not played" (absent, empty or the stored default 0).

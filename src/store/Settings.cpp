@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Files.h"
@@ -15,6 +16,8 @@
 #include "platform/system/Paths.h"
 #include "platform/toolkit/RuntimeError.h"
 #include "platform/toolkit/Text.h"
+#include "rules/Limits.h"
+#include "rules/ScoreTexts.h"
 #include "store/SettingsColumns.h"
 
 namespace store {
@@ -41,18 +44,27 @@ std::string SqlLiteral(const store::Variant& v, bool quoted) {
   return v.ToText();
 }
 
-// `start` moved later by the whole seconds from `down` to now. A start or an end that is no date
-// (a record edited by hand) stays as it is: the round check decides whether it matters.
-std::string ShiftedByDowntime(const std::string& start, const std::string& down,
-                              const platform::Clock& clock) {
-  auto s = platform::ParseDateTime(start);
-  auto d = platform::ParseDateTime(down);
-  if (!s || !d) return start;
-  long paused = platform::SecondsBetween(*d, clock.Now());
-  return platform::FormatDateTime(*s + paused);
+// A date-time text as a moment, or none when it is no date.
+std::optional<rules::TimePoint> MomentOf(const std::string& text) {
+  auto t = platform::ParseDateTime(text);
+  if (!t) return std::nullopt;
+  return rules::At(*t);
 }
 
-bool IsDate(const std::string& text) { return platform::ParseDateTime(text).has_value(); }
+std::string TextOf(const std::optional<rules::TimePoint>& t) {
+  return t ? platform::FormatDateTime(t->time_since_epoch().count()) : std::string();
+}
+
+// Why a stored moment cannot be a clock's: no date, before the game could have run, in the future.
+std::string NoMoment(const char* column, const std::string& text,
+                     const std::optional<rules::TimePoint>& t, rules::TimePoint now) {
+  const std::string named = std::string(column) + " '" + platform::Shortened(text) + "'";
+  if (!t) return named + " is no date";
+  if (t->time_since_epoch().count() < rules::kEarliestClockStart)
+    return named + " lies before the game could have run";
+  if (*t > now) return named + " lies in the future";
+  return {};
+}
 
 // Farther than any field reaches on an axis: a saved place beyond it was never flown to.
 constexpr double kFarthestPlace = 2'000'000;
@@ -203,44 +215,75 @@ bool IsPlace(const store::SettingsRecord& r) {
   return true;
 }
 
-std::string RoundDoesNotAddUp(const store::SettingsRecord& r) {
-  std::string why;
-  auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
-  switch (r.RoundState) {
-    case store::RoundIdle:
-      break;
-    case store::RoundWarpPitchBlack:
-    case store::RoundPitchBlack:
-      if (!IsDate(r.MuseTime))
-        add("round " + std::to_string(r.RoundState) + " runs without its clock start (MuseTime '" +
-            platform::Shortened(r.MuseTime) + "')");
-      break;
-    case store::RoundPenalty:
-      if (!IsDate(r.SakeTime))
-        add("round 2 runs without its clock start (SakeTime '" + platform::Shortened(r.SakeTime) +
-            "')");
-      break;
-    default:
-      add("there is no round " + std::to_string(r.RoundState));
+rules::Round ResumeRound(const StoredRound& stored, std::time_t nowTime, bool closedSinceSave,
+                         std::string& why) {
+  using rules::RoundState;
+  const rules::TimePoint now = rules::At(nowTime);
+  const auto sake = MomentOf(stored.SakeTime);
+  const auto muse = MomentOf(stored.MuseTime);
+  const rules::Seconds won{stored.WonTime}, too{stored.TooTime};
+  const rules::Round idle = rules::Round::Restored(RoundState::Idle, sake, muse, won, too);
+  const auto state = rules::FromStoredNumber(stored.GainMode);
+  why.clear();
+  if (!state) {
+    why = "GainMode " + std::to_string(stored.GainMode) + " is no round the game has";
+    return idle;
   }
-  if (!IsPlace(r)) add("the saved position is no place in the city");
-  return why;
+  if (*state == RoundState::Idle) return idle;
+
+  const bool penalty = *state == RoundState::Penalty;
+  const char* column = penalty ? "SakeTime" : "MuseTime";
+  const std::string& text = penalty ? stored.SakeTime : stored.MuseTime;
+  std::optional<rules::TimePoint> start = penalty ? sake : muse;
+  why = NoMoment(column, text, start, now);
+  if (why.empty() && *state == RoundState::PitchBlack && !rules::IsScoreTime(won))
+    why = "WonTime " + std::to_string(stored.WonTime) + " is no time the penalty clock shows";
+  if (why.empty() && closedSinceSave) {
+    const auto down = MomentOf(stored.DownTime);
+    if (stored.DownTime.empty()) {
+      why = "DownTime is empty, so the time the game was closed is unknown";
+    } else if (std::string bad = NoMoment("DownTime", stored.DownTime, down, now); !bad.empty()) {
+      why = bad;
+    } else if (*start > *down) {
+      why = std::string(column) + " '" + text + "' lies after DownTime '" + stored.DownTime + "'";
+    } else {
+      start = *start + (now - *down);
+    }
+  }
+  if (!why.empty()) return idle;
+  return penalty ? rules::Round::Restored(*state, start, muse, won, too)
+                 : rules::Round::Restored(*state, sake, start, won, too);
 }
 
-void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
-                  const platform::Clock& clock) {
+StoredRound ToStored(const rules::Round& round, std::time_t savedAt) {
+  StoredRound s;
+  s.GainMode = rules::StoredNumber(round.State());
+  s.SakeTime = TextOf(round.PenaltyStart());
+  s.MuseTime = TextOf(round.PitchBlackStart());
+  s.WonTime = static_cast<int32_t>(rules::Shown(round.LastPenalty()).count());
+  s.TooTime = static_cast<int32_t>(rules::Shown(round.LastPitchBlack()).count());
+  s.DownTime = platform::FormatDateTime(savedAt);
+  return s;
+}
+
+std::string LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
+                         const platform::Clock& clock) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   const store::Recordset& r = *rs;
   for (const store::SettingsColumn& c : store::kSettingsColumns)
     store::ReadInto(record, c, r.Fields(c.name));
-
-  std::string down = r.Fields("DownTime").ToText();
-  if (!record.SakeTime.empty() && !down.empty())
-    record.SakeTime = ShiftedByDowntime(record.SakeTime, down, clock);
-  if (!record.MuseTime.empty() && !down.empty())
-    record.MuseTime = ShiftedByDowntime(record.MuseTime, down, clock);
+  StoredRound stored;
+  stored.GainMode = r.Fields("GainMode").ToInt();
+  stored.SakeTime = r.Fields("SakeTime").ToText();
+  stored.MuseTime = r.Fields("MuseTime").ToText();
+  stored.WonTime = r.Fields("WonTime").ToLong();
+  stored.TooTime = r.Fields("TooTime").ToLong();
+  stored.DownTime = r.Fields("DownTime").ToText();
   store::clsDBConnection::rsClose(rs, true);
+  std::string why;
+  record.Round = ResumeRound(stored, clock.Now(), true, why);
+  return why;
 }
 
 std::string BackupStatement(const store::Recordset& rs) {

@@ -1,28 +1,47 @@
 // Loading the Settings record, and the backup, restore and reset switches.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "rules/Round.h"
 #include "store/SettingsRecord.h"
 #include "store/clsDBConnection.h"
 
 namespace store {
 
-// Fills `record` from the record with ID 1, each column into its member as store/SettingsColumns.h
-// pairs them. The round clocks' starts (SakeTime, MuseTime) are moved later by the time between
-// DownTime and now (`clock`), so the clocks stand still while the game is not running. A missing
-// record or a null column raises (3021, 94).
-// A start that is no date (a record edited by hand) is not moved.
-void LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
-                  const platform::Clock& clock);
+// The round's columns as they are stored.
+struct StoredRound {
+  int16_t GainMode = 0;
+  std::string SakeTime;  // start of the penalty clock, a date-time text or empty
+  std::string MuseTime;  // start of the pitch black clock
+  int32_t WonTime = 0;   // seconds of the last penalty clock
+  int32_t TooTime = 0;   // seconds of the last pitch black clock
+  std::string DownTime;  // when the round was last saved (the game's end, or a save while it ran)
+};
 
-// Why the round of `record` cannot be resumed, or empty: a running state needs the start of the
-// clock it runs (a date), the state must be one the game has, and the saved position must be
-// finite and within the farthest field.
-std::string RoundDoesNotAddUp(const store::SettingsRecord& record);
-// Whether the saved position of `record` is a place (see RoundDoesNotAddUp).
+// How a stored round comes back. `closedSinceSave`: the game was closed since it was saved, so the
+// running clock's start moves on by the time from DownTime to now (the clocks stand still while the
+// game is closed); otherwise (the menu reading back what it stored a moment ago) it is taken as
+// it is. A running round is not resumed when its clock start is no date, lies before 2000 or in
+// the future, when DownTime is no such date or the start lies after it, or when the penalty it
+// carries is no time a clock shows: the round is then idle (its times kept) and `why` names the
+// value refused. An unknown GainMode is refused the same way.
+rules::Round ResumeRound(const StoredRound& stored, std::time_t now, bool closedSinceSave,
+                         std::string& why);
+// The round in its stored form; DownTime is `savedAt`.
+StoredRound ToStored(const rules::Round& round, std::time_t savedAt);
+
+// Fills `record` from the record with ID 1, each column into its member as store/SettingsColumns.h
+// pairs them, and its round from the round's columns (ResumeRound, closed since saved). A missing
+// record or a null column raises (3021, 94). The result says why the stored round was not
+// resumed, or is empty.
+std::string LoadSettings(store::clsDBConnection& db, store::SettingsRecord& record,
+                         const platform::Clock& clock);
+
+// Whether the saved position of `record` is a place: finite and within the farthest field.
 bool IsPlace(const store::SettingsRecord& record);
 
 // Writes `folder` + "backup.ini": one UPDATE statement that rewrites the record as it is now.

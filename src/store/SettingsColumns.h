@@ -24,8 +24,8 @@ enum class ColumnType {
   Date,    // DATETIME: a date-time text as the game writes it, or empty
 };
 
-// Where LoadSettings puts the column in the SettingsRecord: nothing for the columns the 3D game
-// does not keep (the key, the flat game's times, DownTime).
+// Where LoadSettings puts the column in the SettingsRecord: nothing for the key, the flat game's
+// times and the round's columns (they become the record's round together).
 using RecordMember =
     std::variant<std::monostate, int16_t SettingsRecord::*, int32_t SettingsRecord::*,
                  float SettingsRecord::*, double SettingsRecord::*, bool SettingsRecord::*,
@@ -57,7 +57,7 @@ constexpr SettingsColumn Number(const char* name, ColumnType type, T SettingsRec
   return {name, type, 0, lowest, highest, true, Member(member)};
 }
 constexpr SettingsColumn Key(const char* name) { return {name, ColumnType::Key, 0, 1, 1, false}; }
-constexpr SettingsColumn Int16(const char* name, int16_t SettingsRecord::*member) {
+constexpr SettingsColumn Int16(const char* name, int16_t SettingsRecord::*member = nullptr) {
   return Number(name, ColumnType::Int16, member);
 }
 constexpr SettingsColumn Int32(const char* name, int32_t SettingsRecord::*member = nullptr) {
@@ -98,12 +98,13 @@ inline constexpr std::array kSettingsColumns = {
     columns::Int32("Score1"),  // Score1..3: the flat game's times, read by the flat game itself
     columns::Int32("Score2"),
     columns::Int32("Score3"),
-    columns::Int16("GainMode", &SettingsRecord::RoundState),
-    columns::Date("MuseTime", &SettingsRecord::MuseTime),
-    columns::Int32("WonTime", &SettingsRecord::WonTime),
-    columns::Date("SakeTime", &SettingsRecord::SakeTime),
-    columns::Int32("TooTime", &SettingsRecord::TooTime),
-    columns::Date("DownTime"),  // read by LoadSettings only to move the round clocks on
+    // GainMode to DownTime: the round, read by LoadSettings into the record's round.
+    columns::Int16("GainMode"),
+    columns::Date("MuseTime"),
+    columns::Int32("WonTime"),
+    columns::Date("SakeTime"),
+    columns::Int32("TooTime"),
+    columns::Date("DownTime"),
     columns::Double("LocX", &SettingsRecord::LocX),
     columns::Double("LocY", &SettingsRecord::LocY),
     columns::Double("LocZ", &SettingsRecord::LocZ),

@@ -35,13 +35,6 @@ struct BusyWait {
 
 }  // namespace
 
-std::string FirstScoreText(long seconds) { return "1st " + std::to_string(seconds) + "(s)"; }
-
-std::string SecondScoreText(long penaltySeconds, long pitchBlackSeconds) {
-  return "2nd " + std::to_string(penaltySeconds) + "(s) " + std::to_string(pitchBlackSeconds) +
-         "(s)";
-}
-
 ScoreTextValues CutScoreTexts(const std::string& score1st, const std::string& score2nd) {
   ScoreTextValues v;
   v.first = RemoveAll(RemoveAll(score1st, "1st "), "(s)");
@@ -74,12 +67,16 @@ std::string SettingsStore::File() const { return db_ ? db_->File() : std::string
 
 void SettingsStore::Load(const platform::Clock& clock) {
   if (!db_) platform::Raise(platform::kErrObjectNotSet, "No settings database is open");
-  LoadSettings(*db_, Record, clock);
+  clock_ = &clock;
+  std::string untrusted = LoadSettings(*db_, Record, clock);
   // A round that cannot be timed is never resumed into a score; a place that is none is home.
-  const std::string untrusted = RoundDoesNotAddUp(Record);
+  if (!IsPlace(Record)) {
+    untrusted += std::string(untrusted.empty() ? "" : "; ") +
+                 "the saved position is no place in the city";
+    Record.LocX = Record.LocY = Record.LocZ = 0;
+    if (Record.Round.Running()) Record.Round.Forfeit();
+  }
   if (untrusted.empty()) return;
-  Record.RoundState = RoundIdle;
-  if (!IsPlace(Record)) Record.LocX = Record.LocY = Record.LocZ = 0;
   log_.Report("Quillmere: the stored round is not resumed: " + untrusted +
               ". No round is under way; the scores stay as they are.");
   SaveRound(true);
@@ -92,13 +89,15 @@ void SettingsStore::Keep(Part part, Write write) {
 
 void SettingsStore::KeepRound(bool withPlace) {
   const SettingsRecord& r = Record;
-  SavedRound round{r.RoundState, r.SakeTime, r.MuseTime, r.WonTime, r.TooTime, std::nullopt};
+  SavedRound round{r.Round, std::nullopt};
+  const StoredRound s = ToStored(r.Round, clock_->Now());
   Keep(kRoundPart,
-       {"UPDATE Settings SET GainMode=?, WonTime=?, TooTime=?, SakeTime=?, MuseTime=? WHERE ID=1;",
-        {r.RoundState, r.WonTime, r.TooTime, r.SakeTime, r.MuseTime},
-        "The round (GainMode " + std::to_string(r.RoundState) + ", SakeTime '" + r.SakeTime +
-            "', MuseTime '" + r.MuseTime + "', WonTime " + std::to_string(r.WonTime) +
-            ", TooTime " + std::to_string(r.TooTime) + ")"});
+       {"UPDATE Settings SET GainMode=?, WonTime=?, TooTime=?, SakeTime=?, MuseTime=?, "
+        "DownTime=? WHERE ID=1;",
+        {s.GainMode, s.WonTime, s.TooTime, s.SakeTime, s.MuseTime, s.DownTime},
+        "The round (GainMode " + std::to_string(s.GainMode) + ", SakeTime '" + s.SakeTime +
+            "', MuseTime '" + s.MuseTime + "', WonTime " + std::to_string(s.WonTime) +
+            ", TooTime " + std::to_string(s.TooTime) + ", saved " + s.DownTime + ")"});
   if (withPlace) {
     round.Place = std::array<double, 3>{r.LocX, r.LocY, r.LocZ};
     Keep(kPlacePart, {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
@@ -132,6 +131,7 @@ void SettingsStore::SaveEndTime(const std::string& downTime) {
 
 void SettingsStore::SaveFirstScore() {
   if (!db_) return;
+  KeepRound(false);
   Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;", {Record.Score1st},
                     "The warp run's score (Score1st '" + Record.Score1st + "')"});
   Flush(kShortTryMs);
@@ -139,6 +139,7 @@ void SettingsStore::SaveFirstScore() {
 
 void SettingsStore::SaveSecondScore() {
   if (!db_) return;
+  KeepRound(false);
   Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;", {Record.Score2nd},
                      "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
   Flush(kShortTryMs);
@@ -269,15 +270,22 @@ bool SettingsStore::ReadSavedRound(SavedRound& out) {
     return false;
   }
   // Everything is read before anything is handed out, so a bad column leaves `out` whole.
+  StoredRound stored;
+  stored.GainMode = platform::CInt(rs->Fields("GainMode").ToDouble());
+  stored.SakeTime = rs->Fields("SakeTime").ToText();
+  stored.MuseTime = rs->Fields("MuseTime").ToText();
+  stored.WonTime = rs->Fields("WonTime").ToLong();
+  stored.TooTime = rs->Fields("TooTime").ToLong();
   SavedRound round;
-  round.RoundState = platform::CInt(rs->Fields("GainMode").ToDouble());
-  round.SakeTime = rs->Fields("SakeTime").ToText();
-  round.MuseTime = rs->Fields("MuseTime").ToText();
-  round.WonTime = rs->Fields("WonTime").ToLong();
-  round.TooTime = rs->Fields("TooTime").ToLong();
   round.Place = std::array<double, 3>{rs->Fields("LocX").ToDouble(), rs->Fields("LocY").ToDouble(),
                                       rs->Fields("LocZ").ToDouble()};
   clsDBConnection::rsClose(rs, true);
+  // Stored a moment ago by this game: no time was closed since.
+  std::string untrusted;
+  round.Round = ResumeRound(stored, clock_->Now(), false, untrusted);
+  if (!untrusted.empty())
+    log_.Report("Quillmere: the stored round is not taken back: " + untrusted +
+                ". No round is under way.");
   if (keptRound_) {
     // Only the round waits: its values, the stored place.
     std::optional<std::array<double, 3>> place = round.Place;

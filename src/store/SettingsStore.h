@@ -19,9 +19,6 @@ namespace store {
 
 class clsDBConnection;
 
-// The score texts, made here and taken apart here. "1st 56(s)" and "2nd 12(s) 34(s)".
-std::string FirstScoreText(long seconds);
-std::string SecondScoreText(long penaltySeconds, long pitchBlackSeconds);
 // The three numbers the score page takes from the texts, cut as the page has always had them:
 // the first text without "1st " and "(s)"; the second's text before its first "(" without
 // "2nd "; its text after the last ") " (from the second character when there is none) without
@@ -42,11 +39,7 @@ struct FlatTimes {
 
 // The round as the menu stores it and reads it back: the state, its clocks and the place.
 struct SavedRound {
-  int16_t RoundState = RoundIdle;
-  std::string SakeTime;
-  std::string MuseTime;
-  int32_t WonTime = 0;
-  int32_t TooTime = 0;
+  rules::Round Round;
   std::optional<std::array<double, 3>> Place;  // none: the stored place stays
 };
 
@@ -78,18 +71,21 @@ class SettingsStore {
   SettingsRecord Record;
 
   // Fills Record from the record with ID 1 (the round clocks moved on by the time the game was
-  // closed). A round that does not add up (a running state without its clock start, a place that
-  // is no place) is not resumed: it is stored as idle, once said on standard error; the scores
-  // stay. A missing record or a null column raises, as LoadSettings does.
+  // closed, as ResumeRound says). A round that cannot be trusted (see ResumeRound) or a place that
+  // is no place is not resumed: it is stored as idle, said once on standard error naming the value
+  // refused; the scores stay. A missing record or a null column raises, as LoadSettings does.
+  // `clock` also stamps every later save of the round (it must outlive the store's use).
   void Load(const platform::Clock& clock);
 
+  // Every save of the round stores, in the same transaction, the time it was made (DownTime), so
+  // the next start measures the time the game was closed from the last save that landed.
   // The menu's save: the round from Record, with Record's place when `withPlace`.
   void SaveRound(bool withPlace);
   // The 3D game's end: the round (and place) and the time of the end, together.
   void SaveEnd(bool withPlace, const std::string& downTime);
   // Only the time of the end (a game that ended before its session was made).
   void SaveEndTime(const std::string& downTime);
-  // A finished round's score text from Record.
+  // A finished round: its score text from Record and the round's new state, in one transaction.
   void SaveFirstScore();
   void SaveSecondScore();
   // The warp field from Record.
@@ -97,8 +93,9 @@ class SettingsStore {
   // The flat game's close: the times it knows, in every row.
   void SaveFlatTimes(const FlatTimes& times, bool first, bool second);
 
-  // The round as it was last stored (or is waiting to be), for the menu's return to play. False
-  // when it could not be read; `out` is then untouched.
+  // The round as it was last stored (or is waiting to be), for the menu's return to play; a round
+  // that cannot be trusted comes back idle (said on standard error). False when it could not be
+  // read; `out` is then untouched.
   bool ReadSavedRound(SavedRound& out);
   // The flat times, or false with the reason in `why`. Zeros when the table is empty.
   bool ReadFlatTimes(FlatTimes& out, std::string& why);
@@ -150,6 +147,8 @@ class SettingsStore {
 
   std::unique_ptr<clsDBConnection> db_;
   const WaitClock* waitClock_ = nullptr;
+  platform::SystemClock systemClock_;
+  const platform::Clock* clock_ = &systemClock_;  // stamps the round's saves
   std::array<std::optional<Write>, kParts> kept_;
   std::optional<SavedRound> keptRound_;
   uint64_t saves_ = 0;
