@@ -72,10 +72,9 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   record.BoxSize = 2000000;
   record.ScreenWidth = 640;
   record.ScreenHeight = 480;
-  record.RoundState = runtime::gControls::RoundPenalty;
   platform::SystemClock clock;
   platform::Random random(7);
-  record.SakeTime = platform::NowText(clock);
+  record.Round.StartRideOut(rules::At(clock.Now()));
 
   auto root = rm::Frame::Create();
   auto brush = std::make_shared<world::gBrush>(nullptr);

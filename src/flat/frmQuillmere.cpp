@@ -215,26 +215,19 @@ void frmQuillmere::DrawCraft() {
 // ---- Round rules, clocks and scores ----
 
 void frmQuillmere::SetRoundState(State s) {
-  const rules::TimePoint now = rules::At(clock_.Now());
   switch (s) {
     case State::Idle:
       Label4.Caption.clear();
       Round = rules::Round{};
       return;
     case State::Penalty:
-      Round.StartRideOut(now);
       Label4.Caption = kMsgPenalty;
       break;
     case State::PitchBlack:
-      Round.FarEnough(now);
-      Label4.Caption = kMsgPitchBlack;
-      break;
     case State::WarpPitchBlack:
-      Round.StartWarp(now);
       Label4.Caption = kMsgPitchBlack;
       break;
     case State::Arrived:
-      Round.Home(now);
       Label4.Caption = kMsgHome;
       break;
     case State::Forfeited:
@@ -244,10 +237,10 @@ void frmQuillmere::SetRoundState(State s) {
       } else if (Round.State() == State::WarpPitchBlack) {
         Score1 = 0;
       }
-      Round.Forfeit();
       Label4.Caption = kMsgForfeit;
       break;
   }
+  Round.Set(s, rules::At(clock_.Now()));
   Timer2.SetEnabled(true);
 }
 

@@ -12,17 +12,28 @@ bool Round::Running() const {
          state_ == RoundState::PitchBlack;
 }
 
-void Round::StartWarp(TimePoint now) {
-  state_ = RoundState::WarpPitchBlack;
-  pitchBlackStart_ = now;
-  pitchBlack_ = Seconds{0};
-}
-
-void Round::StartRideOut(TimePoint now) {
-  state_ = RoundState::Penalty;
-  penaltyStart_ = now;
-  penalty_ = Seconds{0};
-  pitchBlack_ = Seconds{0};
+void Round::Set(RoundState state, TimePoint now) {
+  switch (state) {
+    case RoundState::Penalty:
+      penaltyStart_ = now;
+      penalty_ = pitchBlack_ = Seconds{0};
+      break;
+    case RoundState::PitchBlack:
+      if (state_ == RoundState::Penalty) penalty_ = Since(penaltyStart_, now);
+      [[fallthrough]];
+    case RoundState::WarpPitchBlack:
+      pitchBlackStart_ = now;
+      pitchBlack_ = Seconds{0};
+      break;
+    case RoundState::Arrived:
+      if (state_ == RoundState::WarpPitchBlack || state_ == RoundState::PitchBlack)
+        pitchBlack_ = Since(pitchBlackStart_, now);
+      break;
+    case RoundState::Idle:
+    case RoundState::Forfeited:
+      break;
+  }
+  state_ = state;
 }
 
 RoundEvent Round::FarEnough(TimePoint now) {
@@ -32,10 +43,7 @@ RoundEvent Round::FarEnough(TimePoint now) {
     Forfeit();
     return RoundEvent::Refused;
   }
-  penalty_ = penalty;
-  state_ = RoundState::PitchBlack;
-  pitchBlackStart_ = now;
-  pitchBlack_ = Seconds{0};
+  Set(RoundState::PitchBlack, now);
   return RoundEvent::PitchBlackBegun;
 }
 
@@ -47,8 +55,7 @@ RoundEvent Round::Home(TimePoint now) {
     Forfeit();
     return RoundEvent::Refused;
   }
-  pitchBlack_ = time;
-  state_ = RoundState::Arrived;
+  Set(RoundState::Arrived, now);
   return RoundEvent::Home;
 }
 

@@ -43,10 +43,14 @@ class Round {
   // A clock runs: the warp run's or the ride-out's penalty or pitch black clock.
   bool Running() const;
 
+  // The state becomes `state`, from any state. A running state starts its clock from `now` (a
+  // ride-out's pitch black clock entered from its penalty stops the penalty at its reading);
+  // Arrived stops a running pitch black clock at its reading. Nothing is refused here.
+  void Set(RoundState state, TimePoint now);
   // The warp run: the pitch black clock from now.
-  void StartWarp(TimePoint now);
+  void StartWarp(TimePoint now) { Set(RoundState::WarpPitchBlack, now); }
   // The ride-out: the penalty clock from now.
-  void StartRideOut(TimePoint now);
+  void StartRideOut(TimePoint now) { Set(RoundState::Penalty, now); }
   // In the penalty: the penalty stops at its seconds and the pitch black clock starts now.
   // Anything else: None.
   RoundEvent FarEnough(TimePoint now);

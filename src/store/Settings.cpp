@@ -223,10 +223,12 @@ rules::Round ResumeRound(const StoredRound& stored, std::time_t nowTime, bool cl
   const auto muse = MomentOf(stored.MuseTime);
   const rules::Seconds won{stored.WonTime}, too{stored.TooTime};
   const rules::Round idle = rules::Round::Restored(RoundState::Idle, sake, muse, won, too);
-  const auto state = rules::FromStoredNumber(stored.GainMode);
+  const auto state = stored.GainMode ? rules::FromStoredNumber(*stored.GainMode) : std::nullopt;
   why.clear();
   if (!state) {
-    why = "GainMode " + std::to_string(stored.GainMode) + " is no round the game has";
+    why = stored.GainMode ? "GainMode " + std::to_string(*stored.GainMode) +
+                                " is no round the game has"
+                          : "GainMode is empty";
     return idle;
   }
   if (*state == RoundState::Idle) return idle;
@@ -273,13 +275,23 @@ std::string LoadSettings(store::clsDBConnection& db, store::SettingsRecord& reco
   const store::Recordset& r = *rs;
   for (const store::SettingsColumn& c : store::kSettingsColumns)
     store::ReadInto(record, c, r.Fields(c.name));
+  // The round's columns may be empty: a round that cannot be read is not resumed, never an error.
+  const auto text = [&r](const char* column) {
+    const store::Variant& v = r.Fields(column);
+    return v.IsNull() ? std::string() : v.ToText();
+  };
+  const auto number = [&r](const char* column) {
+    const store::Variant& v = r.Fields(column);
+    return v.IsNull() ? 0 : v.ToLong();
+  };
   StoredRound stored;
-  stored.GainMode = r.Fields("GainMode").ToInt();
-  stored.SakeTime = r.Fields("SakeTime").ToText();
-  stored.MuseTime = r.Fields("MuseTime").ToText();
-  stored.WonTime = r.Fields("WonTime").ToLong();
-  stored.TooTime = r.Fields("TooTime").ToLong();
-  stored.DownTime = r.Fields("DownTime").ToText();
+  const store::Variant& gainMode = r.Fields("GainMode");
+  stored.GainMode = gainMode.IsNull() ? std::nullopt : std::optional<int16_t>(gainMode.ToInt());
+  stored.SakeTime = text("SakeTime");
+  stored.MuseTime = text("MuseTime");
+  stored.WonTime = number("WonTime");
+  stored.TooTime = number("TooTime");
+  stored.DownTime = text("DownTime");
   store::clsDBConnection::rsClose(rs, true);
   std::string why;
   record.Round = ResumeRound(stored, clock.Now(), true, why);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/system/Clock.h"
@@ -14,7 +15,7 @@ namespace store {
 
 // The round's columns as they are stored.
 struct StoredRound {
-  int16_t GainMode = 0;
+  std::optional<int16_t> GainMode = 0;  // none: NULL
   std::string SakeTime;  // start of the penalty clock, a date-time text or empty
   std::string MuseTime;  // start of the pitch black clock
   int32_t WonTime = 0;   // seconds of the last penalty clock

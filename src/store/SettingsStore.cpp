@@ -91,11 +91,12 @@ void SettingsStore::KeepRound(bool withPlace) {
   const SettingsRecord& r = Record;
   SavedRound round{r.Round, std::nullopt};
   const StoredRound s = ToStored(r.Round, clock_->Now());
+  const int16_t gainMode = s.GainMode.value_or(0);
   Keep(kRoundPart,
        {"UPDATE Settings SET GainMode=?, WonTime=?, TooTime=?, SakeTime=?, MuseTime=?, "
         "DownTime=? WHERE ID=1;",
-        {s.GainMode, s.WonTime, s.TooTime, s.SakeTime, s.MuseTime, s.DownTime},
-        "The round (GainMode " + std::to_string(s.GainMode) + ", SakeTime '" + s.SakeTime +
+        {gainMode, s.WonTime, s.TooTime, s.SakeTime, s.MuseTime, s.DownTime},
+        "The round (GainMode " + std::to_string(gainMode) + ", SakeTime '" + s.SakeTime +
             "', MuseTime '" + s.MuseTime + "', WonTime " + std::to_string(s.WonTime) +
             ", TooTime " + std::to_string(s.TooTime) + ", saved " + s.DownTime + ")"});
   if (withPlace) {
@@ -271,7 +272,7 @@ bool SettingsStore::ReadSavedRound(SavedRound& out) {
   }
   // Everything is read before anything is handed out, so a bad column leaves `out` whole.
   StoredRound stored;
-  stored.GainMode = platform::CInt(rs->Fields("GainMode").ToDouble());
+  stored.GainMode = static_cast<int16_t>(platform::CInt(rs->Fields("GainMode").ToDouble()));
   stored.SakeTime = rs->Fields("SakeTime").ToText();
   stored.MuseTime = rs->Fields("MuseTime").ToText();
   stored.WonTime = rs->Fields("WonTime").ToLong();

@@ -1,4 +1,5 @@
 // Round rules, clocks, messages, the score label and the keys of the flat game.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,11 +8,17 @@
 namespace flat {
 namespace {
 
+using rules::RoundState;
+constexpr RoundState RoundIdle = RoundState::Idle, RoundPenalty = RoundState::Penalty,
+                     RoundPitchBlack = RoundState::PitchBlack,
+                     RoundWarpPitchBlack = RoundState::WarpPitchBlack,
+                     RoundArrived = RoundState::Arrived, RoundForfeited = RoundState::Forfeited;
+
 constexpr int kOne = 49, kTwo = 50, kZero = 48, kN = 78, kM = 77, kEscape = 27;
 
 TEST_F(FlatFixture, LoadLeavesAnIdleRoundAndTheDesignTexts) {
-  EXPECT_EQ(form.FlatRoundState, RoundIdle);
-  EXPECT_EQ(form.ClockStart, "");
+  EXPECT_EQ(form.Round.State(), RoundIdle);
+  EXPECT_FALSE(form.Round.Running());
   EXPECT_EQ(form.Label4.Caption, "");
   EXPECT_EQ(form.Label3.Caption, "Score: 1st 0(s) - 2nd 0(s) 0(s)");
   EXPECT_EQ(form.Label1.Caption,
@@ -35,10 +42,10 @@ TEST_F(FlatFixture, ScoreTextForm) {
 
 TEST_F(FlatFixture, RideOutRunsThePenaltyThenThePitchBlackClockUntilHome) {
   Hold(kTwo);
-  EXPECT_EQ(form.FlatRoundState, RoundPenalty);
+  EXPECT_EQ(form.Round.State(), RoundPenalty);
   EXPECT_EQ(form.Label4.Caption, kMsgPenalty);
   EXPECT_TRUE(form.Timer2.Enabled());
-  EXPECT_EQ(form.ClockStart, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(form.Round.PenaltyStart(), rules::At(clock.Now()));
 
   clock.Advance(7);
   form.Timer1_Timer();
@@ -50,7 +57,7 @@ TEST_F(FlatFixture, RideOutRunsThePenaltyThenThePitchBlackClockUntilHome) {
   form.OffsetY = 12000;
   clock.Advance(1);
   form.Timer1_Timer();
-  EXPECT_EQ(form.FlatRoundState, RoundPitchBlack);
+  EXPECT_EQ(form.Round.State(), RoundPitchBlack);
   EXPECT_EQ(form.Label4.Caption, kMsgPitchBlack);
   EXPECT_EQ(form.Score2, 7);  // stopped on the tick before
   EXPECT_EQ(form.Score3, 0);
@@ -65,9 +72,9 @@ TEST_F(FlatFixture, RideOutRunsThePenaltyThenThePitchBlackClockUntilHome) {
   form.OffsetY = 560;
   clock.Advance(2);
   form.Timer1_Timer();
-  EXPECT_EQ(form.FlatRoundState, RoundArrived);
+  EXPECT_EQ(form.Round.State(), RoundArrived);
   EXPECT_EQ(form.Label4.Caption, kMsgHome);
-  EXPECT_EQ(form.ClockStart, "");
+  EXPECT_FALSE(form.Round.Running());
   clock.Advance(30);
   form.Timer1_Timer();
   EXPECT_EQ(form.Score2, 7);
@@ -77,9 +84,9 @@ TEST_F(FlatFixture, RideOutRunsThePenaltyThenThePitchBlackClockUntilHome) {
 
 TEST_F(FlatFixture, DistanceThresholdsAreInclusive) {
   struct {
-    int16_t state;
+    RoundState state;
     int32_t x, y;
-    int16_t expected;
+    RoundState expected;
   } cases[] = {
       {RoundPenalty, 9000, 12000, RoundPitchBlack},
       {RoundPenalty, 0, -15000, RoundPitchBlack},
@@ -97,7 +104,7 @@ TEST_F(FlatFixture, DistanceThresholdsAreInclusive) {
     form.OffsetX = c.x;
     form.OffsetY = c.y;
     form.Timer1_Timer();
-    EXPECT_EQ(form.FlatRoundState, c.expected) << c.state << " at " << c.x << "," << c.y;
+    EXPECT_EQ(form.Round.State(), c.expected) << static_cast<int>(c.state) << " at " << c.x << "," << c.y;
   }
 }
 
@@ -105,7 +112,7 @@ TEST_F(FlatFixture, WarpRunThrowsTheCraftFarAndCountsTheFirstScore) {
   form.Score1 = 99;
   form.SpeedX = 40;
   Hold(kOne);
-  EXPECT_EQ(form.FlatRoundState, RoundWarpPitchBlack);
+  EXPECT_EQ(form.Round.State(), RoundWarpPitchBlack);
   EXPECT_EQ(form.Label4.Caption, kMsgPitchBlack);
   EXPECT_EQ(form.Score1, 0);
   EXPECT_EQ(form.SpeedX, 0);
@@ -117,7 +124,7 @@ TEST_F(FlatFixture, WarpRunThrowsTheCraftFarAndCountsTheFirstScore) {
   form.OffsetX = 0;
   form.OffsetY = 0;
   form.Timer1_Timer();
-  EXPECT_EQ(form.FlatRoundState, RoundArrived);
+  EXPECT_EQ(form.Round.State(), RoundArrived);
   EXPECT_EQ(form.Label3.Caption, "Score: 1st 95(s) - 2nd 0(s) 0(s)");
 }
 
@@ -152,7 +159,7 @@ TEST_F(FlatFixture, HoldingOneWarpsAgainOnEveryTick) {
 
 TEST_F(FlatFixture, ForfeitZeroesTheTimesOfTheRunningClockOnly) {
   struct {
-    int16_t state;
+    RoundState state;
     bool clockRunning;
     int32_t s1, s2, s3;
   } cases[] = {
@@ -162,7 +169,7 @@ TEST_F(FlatFixture, ForfeitZeroesTheTimesOfTheRunningClockOnly) {
   };
   for (auto c : cases) {
     form.SetRoundState(c.state);
-    ASSERT_EQ(!form.ClockStart.empty(), c.clockRunning) << c.state;
+    ASSERT_EQ(form.Round.Running(), c.clockRunning) << static_cast<int>(c.state);
     form.Score1 = 11;
     form.Score2 = 22;
     form.Score3 = 33;
@@ -173,16 +180,16 @@ TEST_F(FlatFixture, ForfeitZeroesTheTimesOfTheRunningClockOnly) {
     form.Picture1_KeyDown(kZero, 0);
     form.Timer1_Timer();
     form.Picture1_KeyUp(kZero, 0);
-    EXPECT_EQ(form.FlatRoundState, RoundForfeited);
+    EXPECT_EQ(form.Round.State(), RoundForfeited);
     EXPECT_EQ(form.Label4.Caption, kMsgForfeit);
-    EXPECT_EQ(form.Score1, c.s1) << "from state " << c.state;
-    EXPECT_EQ(form.Score2, c.s2) << "from state " << c.state;
-    EXPECT_EQ(form.Score3, c.s3) << "from state " << c.state;
+    EXPECT_EQ(form.Score1, c.s1) << "from state " << static_cast<int>(c.state);
+    EXPECT_EQ(form.Score2, c.s2) << "from state " << static_cast<int>(c.state);
+    EXPECT_EQ(form.Score3, c.s3) << "from state " << static_cast<int>(c.state);
     EXPECT_EQ(form.OffsetX, 0);
     EXPECT_EQ(form.OffsetY, 0);
     EXPECT_EQ(form.SpeedX, 0);
     EXPECT_EQ(form.SpeedY, 0);
-    EXPECT_EQ(form.ClockStart, "");
+    EXPECT_FALSE(form.Round.Running());
   }
 }
 
@@ -197,7 +204,7 @@ TEST_F(FlatFixture, OneDuringARideOutKeepsTheSecondScore) {
   ASSERT_EQ(form.Score2, 4);
   ASSERT_EQ(form.Score3, 3);
   Hold(kOne);
-  EXPECT_EQ(form.FlatRoundState, RoundWarpPitchBlack);
+  EXPECT_EQ(form.Round.State(), RoundWarpPitchBlack);
   EXPECT_EQ(form.Score2, 4);
   EXPECT_EQ(form.Score3, 3);
 }
@@ -208,7 +215,7 @@ TEST_F(FlatFixture, TwoDuringAWarpRunKeepsTheFirstScore) {
   form.Timer1_Timer();
   ASSERT_EQ(form.Score1, 12);
   Hold(kTwo);
-  EXPECT_EQ(form.FlatRoundState, RoundPenalty);
+  EXPECT_EQ(form.Round.State(), RoundPenalty);
   EXPECT_EQ(form.Score1, 12);
   EXPECT_EQ(form.OffsetX, 0);
   EXPECT_EQ(form.OffsetY, 0);
@@ -277,9 +284,33 @@ TEST_F(FlatFixture, EscapeClosesTheWindowAndEndsTheTick) {
   EXPECT_FALSE(form.Timer1.Enabled());
   EXPECT_EQ(form.SpeedX, 99);         // Up ran before Escape
   EXPECT_EQ(form.OffsetX, 0);         // the world did not move
-  EXPECT_EQ(form.FlatRoundState, 0);  // key 2 comes after Escape
+  EXPECT_EQ(form.Round.State(), RoundIdle);  // key 2 comes after Escape
   form.Timer1_Timer();                // a closed window ticks no more
   EXPECT_EQ(form.SpeedX, 99);
+}
+
+TEST_F(FlatFixture, AClockThatJumpsForfeitsTheRoundInsteadOfShowingAFalseTime) {
+  // The system time set back, or far ahead, while a clock runs: no time of the round is kept.
+  struct {
+    int key;
+    long jump;
+  } cases[] = {{kOne, -30}, {kTwo, -4}, {kOne, 2147483648L}};
+  for (auto c : cases) {
+    form.Score1 = 5;
+    form.Score2 = 6;
+    form.Score3 = 7;
+    Hold(c.key);
+    clock.Advance(3);
+    form.Timer1_Timer();
+    clock.Advance(c.jump);
+    form.Timer1_Timer();
+    EXPECT_EQ(form.Round.State(), RoundForfeited) << c.jump;
+    EXPECT_EQ(form.Label4.Caption, kMsgForfeit);
+    const int32_t kept = c.key == kOne ? form.Score1 : form.Score2 + form.Score3;
+    EXPECT_EQ(kept, 0) << c.jump;
+    EXPECT_GE(std::min({form.Score1, form.Score2, form.Score3}), 0) << c.jump;
+    clock.Advance(-c.jump);
+  }
 }
 
 }  // namespace

@@ -120,18 +120,20 @@ TEST_F(CommandsTest, WarpTakesOrdinaryNumbersStrictlyInsideTheField) {
 }
 
 TEST_F(CommandsTest, AWarpDuringARoundForfeitsIt) {
-  for (int16_t state : {1, 2, 3}) {
-    settings.RoundState = state;
+  using rules::RoundState;
+  const rules::TimePoint now = rules::At(1'750'000'000);
+  for (RoundState state : {RoundState::WarpPitchBlack, RoundState::Penalty, RoundState::PitchBlack}) {
+    settings.Round.Set(state, now);
     faded.clear();
     Run("warp 0,0");
-    EXPECT_EQ(settings.RoundState, 0);
+    EXPECT_FALSE(settings.Round.Running());
     EXPECT_EQ(faded, std::vector<std::string>{
                          "You have forfeit your score and no longer have a legit arrival time."});
   }
   // A bad warp leaves the round alone.
-  settings.RoundState = 2;
+  settings.Round.StartRideOut(now);
   Run("warp 9e9,0");
-  EXPECT_EQ(settings.RoundState, 2);
+  EXPECT_EQ(settings.Round.State(), RoundState::Penalty);
 }
 
 TEST_F(CommandsTest, HelpListsTheCommandsWhateverTheSpelling) {

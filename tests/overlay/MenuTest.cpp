@@ -121,11 +121,10 @@ TEST_F(MenuTest, OpeningSavesTheRoundAndClosingBringsItBack) {
   MakeMenu(1023, 767);
   world.Load();
   menu->Visible = false;
-  settings.RoundState = 3;
-  settings.WonTime = 42;
-  settings.TooTime = 7;
-  settings.SakeTime = "2026-12-15 09:00:00";
-  settings.MuseTime = "2026-12-15 09:05:30";
+  const auto moment = [](const char* text) { return rules::At(*platform::ParseDateTime(text)); };
+  settings.Round =
+      rules::Round::Restored(rules::RoundState::PitchBlack, moment("2026-12-15 09:00:00"),
+                             moment("2026-12-15 09:05:30"), rules::Seconds{42}, rules::Seconds{7});
   world.map.CameraBrush()->SetPosition(world::Vector{1500.5f, 12, -20000}, false);
   menu->ToggleMenu();
   EXPECT_TRUE(menu->Visible);
@@ -142,14 +141,13 @@ TEST_F(MenuTest, OpeningSavesTheRoundAndClosingBringsItBack) {
   EXPECT_DOUBLE_EQ(settings.LocY, 12);
 
   // Changes while the menu is open are undone by closing it through ToggleMenu.
-  settings.RoundState = 0;
-  settings.MuseTime = "changed";
+  settings.Round = rules::Round{};
   world.map.CameraBrush()->SetPosition(world::Vector{0, 0, 0}, false);
   menu->ToggleMenu();
   EXPECT_FALSE(menu->Visible);
-  EXPECT_EQ(settings.RoundState, 3);
-  EXPECT_EQ(settings.MuseTime, "2026-12-15 09:05:30");
-  EXPECT_EQ(settings.WonTime, 42);
+  EXPECT_EQ(settings.Round.State(), rules::RoundState::PitchBlack);
+  EXPECT_EQ(settings.Round.PitchBlackStart(), moment("2026-12-15 09:05:30"));
+  EXPECT_EQ(settings.Round.LastPenalty().count(), 42);
   world::Vector at{};
   world.map.CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 1500.5f);
@@ -160,7 +158,7 @@ TEST_F(MenuTest, WithoutAWorldTheStoredPlaceStaysAndClosingDoesNothing) {
   MakeMenu(1024, 768);
   file.Exec("UPDATE Settings SET LocX=900, LocZ=-900 WHERE ID=1;");
   settings.LocX = 900;
-  settings.RoundState = 1;
+  settings.Round.StartWarp(rules::At(platform::SystemClock().Now()));
   menu->Visible = false;
   menu->ToggleMenu();  // Escape in a session whose map was not found
   EXPECT_TRUE(menu->Visible);
@@ -170,14 +168,7 @@ TEST_F(MenuTest, WithoutAWorldTheStoredPlaceStaysAndClosingDoesNothing) {
   EXPECT_DOUBLE_EQ(settings.LocX, 900);
   menu->ToggleMenu();
   EXPECT_TRUE(menu->Visible) << "no world loaded: nothing happens";
-  EXPECT_EQ(settings.RoundState, 1);
-}
-
-TEST_F(MenuTest, SavedTextsAreValuesNotSql) {
-  MakeMenu(1024, 768);
-  settings.SakeTime = "x'; DELETE FROM Settings; --";
-  menu->EtchStone();
-  EXPECT_EQ(Column("SakeTime"), "x'; DELETE FROM Settings; --");
+  EXPECT_EQ(settings.Round.State(), rules::RoundState::WarpPitchBlack);
 }
 
 // Where each colour of the menu must be, on a W x H screen with the pointer at (px, py).

@@ -17,6 +17,10 @@
 namespace {
 
 using runtime::gControls;
+using rules::RoundState;
+constexpr RoundState RoundIdle = RoundState::Idle, RoundPenalty = RoundState::Penalty,
+                     RoundPitchBlack = RoundState::PitchBlack,
+                     RoundWarpPitchBlack = RoundState::WarpPitchBlack;
 
 // Keys and mouse as a test sets them; the mouse movement is taken by each read.
 class ScriptedInput : public runtime::InputDevices {
@@ -99,6 +103,13 @@ class Controls : public testfix::CraftFixture {
     return p;
   }
   std::string Stored(const std::string& column) const { return database.Column(column); }
+  // The record's round in `state`: its penalty clock started `sakeAgo` seconds ago, its pitch black
+  // clock `museAgo` seconds ago, and `won` seconds of penalty shown.
+  void SetRound(RoundState state, long sakeAgo = 0, long museAgo = 0, long won = 0) {
+    settings.Round = rules::Round::Restored(state, rules::At(clock.Now() - sakeAgo),
+                                            rules::At(clock.Now() - museAgo), rules::Seconds{won},
+                                            rules::Seconds{0});
+  }
 
   support::SchemaDatabase database;
   store::SettingsStore store;
@@ -114,11 +125,11 @@ TEST_F(Controls, KeyTwoStartsTheRideOutAtTheOriginFromAnyPlace) {
   Place(5000, -300);
   input.Key(gControls::kKey2, true);
   Frame();
-  EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);
+  EXPECT_EQ(settings.Round.State(), RoundPenalty);
   world::Vector p = Where();
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.z, 0);
-  EXPECT_EQ(settings.SakeTime, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(settings.Round.PenaltyStart(), rules::At(clock.Now()));
   EXPECT_EQ(overlays.Count(std::string("Fade ") + gControls::kPenaltyMessage), 1u);
   clock.Advance(7);
   EXPECT_EQ(controls->TheScore(), "1st 95(s) - 2nd 7(s) 0(s)");
@@ -139,20 +150,18 @@ TEST_F(Controls, ThePenaltyClockGivesWayOnlyBeyondARoundedFifteenThousand) {
        {Case{15000, false}, Case{15000.5f, false}, Case{15000.6f, true}, Case{15001, true}}) {
     SCOPED_TRACE(c.x);
     overlays.calls.clear();
-    settings.RoundState = gControls::RoundPenalty;
-    settings.SakeTime = platform::FormatDateTime(clock.Now() - 33);
-    settings.MuseTime.clear();
+    SetRound(RoundPenalty, 33);
     Place(c.x, 0);
     Frame();
     if (c.pitchBlack) {
-      EXPECT_EQ(settings.RoundState, gControls::RoundPitchBlack);
-      EXPECT_EQ(settings.WonTime, 33);
-      EXPECT_EQ(settings.MuseTime, platform::FormatDateTime(clock.Now()));
+      EXPECT_EQ(settings.Round.State(), RoundPitchBlack);
+      EXPECT_EQ(settings.Round.LastPenalty().count(), 33);
+      EXPECT_EQ(settings.Round.PitchBlackStart(), rules::At(clock.Now()));
       EXPECT_EQ(overlays.calls,
                 (std::vector<std::string>{"AddMessage 33",
                                           std::string("Fade ") + gControls::kPitchBlackMessage}));
     } else {
-      EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);
+      EXPECT_EQ(settings.Round.State(), RoundPenalty);
       EXPECT_TRUE(overlays.calls.empty());
     }
   }
@@ -160,39 +169,39 @@ TEST_F(Controls, ThePenaltyClockGivesWayOnlyBeyondARoundedFifteenThousand) {
 
 TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
   struct Case {
-    int16_t state;
+    RoundState state;
     float x, z;
     bool home;
   };
   const Case cases[] = {
-      {gControls::RoundPitchBlack, 1999, 0, true},
-      {gControls::RoundPitchBlack, 2000, 0, false},
-      {gControls::RoundPitchBlack, 1999.5f, 0, false},       // rounds to the even 2000
-      {gControls::RoundWarpPitchBlack, 1200, -1500, true},   // 1921 from home
-      {gControls::RoundWarpPitchBlack, 1500, -1500, false},  // 2121
+      {RoundPitchBlack, 1999, 0, true},
+      {RoundPitchBlack, 2000, 0, false},
+      {RoundPitchBlack, 1999.5f, 0, false},       // rounds to the even 2000
+      {RoundWarpPitchBlack, 1200, -1500, true},   // 1921 from home
+      {RoundWarpPitchBlack, 1500, -1500, false},  // 2121
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " at " << c.x << "," << c.z);
+    SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(c.state) << " at " << c.x
+                                    << "," << c.z);
     database.Exec("UPDATE Settings SET Score1st='old 1st', Score2nd='old 2nd' WHERE ID=1;");
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
     overlays.calls.clear();
-    settings.RoundState = c.state;
-    settings.WonTime = 40;
-    settings.MuseTime = platform::FormatDateTime(clock.Now() - 125);
+    SetRound(c.state, 0, 125, 40);
     Place(c.x, c.z);
     Frame();
     if (!c.home) {
-      EXPECT_EQ(settings.RoundState, c.state);
+      EXPECT_EQ(settings.Round.State(), c.state);
       EXPECT_EQ(Stored("Score1st"), "old 1st");
       EXPECT_EQ(Stored("Score2nd"), "old 2nd");
       continue;
     }
-    EXPECT_EQ(settings.RoundState, gControls::RoundIdle);
-    EXPECT_EQ(settings.TooTime, 125);
+    EXPECT_FALSE(settings.Round.Running());
+    EXPECT_EQ(settings.Round.LastPitchBlack().count(), 125);
+    EXPECT_EQ(Stored("GainMode"), "0");  // with the score, in the same save
     EXPECT_EQ(overlays.calls,
               std::vector<std::string>{std::string("Fade ") + gControls::kHomeMessage});
-    if (c.state == gControls::RoundPitchBlack) {
+    if (c.state == RoundPitchBlack) {
       EXPECT_EQ(settings.Score2nd, "2nd 40(s) 125(s)");
       EXPECT_EQ(Stored("Score2nd"), "2nd 40(s) 125(s)");
       EXPECT_EQ(Stored("Score1st"), "old 1st");
@@ -205,15 +214,41 @@ TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
   }
 }
 
+TEST_F(Controls, AClockThatReadsNoScoreTimeAtHomeForfeitsInsteadOfStoringAScore) {
+  // A pitch black clock started in the future (the system time was set back) or more than 32 bits
+  // of seconds ago, and a penalty no clock shows: nothing is stored but the idle round.
+  struct Case {
+    RoundState state;
+    long museAgo, won;
+  };
+  for (const Case& c : {Case{RoundWarpPitchBlack, -90, 0}, Case{RoundPitchBlack, -1, 40},
+                        Case{RoundWarpPitchBlack, 2147483648L, 0}, Case{RoundPitchBlack, 10, -5}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.state) << " " << c.museAgo);
+    database.Exec("UPDATE Settings SET Score1st='1st 40(s)', Score2nd='2nd 4(s) 3(s)', "
+                  "GainMode=1 WHERE ID=1;");
+    overlays.calls.clear();
+    SetRound(c.state, 0, c.museAgo, c.won);
+    Place(100, 0);
+    Frame();
+    EXPECT_EQ(settings.Round.State(), RoundState::Forfeited);
+    EXPECT_EQ(Stored("Score1st"), "1st 40(s)");
+    EXPECT_EQ(Stored("Score2nd"), "2nd 4(s) 3(s)");
+    EXPECT_EQ(Stored("GainMode"), "0");
+    EXPECT_EQ(overlays.calls,
+              (std::vector<std::string>{std::string("AddMessage ") + gControls::kRefusedLine,
+                                        std::string("Fade ") + gControls::kForfeitMessage}));
+  }
+}
+
 TEST_F(Controls, KeyOneWarpsFarOnBothAxesOnTheGroundToEveryQuadrant) {
   std::set<std::pair<bool, bool>> quadrants;
   for (int i = 0; i < 40; ++i) {
-    settings.RoundState = gControls::RoundIdle;
+    SetRound(RoundIdle);
     brush->SetPosition({0, 50, 0}, false);
     input.Key(gControls::kKey1, true);
     controls->ReadInput();
     input.Key(gControls::kKey1, false);
-    ASSERT_EQ(settings.RoundState, gControls::RoundWarpPitchBlack);
+    ASSERT_EQ(settings.Round.State(), RoundWarpPitchBlack);
     world::Vector p = Where();
     EXPECT_GE(std::fabs(p.x), 15000);
     EXPECT_GE(std::fabs(p.z), 15000);
@@ -222,18 +257,18 @@ TEST_F(Controls, KeyOneWarpsFarOnBothAxesOnTheGroundToEveryQuadrant) {
     quadrants.insert({p.x > 0, p.z > 0});
   }
   EXPECT_EQ(quadrants.size(), 4u);
-  EXPECT_EQ(settings.MuseTime, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(settings.Round.PitchBlackStart(), rules::At(clock.Now()));
   clock.Advance(9);
   EXPECT_EQ(controls->TheScore(), "1st 9(s) - 2nd 40(s) 61(s)");
 }
 
 TEST_F(Controls, KeyZeroForfeitsOncePerPressAndKeysOneAndTwoWaitForIdle) {
-  settings.RoundState = gControls::RoundPenalty;
+  SetRound(RoundPenalty);
   input.Key(gControls::kKey0, true);
   input.Key(gControls::kKey1, true);
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(overlays.Count("Process warp 0,0"), 1u);
-  EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);  // the command decides; key 1 waits
+  EXPECT_EQ(settings.Round.State(), RoundPenalty);  // the command decides; key 1 waits
   input.Key(gControls::kKey0, false);
   Frame();
   input.Key(gControls::kKey0, true);
@@ -273,13 +308,13 @@ TEST_F(Controls, AnOpenConsoleOrMenuTakesTheKeysAndStopsTheRoundChecks) {
     SCOPED_TRACE(consoleOpen ? "console" : "menu");
     overlays.console = consoleOpen;
     overlays.menu = !consoleOpen;
-    settings.RoundState = gControls::RoundPenalty;
+    SetRound(RoundPenalty);
     Place(20000, 0);
     input.Key(gControls::kE, true);
     input.Key(gControls::kKey0, true);
     Frame();
     Frame();
-    EXPECT_EQ(settings.RoundState, gControls::RoundPenalty);  // far enough, but not checked
+    EXPECT_EQ(settings.Round.State(), RoundPenalty);  // far enough, but not checked
     EXPECT_EQ(Where().z, 0);                                  // E moved nothing
     EXPECT_EQ(overlays.Count("Process warp 0,0"), 0u);
     EXPECT_EQ(overlays.calls.back(), consoleOpen ? "ConsoleKeys" : "MenuKeys");
@@ -399,21 +434,23 @@ TEST_F(Controls, TheCraftStopsWhileTheMenuIsOpen) {
 }
 
 TEST_F(Controls, TheScoreFollowsTheRoundState) {
-  settings.MuseTime = platform::FormatDateTime(clock.Now() - 12);
-  settings.SakeTime = platform::FormatDateTime(clock.Now() - 30);
-  settings.WonTime = 18;
   struct Case {
-    int16_t state;
+    RoundState state;
     const char* text;
   };
-  for (const Case& c :
-       {Case{0, "1st 95(s) - 2nd 40(s) 61(s)"}, Case{1, "1st 12(s) - 2nd 40(s) 61(s)"},
-        Case{2, "1st 95(s) - 2nd 30(s) 0(s)"}, Case{3, "1st 95(s) - 2nd 18(s) 12(s)"},
-        Case{7, ""}}) {
-    settings.RoundState = c.state;
-    EXPECT_EQ(controls->TheScore(), c.text) << "state " << c.state;
+  for (const Case& c : {Case{RoundIdle, "1st 95(s) - 2nd 40(s) 61(s)"},
+                        Case{RoundWarpPitchBlack, "1st 12(s) - 2nd 40(s) 61(s)"},
+                        Case{RoundPenalty, "1st 95(s) - 2nd 30(s) 0(s)"},
+                        Case{RoundPitchBlack, "1st 95(s) - 2nd 18(s) 12(s)"},
+                        Case{RoundState::Arrived, "1st 95(s) - 2nd 40(s) 61(s)"},
+                        Case{RoundState::Forfeited, "1st 95(s) - 2nd 40(s) 61(s)"}}) {
+    SetRound(c.state, 30, 12, 18);
+    EXPECT_EQ(controls->TheScore(), c.text) << "state " << static_cast<int>(c.state);
   }
-  settings.RoundState = 0;
+  // A clock the system time has put ahead of now reads 0 on the display, never below.
+  SetRound(RoundWarpPitchBlack, 0, -40);
+  EXPECT_EQ(controls->TheScore(), "1st 0(s) - 2nd 40(s) 61(s)");
+  SetRound(RoundIdle);
   settings.Score1st.clear();
   settings.Score2nd.clear();
   EXPECT_EQ(controls->TheScore(), " - ");
@@ -450,21 +487,20 @@ TEST_F(Controls, WithoutAWorldNoRoundStartsOrEndsAndTheKeysSayWhy) {
   gControls blind(input, *camera, none, overlays, store, clock, random);
   struct Case {
     int key;
-    int16_t state;
-  } cases[] = {{gControls::kKey1, gControls::RoundIdle},
-               {gControls::kKey2, gControls::RoundIdle},
-               {gControls::kKey0, gControls::RoundIdle},
-               {gControls::kKey1, gControls::RoundWarpPitchBlack}};
+    RoundState state;
+  } cases[] = {{gControls::kKey1, RoundIdle},
+               {gControls::kKey2, RoundIdle},
+               {gControls::kKey0, RoundIdle},
+               {gControls::kKey1, RoundWarpPitchBlack}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    settings.RoundState = c.state;
-    settings.MuseTime = platform::FormatDateTime(clock.Now() - 8);
+    SetRound(c.state, 0, 8);
     overlays.calls.clear();
     input.Key(c.key, true);
     for (int i = 0; i < 3; ++i) blind.ReadInput();
     input.Key(c.key, false);
     blind.ReadInput();
-    EXPECT_EQ(settings.RoundState, c.state);
+    EXPECT_EQ(settings.Round.State(), c.state);
     EXPECT_EQ(overlays.Count("Fade " + std::string(gControls::kNoWorldMessage)), 1u);
     EXPECT_EQ(overlays.Count("Process warp 0,0"), 0u);
     EXPECT_EQ(settings.Score1st, "1st 95(s)");

@@ -393,7 +393,7 @@ TEST_F(Session, TheRoundClocksSkipTheTimeTheProgramWasClosed) {
   program.Store.Load(clock);
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
-  EXPECT_EQ(program.Store.Record.RoundState, 2);
+  EXPECT_EQ(program.Store.Record.Round.State(), rules::RoundState::Penalty);
   EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 10(s) 0(s)");
   clock.Advance(5);
   EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 15(s) 0(s)");
@@ -453,8 +453,8 @@ TEST_F(Session, KeysOfTheGameWindowReachTheRoundRules) {
   Key(display, SDL_SCANCODE_2, true);
   program.Pump.PumpMessages();
   game.RenderFrame();
-  EXPECT_EQ(program.Store.Record.RoundState, 2);
-  EXPECT_EQ(program.Store.Record.SakeTime, platform::FormatDateTime(clock.Now()));
+  EXPECT_EQ(program.Store.Record.Round.State(), rules::RoundState::Penalty);
+  EXPECT_EQ(program.Store.Record.Round.PenaltyStart(), rules::At(clock.Now()));
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -476,8 +476,8 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   game.LoadWorld();
   Play();
   // A ride-out under way, the craft driven somewhere.
-  program.Store.Record.RoundState = 2;
-  program.Store.Record.SakeTime = platform::FormatDateTime(clock.Now() - 20);
+  program.Store.Record.Round = rules::Round::Restored(
+      rules::RoundState::Penalty, rules::At(clock.Now() - 20), std::nullopt, {}, {});
   Current().gMap->CameraBrush()->SetPosition({700, 0, -300}, false);
   display.DDraw->Hide();
   int ticks = 0;
@@ -492,12 +492,12 @@ TEST_F(Session, ADisplayLossKeepsTheRoundAndBringsTheCraftBackWhereItWas) {
   ASSERT_TRUE(game.SessionRunning());
   EXPECT_EQ(Column("GainMode"), "2");
   EXPECT_EQ(Column("LocX"), "700.0");
-  EXPECT_EQ(Column("SakeTime"), program.Store.Record.SakeTime);
+  EXPECT_EQ(Column("SakeTime"), platform::FormatDateTime(clock.Now() - 20));
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_FLOAT_EQ(at.x, 700);
   EXPECT_FLOAT_EQ(at.z, -300);
-  EXPECT_EQ(program.Store.Record.RoundState, 2);
+  EXPECT_EQ(program.Store.Record.Round.State(), rules::RoundState::Penalty);
   EXPECT_EQ(Current().gControls->TheScore(), program.Store.Record.Score1st + " - 2nd 20(s) 0(s)");
 }
 
@@ -506,12 +506,13 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Store.Record.RoundState = 3;
+  program.Store.Record.Round = rules::Round::Restored(
+      rules::RoundState::PitchBlack, std::nullopt, rules::At(clock.Now()), {}, {});
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
   Key(display, SDL_SCANCODE_0, true);
   program.Pump.PumpMessages();
   game.RenderFrame();
-  EXPECT_EQ(program.Store.Record.RoundState, 0);
+  EXPECT_FALSE(program.Store.Record.Round.Running());
   world::Vector at;
   Current().gMap->CameraBrush()->GetPosition(at, false);
   EXPECT_EQ(at.x, 0);
@@ -526,7 +527,8 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Store.Record.RoundState = 2;
+  program.Store.Record.Round = rules::Round::Restored(
+      rules::RoundState::Penalty, rules::At(clock.Now()), std::nullopt, {}, {});
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
   Key(display, SDL_SCANCODE_ESCAPE, true);
   program.Pump.PumpMessages();

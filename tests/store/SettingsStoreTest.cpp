@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/system/Clock.h"
+#include "rules/ScoreTexts.h"
 #include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
@@ -136,10 +138,9 @@ TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
       FailingWrites failing(k);
       store::SettingsStore store;
       store.Open(db.File());
-      store.Record.RoundState = store::RoundWarpPitchBlack;
-      store.Record.MuseTime = Now();
-      store.Record.WonTime = 4;
-      store.Record.TooTime = 5;
+      store.Record.Round =
+          rules::Round::Restored(rules::RoundState::WarpPitchBlack, std::nullopt,
+                                 rules::At(clock.Now()), rules::Seconds{4}, rules::Seconds{5});
       store.Record.LocX = 15000;
       store.Record.LocY = 0;
       store.Record.LocZ = -15000;
@@ -189,14 +190,19 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
       {"penalty without its clock start", "GainMode=2, SakeTime=''", false, "5 0 -7"},
       {"no such round", "GainMode=9, MuseTime=:now", false, "5 0 -7"},
       {"a place beyond every field", "GainMode=1, MuseTime=:now, LocX=9e15", false, "0 0 0"},
-      {"a warp run that adds up", "GainMode=1, MuseTime=:now", true, "5 0 -7"},
-      {"a penalty that adds up", "GainMode=2, SakeTime=:now", true, "5 0 -7"},
+      {"a clock start in the future", "GainMode=1, MuseTime=:tomorrow, DownTime=''", false,
+       "5 0 -7"},
+      {"a start without an end", "GainMode=2, SakeTime=:now, DownTime=''", false, "5 0 -7"},
+      {"an end in the future", "GainMode=2, SakeTime=:now, DownTime=:tomorrow", false, "5 0 -7"},
+      {"a warp run that adds up", "GainMode=1, MuseTime=:now, DownTime=:now", true, "5 0 -7"},
+      {"a penalty that adds up", "GainMode=2, SakeTime=:now, DownTime=:now", true, "5 0 -7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string set = c.set;
-    if (size_t at = set.find(":now"); at != std::string::npos)
-      set.replace(at, 4, "'" + Now(-30) + "'");
+    for (auto [name, offset] : {std::pair{":now", -30L}, std::pair{":tomorrow", 86400L}})
+      for (size_t at; (at = set.find(name)) != std::string::npos;)
+        set.replace(at, std::strlen(name), "'" + Now(offset) + "'");
     db.Exec("UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
             "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
     db.Exec("UPDATE Settings SET " + set + ";");
@@ -215,15 +221,109 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
     EXPECT_EQ(place, c.place);
     if (c.trusted) {
       EXPECT_EQ(said, "");
-      EXPECT_EQ(std::to_string(store.Record.RoundState), stateBefore);
+      EXPECT_EQ(std::to_string(rules::StoredNumber(store.Record.Round.State())), stateBefore);
       EXPECT_EQ(db.Column("GainMode"), stateBefore);
     } else {
-      EXPECT_EQ(store.Record.RoundState, store::RoundIdle);
+      EXPECT_FALSE(store.Record.Round.Running());
       EXPECT_EQ(db.Column("GainMode"), "0") << "the idle round is stored";
       EXPECT_NE(said.find("not resumed"), std::string::npos) << said;
       EXPECT_EQ(said.find("not resumed"), said.rfind("not resumed")) << "said once: " << said;
     }
     EXPECT_EQ(store.Close(), "");
+  }
+}
+
+// A game's life as the store sees it, on one database and one clock, with kills where a crash
+// could land: after the menu's save, after a finished round, after the end's save. The score the
+// next finished round stores is the time really played, never the time the game was closed.
+class PlayedGames {
+ public:
+  PlayedGames(const std::string& file, platform::FakeClock& clock) : file_(file), clock_(clock) {}
+  void Start() {
+    store_ = std::make_unique<store::SettingsStore>();
+    store_->Open(file_);
+    store_->Load(clock_);
+  }
+  void Wait(long seconds) { clock_.Advance(seconds); }
+  rules::Round& Round() { return store_->Record.Round; }
+  rules::TimePoint Now() const { return rules::At(clock_.Now()); }
+  void Menu() { store_->SaveRound(true); }
+  // The round rules of the 3D game, as the controls apply them.
+  void Home() {
+    const rules::RoundState state = Round().State();
+    ASSERT_EQ(Round().Home(Now()), rules::RoundEvent::Home);
+    if (state == rules::RoundState::WarpPitchBlack) {
+      store_->Record.Score1st = rules::FirstScoreText(Round().LastPitchBlack());
+      store_->SaveFirstScore();
+    } else {
+      store_->Record.Score2nd =
+          rules::SecondScoreText(Round().LastPenalty(), Round().LastPitchBlack());
+      store_->SaveSecondScore();
+    }
+  }
+  void End() {
+    store_->SaveEnd(true, platform::FormatDateTime(clock_.Now()));
+    store_->Close();
+    store_.reset();
+  }
+  void Kill() { store_.reset(); }  // nothing more is written
+
+ private:
+  std::string file_;
+  platform::FakeClock& clock_;
+  std::unique_ptr<store::SettingsStore> store_;
+};
+
+TEST_F(SettingsStoreTest, AfterAKillAnywhereTheNextScoreIsTheTimeReallyPlayed) {
+  struct Case {
+    const char* name;
+    std::function<void(PlayedGames&)> play;
+    const char* score1st;
+    const char* score2nd;
+  } cases[] = {
+      {"killed after the menu's save in the penalty",
+       [](PlayedGames& g) {
+         g.Start(), g.End(), g.Wait(90);
+         g.Start(), g.Round().StartRideOut(g.Now()), g.Wait(40), g.Menu(), g.Wait(7), g.Kill();
+         g.Wait(300);
+         g.Start();
+         EXPECT_EQ(g.Round().PenaltyTime(g.Now()).count(), 40);
+         g.Wait(5), g.Round().FarEnough(g.Now()), g.Wait(30), g.Home();
+       },
+       "1st 0(s)", "2nd 45(s) 30(s)"},
+      {"killed after the menu's save in a warp run, twice",
+       [](PlayedGames& g) {
+         g.Start(), g.Round().StartWarp(g.Now()), g.Wait(20), g.Menu(), g.Kill(), g.Wait(60);
+         g.Start(), g.Wait(10), g.Menu(), g.Wait(3), g.Kill(), g.Wait(1000);
+         g.Start(), g.Wait(6), g.Home();
+       },
+       "1st 36(s)", "2nd 0(s) 0(s)"},
+      {"killed after a finished ride-out",
+       [](PlayedGames& g) {
+         g.Start(), g.Round().StartRideOut(g.Now()), g.Wait(10), g.Round().FarEnough(g.Now());
+         g.Wait(3), g.Home(), g.Kill(), g.Wait(30);
+         g.Start();
+         EXPECT_FALSE(g.Round().Running());
+         g.Wait(50), g.End();
+       },
+       "1st 0(s)", "2nd 10(s) 3(s)"},
+      {"killed after the end's save, started again later",
+       [](PlayedGames& g) {
+         g.Start(), g.Round().StartWarp(g.Now()), g.Wait(15), g.End(), g.Wait(86400);
+         g.Start(), g.Wait(5), g.Kill(), g.Wait(100);
+         g.Start(), g.Wait(2), g.Home();
+       },
+       "1st 17(s)", "2nd 0(s) 0(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.Exec("UPDATE Settings SET Score1st='1st 0(s)', Score2nd='2nd 0(s) 0(s)', GainMode=0, "
+            "SakeTime='', MuseTime='', WonTime=0, TooTime=0, DownTime='';");
+    PlayedGames games(db.File(), clock);
+    c.play(games);
+    EXPECT_EQ(db.Column("Score1st"), c.score1st);
+    EXPECT_EQ(db.Column("Score2nd"), c.score2nd);
+    EXPECT_EQ(db.Column("GainMode"), "0") << "a finished round is stored with its score";
   }
 }
 
@@ -237,8 +337,7 @@ TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
   const std::string before = RoundColumns(db);
   HeldDatabase other(db.File());
   testing::internal::CaptureStderr();
-  store.Record.RoundState = store::RoundPenalty;
-  store.Record.SakeTime = Now();
+  store.Record.Round.StartRideOut(rules::At(clock.Now()));
   store.Record.LocX = 100;
   store.SaveRound(true);
   store.Record.Score1st = "1st 8(s)";
@@ -254,7 +353,7 @@ TEST_F(SettingsStoreTest, ASaveUnderAHeldDatabaseWaitsAndLandsOnceItIsLetGo) {
   // Read back while it waits: the values being saved, not the stale ones of the file.
   store::SavedRound saved;
   ASSERT_TRUE(store.ReadSavedRound(saved));
-  EXPECT_EQ(saved.RoundState, store::RoundPenalty);
+  EXPECT_EQ(saved.Round.State(), rules::RoundState::Penalty);
   ASSERT_TRUE(saved.Place);
   EXPECT_EQ((*saved.Place)[0], 200);
 
@@ -285,8 +384,7 @@ TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
   const std::string before = RoundColumns(db);
   HeldDatabase other(db.File());
   testing::internal::CaptureStderr();
-  store.Record.RoundState = store::RoundWarpPitchBlack;
-  store.Record.MuseTime = Now();
+  store.Record.Round.StartWarp(rules::At(clock.Now()));
   store.Record.Score2nd = "2nd 1(s) 2(s)";
   store.SaveSecondScore();
   store.SaveEnd(true, Now(5));
@@ -344,8 +442,8 @@ TEST_F(SettingsStoreTest, ALockLetGoDuringTheClosesWaitLetsItsWritesLand) {
 
 // The texts of the scores, made and cut in one place.
 TEST(ScoreTexts, MadeAndCutAsThePageTakesThem) {
-  EXPECT_EQ(store::FirstScoreText(56), "1st 56(s)");
-  EXPECT_EQ(store::SecondScoreText(12, 34), "2nd 12(s) 34(s)");
+  EXPECT_EQ(rules::FirstScoreText(rules::Seconds{56}), "1st 56(s)");
+  EXPECT_EQ(rules::SecondScoreText(rules::Seconds{12}, rules::Seconds{34}), "2nd 12(s) 34(s)");
   struct Case {
     const char *first, *second, *v1, *v2, *v3;
   } cases[] = {

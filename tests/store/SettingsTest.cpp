@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/system/Clock.h"
@@ -51,19 +52,19 @@ TEST_F(SettingsTest, DefaultRecordLoadsWithoutNulls) {
   EXPECT_EQ(record_.Score1st, "1st 0(s)");
   EXPECT_EQ(record_.Score2nd, "2nd 0(s) 0(s)");
   EXPECT_EQ(record_.BoxSize, 150000);
-  EXPECT_EQ(record_.SakeTime, "");
-  EXPECT_EQ(record_.MuseTime, "");
+  EXPECT_EQ(record_.Round.State(), rules::RoundState::Idle);
+  EXPECT_FALSE(record_.Round.PenaltyStart());
+  EXPECT_FALSE(record_.Round.PitchBlackStart());
 }
 
 TEST_F(SettingsTest, LoadConvertsEachColumnFromItsOwnPlace) {
   t_.Exec(
-      "UPDATE Settings SET MouseSensitivity=2.5, GainMode=3, WonTime=12, TooTime=34, "
+      "UPDATE Settings SET MouseSensitivity=2.5, GainMode=0, WonTime=12, TooTime=34, "
       "LocX=1.5, LocY=-2.25, LocZ=3000000.125, BoxSize=2000000, WireFrame=True WHERE ID=1;");
   store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, 2) << "halves round to even";
-  EXPECT_EQ(record_.RoundState, 3);
-  EXPECT_EQ(record_.WonTime, 12);
-  EXPECT_EQ(record_.TooTime, 34);
+  EXPECT_EQ(record_.Round.LastPenalty().count(), 12);
+  EXPECT_EQ(record_.Round.LastPitchBlack().count(), 34);
   EXPECT_EQ(record_.LocX, 1.5);
   EXPECT_EQ(record_.LocY, -2.25);
   EXPECT_EQ(record_.LocZ, 3000000.125);
@@ -80,7 +81,8 @@ TEST_F(SettingsTest, EveryMemberComesFromItsOwnColumn) {
       "Score1st='s1', Score2nd='s2', Score1=NULL, Score2=NULL, Score3=NULL, GainMode=7, "
       "MuseTime='2025-01-02 03:04:05', WonTime=8, SakeTime='2025-06-07 08:09:10', TooTime=9, "
       "DownTime='', LocX=10.25, LocY=11.25, LocZ=12.25, BoxSize=13 WHERE ID=1;");
-  store::LoadSettings(db_, record_, clock_);
+  // A round the game does not have is not resumed; its clocks come back stopped.
+  EXPECT_EQ(store::LoadSettings(db_, record_, clock_), "GainMode 7 is no round the game has");
   EXPECT_EQ(record_.MouseSensitivity, 1);
   EXPECT_EQ(record_.ScreenWidth, 2);
   EXPECT_EQ(record_.ScreenHeight, 3);
@@ -92,11 +94,13 @@ TEST_F(SettingsTest, EveryMemberComesFromItsOwnColumn) {
   EXPECT_FALSE(record_.SoundEnabled);
   EXPECT_EQ(record_.Score1st, "s1");
   EXPECT_EQ(record_.Score2nd, "s2");
-  EXPECT_EQ(record_.RoundState, 7);
-  EXPECT_EQ(record_.MuseTime, "2025-01-02 03:04:05");
-  EXPECT_EQ(record_.WonTime, 8);
-  EXPECT_EQ(record_.SakeTime, "2025-06-07 08:09:10");
-  EXPECT_EQ(record_.TooTime, 9);
+  EXPECT_EQ(record_.Round.State(), rules::RoundState::Idle);
+  EXPECT_EQ(record_.Round.PitchBlackStart(),
+            rules::At(*platform::ParseDateTime("2025-01-02 03:04:05")));
+  EXPECT_EQ(record_.Round.LastPenalty().count(), 8);
+  EXPECT_EQ(record_.Round.PenaltyStart(),
+            rules::At(*platform::ParseDateTime("2025-06-07 08:09:10")));
+  EXPECT_EQ(record_.Round.LastPitchBlack().count(), 9);
   EXPECT_EQ(record_.LocX, 10.25);
   EXPECT_EQ(record_.LocY, 11.25);
   EXPECT_EQ(record_.LocZ, 12.25);
@@ -108,28 +112,75 @@ TEST_F(SettingsTest, RoundClocksStandStillWhileTheGameIsDown) {
   std::string hourAgo = platform::FormatDateTime(now - 3600);
   std::string tenMinutesAgo = platform::FormatDateTime(now - 600);
   std::string twoHoursAgo = platform::FormatDateTime(now - 7200);
-  db_.dbQuery("UPDATE Settings SET SakeTime=?, MuseTime=?, DownTime=? WHERE ID=1;",
+  db_.dbQuery("UPDATE Settings SET GainMode=2, SakeTime=?, MuseTime=?, DownTime=? WHERE ID=1;",
               {hourAgo, twoHoursAgo, tenMinutesAgo});
-  store::LoadSettings(db_, record_, clock_);
-  EXPECT_EQ(record_.SakeTime, platform::FormatDateTime(now - 3000));
-  EXPECT_EQ(record_.MuseTime, platform::FormatDateTime(now - 6600));
+  EXPECT_EQ(store::LoadSettings(db_, record_, clock_), "");
+  EXPECT_EQ(record_.Round.State(), rules::RoundState::Penalty);
+  EXPECT_EQ(record_.Round.PenaltyTime(rules::At(now)).count(), 3000);
   // The record itself keeps its times.
   EXPECT_EQ(t_.Count("DownTime='" + tenMinutesAgo + "' AND SakeTime='" + hourAgo + "'"), 1);
 
-  // An empty start stays empty; no DownTime means no shift.
-  db_.dbQuery("UPDATE Settings SET SakeTime='', MuseTime=?, DownTime='' WHERE ID=1;", {hourAgo});
-  store::LoadSettings(db_, record_, clock_);
-  EXPECT_EQ(record_.SakeTime, "");
-  EXPECT_EQ(record_.MuseTime, hourAgo);
+  t_.Exec("UPDATE Settings SET GainMode=3, WonTime=12;");
+  EXPECT_EQ(store::LoadSettings(db_, record_, clock_), "");
+  EXPECT_EQ(record_.Round.PitchBlackTime(rules::At(now)).count(), 6600);
+  EXPECT_EQ(record_.Round.LastPenalty().count(), 12);
+}
+
+// Stored clocks a hand, another program or a crash of an older game could leave: none is resumed
+// (the round starts idle, the scores stay) and the value refused is named.
+TEST_F(SettingsTest, AStoredClockThatCannotBeTrustedIsNotResumedAndNamesTheValue) {
+  const std::time_t now = clock_.Now();
+  const std::string minuteAgo = platform::FormatDateTime(now - 60);
+  const std::string halfMinuteAgo = platform::FormatDateTime(now - 30);
+  const std::string tomorrow = platform::FormatDateTime(now + 86400);
+  struct Case {
+    const char* name;
+    int16_t state;
+    std::optional<std::string> start, down;  // none: NULL
+    const char* named;
+  } cases[] = {
+      {"a start tomorrow", 1, tomorrow, halfMinuteAgo, "MuseTime"},
+      {"a start in the year 100", 1, "0100-01-01 00:00:00", halfMinuteAgo, "MuseTime"},
+      {"a start in 1899", 3, "1899-12-30 00:00:00", halfMinuteAgo, "MuseTime"},
+      {"a start in 9999", 1, "9999-12-31 23:59:59", halfMinuteAgo, "MuseTime"},
+      {"a start that is a word", 2, "soon", halfMinuteAgo, "SakeTime"},
+      {"a start that is NULL", 2, std::nullopt, halfMinuteAgo, "SakeTime"},
+      {"a start without an end", 1, minuteAgo, "", "DownTime"},
+      {"an end that is NULL", 2, minuteAgo, std::nullopt, "DownTime"},
+      {"an end in the year 100", 1, minuteAgo, "0100-01-01 00:00:00", "DownTime"},
+      {"an end tomorrow", 2, minuteAgo, tomorrow, "DownTime"},
+      {"a start after the end", 1, halfMinuteAgo, minuteAgo, "MuseTime"},
+      {"no round the game has", 9, minuteAgo, halfMinuteAgo, "GainMode"},
+      {"a round state that is NULL", -1, minuteAgo, halfMinuteAgo, "GainMode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* startColumn = c.state == 2 ? "SakeTime" : "MuseTime";
+    db_.dbQuery("UPDATE Settings SET Score1st='1st 500(s)', GainMode=?, " +
+                    std::string(startColumn) + "=?, DownTime=? WHERE ID=1;",
+                {c.state < 0 ? store::Variant() : store::Variant(c.state),
+                 c.start ? store::Variant(*c.start) : store::Variant(),
+                 c.down ? store::Variant(*c.down) : store::Variant()});
+    const std::string why = store::LoadSettings(db_, record_, clock_);
+    EXPECT_EQ(why.rfind(c.named, 0), 0u) << why;
+    EXPECT_FALSE(record_.Round.Running());
+    EXPECT_EQ(record_.Score1st, "1st 500(s)");
+    t_.Exec("UPDATE Settings SET SakeTime='', MuseTime='';");
+  }
+  // The same round with its end in place is resumed.
+  db_.dbQuery("UPDATE Settings SET GainMode=1, MuseTime=?, DownTime=? WHERE ID=1;",
+              {minuteAgo, halfMinuteAgo});
+  EXPECT_EQ(store::LoadSettings(db_, record_, clock_), "");
+  EXPECT_EQ(record_.Round.PitchBlackTime(rules::At(now)).count(), 30);
 }
 
 TEST_F(SettingsTest, UnreadableRecordRaises) {
   t_.Exec("UPDATE Settings SET FogDistance=NULL WHERE ID=1;");
   ExpectError(94, [&] { store::LoadSettings(db_, record_, clock_); });
-  // A start that is no date is not moved (no round runs on it here) and does not stop the game.
+  // A start that is no date (no round runs on it here) does not stop the game.
   t_.Exec("UPDATE Settings SET FogDistance=1, SakeTime='soon', DownTime='2026-01-01 00:00:00';");
-  store::LoadSettings(db_, record_, clock_);
-  EXPECT_EQ(record_.SakeTime, "soon");
+  EXPECT_EQ(store::LoadSettings(db_, record_, clock_), "");
+  EXPECT_FALSE(record_.Round.PenaltyStart());
   t_.Exec("DELETE FROM Settings;");
   ExpectError(3021, [&] { store::LoadSettings(db_, record_, clock_); });
   ExpectError(3021, [&] { store::BackupSettings(db_, t_.Folder()); });
@@ -363,8 +414,8 @@ TEST_F(SettingsTest, ABackupOfExtremeValuesRestoresExactly) {
   store::LoadSettings(db_, record_, clock_);
   EXPECT_EQ(record_.MouseSensitivity, -2147483647 - 1);
   EXPECT_EQ(record_.ViewDistance, std::numeric_limits<float>::max());
-  EXPECT_EQ(record_.RoundState, -32768);
-  EXPECT_EQ(record_.WonTime, 2147483646);
+  EXPECT_FALSE(record_.Round.Running()) << "GainMode -32768 is no round";
+  EXPECT_EQ(record_.Round.LastPenalty().count(), 2147483646);
   EXPECT_EQ(record_.RenderDevice, device);
   EXPECT_EQ(record_.LocX, std::numeric_limits<double>::max());
 }
