@@ -152,9 +152,10 @@ wait_end
 [ "$status" = 0 ] || soft_fail "exit status $status"
 grep -q "could not be stored in" run.log && soft_fail "a report at the end, though everything was stored"
 
-# 2. Held when a round finishes: a warp run saved close to home ends on the first frame of play.
+# 2. Held when a round finishes: a warp run saved close to home, 5 s into its clock, ends on the
+# first frame of play.
 fresh_record
-sql "UPDATE Settings SET GainMode=1, MuseTime=datetime('now', 'localtime', '-5 seconds'), LocX=500, LocZ=500 WHERE ID=1"
+sql "UPDATE Settings SET GainMode=1, MuseTime=datetime('now', 'localtime', '-10 seconds'), DownTime=datetime('now', 'localtime', '-5 seconds'), LocX=500, LocZ=500 WHERE ID=1"
 start_3d
 hold_db
 point_at 511 66
