@@ -8,7 +8,9 @@
 # Called as: bash installed_package.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
+src="$2"
 build="$(cd "$prog/.." && pwd)"
+lib="$(dirname "$(readlink -f "$0")")/lib"
 for tool in cpack dpkg-deb setpriv Xvfb xdotool xprop python3 lintian desktop-file-validate appstreamcli man; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -72,7 +74,7 @@ as_player 40001 submitscore </dev/null >"$work/submit.log" 2>&1 || fail "submits
 
 # 3. A flat game played to its close stores the warp run's time in the player's database.
 # -ac: the players are other users, without the server's cookie.
-source "$(dirname "$(readlink -f "$0")")/lib/xserver.sh"
+source "$lib/xserver.sh"
 start_xvfb -screen 0 1024x768x24 -noreset -ac || { echo "no X server" >&2; exit 1; }
 xpid=$XVFB_PID
 as_player 40001 >"$work/flat.log" 2>&1 &
@@ -134,7 +136,7 @@ if command -v strace >/dev/null; then
 
   # The 3D game, its warning answered by the shared 3D helpers, which start ./quillmere.
   mkdir "$work/drive"
-  cp "$(dirname "$(readlink -f "$0")")/lib/screen.py" "$work/drive/"
+  cp "$lib/screen.py" "$work/drive/"
   cat >"$work/drive/quillmere" <<DRIVE
 #!/usr/bin/env bash
 $(declare -f as_player traced trace_of)
@@ -144,7 +146,7 @@ DRIVE
   chmod +x "$work/drive/quillmere"
   (
     cd "$work/drive" || exit 1
-    source "$(dirname "$(readlink -f "$0")")/lib/threed.sh"
+    source "$lib/threed.sh"
     start_and_answer Return
     find_game || fail "no 3D game window"
     [ "$(class_of "$game")" = "$wm_class" ] ||
@@ -156,7 +158,7 @@ DRIVE
     wait_end
     [ "$status" = 0 ] || fail "the traced 3D game ended with status $status"
   ) || fail "the traced 3D game"
-  python3 "$(dirname "$(readlink -f "$0")")/lib/package_needs.py" "$deb" "$(trace_of flat)" "$(trace_of threed)" \
+  python3 "$lib/package_needs.py" "$deb" "$(trace_of flat)" "$(trace_of threed)" \
     >"$work/needs.log" 2>&1 || fail "the game opens files of packages it does not declare:
 $(cat "$work/needs.log")"
 else
@@ -170,7 +172,6 @@ as_player 40002 setupbackup </dev/null >"$work/second.log" 2>&1 || fail "second 
 [ "$(times_of 40001)" = "$s1 $s2 $s3" ] || fail "the first player's record changed"
 
 # 6. The documents: the README and the notes on the score server at scale, as they are here.
-src="$2"
 for doc in README.md docs/scores-at-scale.md; do
   shipped="$root/usr/share/doc/quillmere/$(basename "$doc").gz"
   zcat "$shipped" 2>/dev/null | cmp -s - "$src/$doc" || fail "$shipped is not $doc"

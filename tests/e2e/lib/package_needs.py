@@ -6,9 +6,11 @@
 Each TRACE is the output of `strace -f -z -e trace=open,openat` of the installed program. Every
 file it opened that belongs to an installed Debian package must belong to a package the .deb's
 Depends or Recommends bring in, directly or through their own dependencies (as this machine has
-them installed), or to an essential package. Prints each file that does not, with its package,
-and exits 1 if there is one. Folders (fontconfig looks into every font folder) and files no
-package owns (caches, the user's own, the unpacked package's) are not looked at.
+them installed), or to a package every Debian system has (essential or of required priority).
+Prints each file that does not, with its package, and exits 1 if there is one. Not looked at:
+folders (fontconfig looks into every font folder), files no package owns (caches, the user's own,
+the unpacked package's), and what libraries take where the system has it and do without
+otherwise: the name service modules the system's nsswitch.conf names, the cursor themes.
 """
 import os
 import re
@@ -16,6 +18,7 @@ import subprocess
 import sys
 
 OPENED = re.compile(r'\bopen(?:at)?\((?:[A-Z_]+, )?"([^"]+)"')
+WHERE_PRESENT = re.compile(r"/libnss_[^/]*$|^/usr/share/icons/")
 
 
 def names(field):
@@ -30,22 +33,23 @@ def names(field):
 
 
 def installed():
-    """Each installed package's dependencies, who provides each virtual name, the essential ones."""
+    """Each installed package's dependencies, who provides each virtual name, and the packages
+    every Debian system has."""
     text = subprocess.run(
         ["dpkg-query", "-W", "-f",
-         "${db:Status-Abbrev}\t${Essential}\t${Package}\t${Provides}\t${Depends}, ${Pre-Depends}\n"],
+         "${db:Status-Abbrev}\t${Essential}\t${Priority}\t${Package}\t${Provides}\t${Depends}, ${Pre-Depends}\n"],
         capture_output=True, text=True, check=True).stdout
-    deps, providers, essential = {}, {}, []
+    deps, providers, everywhere = {}, {}, []
     for line in text.splitlines():
-        status, is_essential, package, provides, depends = line.split("\t")
+        status, essential, priority, package, provides, depends = line.split("\t")
         if not status.startswith("ii"):
             continue
         deps[package] = names(depends)
-        if is_essential == "yes":
-            essential.append(package)
+        if essential == "yes" or priority == "required":
+            everywhere.append(package)
         for virtual in names(provides):
             providers.setdefault(virtual, []).append(package)
-    return deps, providers, essential
+    return deps, providers, everywhere
 
 
 def closure(roots, deps, providers):
@@ -92,12 +96,12 @@ def main():
                 m = OPENED.search(line)
                 path = m.group(1) if m else ""
                 if path.startswith("/") and not path.startswith(("/proc/", "/sys/", "/dev/")) and \
-                        os.path.isfile(path):
+                        not WHERE_PRESENT.search(path) and os.path.isfile(path):
                     paths.add(path)
     if not paths:
         sys.exit("no opened files in the traces")
-    deps, providers, essential = installed()
-    declared = closure(names(fields["Depends"]) + names(fields["Recommends"]) + essential, deps, providers)
+    deps, providers, everywhere = installed()
+    declared = closure(names(fields["Depends"]) + names(fields["Recommends"]) + everywhere, deps, providers)
     missing = 0
     for path, packages in sorted(owners(paths).items()):
         if not packages & declared:
