@@ -161,23 +161,29 @@ await_pointer() {
   done
   return 1
 }
+drawn() { :; }
 at_corner() { [ "$1" = 0 ] && [ "$2" = 0 ]; }
 off_corner() { ! at_corner "$@"; }
 
-# Moves the menu's pointer onto (x, y). The game takes the mouse's motion once a frame and stops
-# the pointer at the screen's edges, and on a busy machine its frames come late: a correction
-# made from a screenshot taken before the last motion was taken goes astray (the pointer would
-# end somewhere else, or pushed against an edge). So every motion is followed by waiting until
-# the drawn pointer shows it. The pointer goes first to the top left corner, where it stops
-# however far it is pushed: from there one motion by (x, y), taken whole in one frame, lands it.
+# Moves the menu's pointer onto (x, y). The game sums the mouse's motion once a frame and stops
+# the pointer at the screen's edges, and on a busy machine its frames come seconds apart: a
+# correction made from a screenshot taken before the last motion was taken goes astray, and two
+# motions taken in one frame act as one (pushed into the corner and out again, the pointer stays
+# in the corner). So no motion is sent before the drawn pointer shows the last one taken. The
+# pointer goes first to the top left corner, where it stops however far it is pushed (a pointer
+# seen there needs no push, and a push would not show); from there one motion by (x, y), taken
+# whole in one frame, lands it.
 point_at() {
   local x="$1" y="$2" try px_ py_
   at=""
   for try in 1 2 3 4 5; do
-    xdotool mousemove_relative -- -2000 -2000
-    if ! await_pointer at_corner; then
-      echo "point_at: the pointer does not come to the corner (last seen at ${at:-nowhere})"
-      continue
+    await_pointer drawn || fail "the menu's pointer is not drawn"
+    if ! at_corner $at; then
+      xdotool mousemove_relative -- -2000 -2000
+      if ! await_pointer at_corner; then
+        echo "point_at: the pointer does not come to the corner (last seen at ${at:-nowhere})"
+        continue
+      fi
     fi
     xdotool mousemove_relative -- "$x" "$y"
     if ! await_pointer off_corner; then
