@@ -226,9 +226,9 @@ rules::Round ResumeRound(const StoredRound& stored, std::time_t nowTime, bool cl
   const auto state = stored.GainMode ? rules::FromStoredNumber(*stored.GainMode) : std::nullopt;
   why.clear();
   if (!state) {
-    why = stored.GainMode ? "GainMode " + std::to_string(*stored.GainMode) +
-                                " is no round the game has"
-                          : "GainMode is empty";
+    why = stored.GainMode
+              ? "GainMode " + std::to_string(*stored.GainMode) + " is no round the game has"
+              : "GainMode is empty";
     return idle;
   }
   if (*state == RoundState::Idle) return idle;
@@ -367,9 +367,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder,
 void ResetSettings(store::clsDBConnection& db) {
   // Both or neither: a failure between them would leave no record at all.
   std::string why;
-  if (!db.RunAllOrNone({{"DELETE FROM Settings WHERE ID=1;", {}},
-                        {"INSERT INTO Settings (ID) VALUES (1);", {}}},
-                       why))
+  if (!db.RunAllOrNone(
+          {{"DELETE FROM Settings WHERE ID=1;", {}}, {"INSERT INTO Settings (ID) VALUES (1);", {}}},
+          why))
     platform::Raise(kErrResetFailed, "clsDBConnection",
                     "The Settings record could not be reset, it is left as it was: " + why);
 }

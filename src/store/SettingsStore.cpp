@@ -71,8 +71,8 @@ void SettingsStore::Load(const platform::Clock& clock) {
   std::string untrusted = LoadSettings(*db_, Record, clock);
   // A round that cannot be timed is never resumed into a score; a place that is none is home.
   if (!IsPlace(Record)) {
-    untrusted += std::string(untrusted.empty() ? "" : "; ") +
-                 "the saved position is no place in the city";
+    untrusted +=
+        std::string(untrusted.empty() ? "" : "; ") + "the saved position is no place in the city";
     Record.LocX = Record.LocY = Record.LocZ = 0;
     if (Record.Round.Running()) Record.Round.Forfeit();
   }
@@ -101,10 +101,10 @@ void SettingsStore::KeepRound(bool withPlace) {
             ", TooTime " + std::to_string(s.TooTime) + ", saved " + s.DownTime + ")"});
   if (withPlace) {
     round.Place = std::array<double, 3>{r.LocX, r.LocY, r.LocZ};
-    Keep(kPlacePart, {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
-                      {r.LocX, r.LocY, r.LocZ},
-                      "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " +
-                          Number(r.LocZ) + ")"});
+    Keep(kPlacePart,
+         {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
+          {r.LocX, r.LocY, r.LocZ},
+          "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " + Number(r.LocZ) + ")"});
   } else if (keptRound_ && keptRound_->Place && kept_[kPlacePart]) {
     round.Place = keptRound_->Place;  // still waiting to be written
   }
@@ -125,7 +125,8 @@ void SettingsStore::SaveEnd(bool withPlace, const std::string& downTime) {
 
 void SettingsStore::SaveEndTime(const std::string& downTime) {
   if (!db_) return;
-  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;", {downTime},
+  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;",
+                  {downTime},
                   "The 3D game's end time (DownTime " + downTime + ")"});
   Flush(kShortTryMs);
 }
@@ -133,7 +134,8 @@ void SettingsStore::SaveEndTime(const std::string& downTime) {
 void SettingsStore::SaveFirstScore() {
   if (!db_) return;
   KeepRound(false);
-  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;", {Record.Score1st},
+  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;",
+                    {Record.Score1st},
                     "The warp run's score (Score1st '" + Record.Score1st + "')"});
   Flush(kShortTryMs);
 }
@@ -141,14 +143,16 @@ void SettingsStore::SaveFirstScore() {
 void SettingsStore::SaveSecondScore() {
   if (!db_) return;
   KeepRound(false);
-  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;", {Record.Score2nd},
+  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;",
+                     {Record.Score2nd},
                      "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveBoxSize() {
   if (!db_) return;
-  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;", {Record.BoxSize},
+  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;",
+                  {Record.BoxSize},
                   "The warp field (BoxSize " + std::to_string(Record.BoxSize) + ")"});
   Flush(kShortTryMs);
 }
@@ -168,9 +172,8 @@ void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
     set("Score3", t.Score3);
   }
   Keep(kFlatPart, {sql + ";", std::move(values),
-                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) +
-                       "(s) - 2nd " + std::to_string(t.Score2) + "(s) " +
-                       std::to_string(t.Score3) + "(s))"});
+                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) + "(s) - 2nd " +
+                       std::to_string(t.Score2) + "(s) " + std::to_string(t.Score3) + "(s))"});
   Flush(kShortTryMs);
 }
 
@@ -201,8 +204,7 @@ bool SettingsStore::Flush(int waitMs) {
     done = db_->RunAllOrNone(statements, why);
   }
   if (done) {
-    if (saidKept_)
-      log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
+    if (saidKept_) log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
     ForgetKept();
     lastFailure_.clear();
     return true;

@@ -133,7 +133,7 @@ class SettingsStore {
   struct Write {
     std::string sql;
     std::vector<Variant> params;
-    std::string what;   // for the report: what it is and its values
+    std::string what;    // for the report: what it is and its values
     uint64_t order = 0;  // when it was saved
   };
   void Keep(Part part, Write write);

@@ -126,8 +126,9 @@ class SettingsStoreTest : public ::testing::Test {
 // Every write of a save failing from the K-th on, for every K until the save goes through: the
 // database, opened afresh as the next start would, holds the old record or the new one.
 TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
-  db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', LocX=1, LocY=2, LocZ=3, "
-          "DownTime='';");
+  db.Exec(
+      "UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', LocX=1, LocY=2, LocZ=3, "
+      "DownTime='';");
   const std::string before = RoundColumns(db);
   std::string after;
   bool sawOld = false, sawNew = false;
@@ -167,8 +168,9 @@ TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
       EXPECT_NE(now.find("DownTime=" + Now(1)), std::string::npos) << now;
     }
     // Back to the old record for the next K.
-    db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', WonTime=0, TooTime=0, "
-            "LocX=1, LocY=2, LocZ=3, DownTime='';");
+    db.Exec(
+        "UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', WonTime=0, TooTime=0, "
+        "LocX=1, LocY=2, LocZ=3, DownTime='';");
     ASSERT_EQ(RoundColumns(db), before);
   }
   EXPECT_TRUE(sawOld) << "no write failed before the commit";
@@ -184,8 +186,8 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
     bool trusted;
     const char* place;  // the place after the start
   } cases[] = {
-      {"warp run without its clock start", "GainMode=1, MuseTime='', LocX=0, LocY=0, LocZ=0",
-       false, "0 0 0"},
+      {"warp run without its clock start", "GainMode=1, MuseTime='', LocX=0, LocY=0, LocZ=0", false,
+       "0 0 0"},
       {"pitch black without its clock start", "GainMode=3, MuseTime='later'", false, "5 0 -7"},
       {"penalty without its clock start", "GainMode=2, SakeTime=''", false, "5 0 -7"},
       {"no such round", "GainMode=9, MuseTime=:now", false, "5 0 -7"},
@@ -203,8 +205,9 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
     for (auto [name, offset] : {std::pair{":now", -30L}, std::pair{":tomorrow", 86400L}})
       for (size_t at; (at = set.find(name)) != std::string::npos;)
         set.replace(at, std::strlen(name), "'" + Now(offset) + "'");
-    db.Exec("UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
-            "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
+    db.Exec(
+        "UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
+        "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
     db.Exec("UPDATE Settings SET " + set + ";");
     const std::string stateBefore = db.Column("GainMode");
     store::SettingsStore store;
@@ -317,8 +320,9 @@ TEST_F(SettingsStoreTest, AfterAKillAnywhereTheNextScoreIsTheTimeReallyPlayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db.Exec("UPDATE Settings SET Score1st='1st 0(s)', Score2nd='2nd 0(s) 0(s)', GainMode=0, "
-            "SakeTime='', MuseTime='', WonTime=0, TooTime=0, DownTime='';");
+    db.Exec(
+        "UPDATE Settings SET Score1st='1st 0(s)', Score2nd='2nd 0(s) 0(s)', GainMode=0, "
+        "SakeTime='', MuseTime='', WonTime=0, TooTime=0, DownTime='';");
     PlayedGames games(db.File(), clock);
     c.play(games);
     EXPECT_EQ(db.Column("Score1st"), c.score1st);
@@ -403,8 +407,8 @@ TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
   // One line a write, each with the file and the database's reason.
   size_t lines = 0;
   for (size_t at = 0, end; (end = box.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
-    EXPECT_NE(box.substr(at, end - at).find(") could not be stored in " + db.File() +
-                                            ": database is locked"),
+    EXPECT_NE(box.substr(at, end - at)
+                  .find(") could not be stored in " + db.File() + ": database is locked"),
               std::string::npos)
         << box.substr(at, end - at);
   EXPECT_EQ(lines, 4u) << box;
@@ -436,7 +440,8 @@ TEST_F(SettingsStoreTest, ALockLetGoDuringTheClosesWaitLetsItsWritesLand) {
     EXPECT_EQ(box, "");
     EXPECT_EQ(db.Column("Score2nd"), "2nd 3(s) 4(s)");
     EXPECT_EQ(db.Column("DownTime"), Now(7));
-    EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200)) << "the close waited on after the lock went";
+    EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200))
+        << "the close waited on after the lock went";
   }
 }
 
@@ -448,8 +453,8 @@ TEST(ScoreTexts, MadeAndCutAsThePageTakesThem) {
     const char *first, *second, *v1, *v2, *v3;
   } cases[] = {
       {"1st 56(s)", "2nd 12(s) 34(s)", "56", "12", "34"},
-      {"", "2nd 7(s)", "", "7", "nd 7"},       // no ") ": from the second character
-      {"1st (s(s))", "(", "(s)", "", ""},         // pieces meeting after a removal stay
+      {"", "2nd 7(s)", "", "7", "nd 7"},   // no ") ": from the second character
+      {"1st (s(s))", "(", "(s)", "", ""},  // pieces meeting after a removal stay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);
