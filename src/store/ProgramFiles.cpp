@@ -60,9 +60,10 @@ std::string AccountHome() {
                       ". Nothing was written.");
 }
 
-// Each missing level of `folder` made with mode 0700; the last level must be a real folder (no
-// link), the ones above it may be links (home folders are often linked elsewhere).
-void MakeFolder(const std::string& folder) {
+// Each missing level of `folder` made with mode 0700, each one made added to `made`; the last level
+// must be a real folder (no link), the ones above it may be links (home folders are often linked
+// elsewhere).
+void MakeFolder(const std::string& folder, std::vector<std::string>& made) {
   std::string shown = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
                                                                 : folder;
   std::string path;
@@ -76,7 +77,9 @@ void MakeFolder(const std::string& folder) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) Unusable(shown, path + ": " + std::strerror(errno));
-      if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      if (mkdir(path.c_str(), 0700) == 0)
+        made.push_back(path);
+      else if (errno != EEXIST)
         Unusable(shown, "making " + path + ": " + std::strerror(errno));
       if (lstat(path.c_str(), &st) != 0) Unusable(shown, path + ": " + std::strerror(errno));
     }
@@ -89,6 +92,22 @@ void MakeFolder(const std::string& folder) {
   }
   if (access(shown.c_str(), W_OK | X_OK) != 0)
     Unusable(shown, std::string("it is read-only (") + std::strerror(errno) + ")");
+}
+
+// `folder` (with a trailing '/') with the links above its last level resolved: SQLite refuses a
+// link anywhere in a path it is told not to follow, while the last level itself stays as named.
+std::string ResolvedAbove(const std::string& folder) {
+  std::string shown = folder.substr(0, folder.size() - 1);
+  size_t slash = shown.rfind('/');
+  if (slash == std::string::npos || slash == 0) return folder;
+  char real[PATH_MAX];
+  if (!realpath(shown.substr(0, slash).c_str(), real)) return folder;
+  return WithSlash(real) + shown.substr(slash + 1) + "/";
+}
+
+// Removes the folders a failed start made, the deepest first; one that is not empty stays.
+void RemoveMade(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
 }
 
 }  // namespace
@@ -150,17 +169,32 @@ std::vector<std::string> ProgramFiles::SettingsFiles() const {
 void ProgramFiles::Prepare() const {
   if (!installed_) return;
   if (user_.empty()) Unusable("$HOME/.local/share/quillmere", "there is no home folder (HOME)");
-  MakeFolder(user_);
-  const std::string db = Path(ProgramFile::Database);
+  std::vector<std::string> made;
+  try {
+    MakeFolder(user_, made);
+  } catch (...) {
+    RemoveMade(made);
+    throw;
+  }
+  const std::string db = ResolvedAbove(user_) + "Quillmere.mdb";
+  const std::string shown = user_.substr(0, user_.size() - 1);
   struct stat st {};
   if (lstat(db.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      Unusable(user_.substr(0, user_.size() - 1), db + " is not a plain file");
+    if (S_ISLNK(st.st_mode))
+      Unusable(shown, Path(ProgramFile::Database) +
+                          " is a link: the settings database must be a plain file of its own");
+    if (!S_ISREG(st.st_mode)) Unusable(shown, db + " is not a plain file");
     return;
   }
   std::string why;
-  if (!CreateDatabase(platform::ReadWholeFile(Path(ProgramFile::Schema)), db, why))
-    Unusable(user_.substr(0, user_.size() - 1), "the settings database could not be made: " + why);
+  try {
+    // Two first starts at once each make their own; the one moved into place first is kept.
+    if (CreateDatabase(platform::ReadWholeFile(Path(ProgramFile::Schema)), db, why)) return;
+  } catch (const platform::RuntimeError& e) {
+    why = e.description;
+  }
+  RemoveMade(made);
+  Unusable(shown, "the settings database could not be made: " + why);
 }
 
 }  // namespace store

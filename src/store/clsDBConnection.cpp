@@ -218,9 +218,21 @@ bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std
   return !failed;
 }
 
+std::unique_ptr<clsDBConnection> clsDBConnection::FromSchema(const std::string& schemaSql) {
+  auto c = std::make_unique<clsDBConnection>(":memory:");
+  char* err = nullptr;
+  if (c->db_ && sqlite3_exec(c->db_, schemaSql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    c->openFailure_ = std::string(err ? err : "the schema could not be run") + " (the schema)";
+    sqlite3_close_v2(c->db_);
+    c->db_ = nullptr;
+  }
+  sqlite3_free(err);
+  return c;
+}
+
 FailureWatch::FailureWatch(clsDBConnection& db) : db_(db), previous_(db.DBError) {
   db_.DBError = [this](int32_t number, const std::string& description) {
-    if (!failed_) reason_ = description;
+    if (!failed_) reason_ = description, number_ = number;
     failed_ = true;
     if (previous_) previous_(number, description);
   };
