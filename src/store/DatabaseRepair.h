@@ -22,8 +22,9 @@ class DatabaseRepair {
 
   // When `dbFile` is broken: keeps it as "<dbFile>.broken-YYYY-MM-DD-HHMMSS" (never over another
   // file; "-2", "-3" ... when that name is taken), puts a new database in its
-  // place (from the built-in schema) and says both names in `log`'s reports. Nothing of the player's is ever deleted. True
-  // when it made a new database; false when there was nothing to do or it could not (said too).
+  // place (from the built-in schema) and says both names in `log`'s reports. Nothing of the
+  // player's is ever deleted. True when it made a new database; false when there was nothing to do
+  // or it could not (said too).
   static bool RepairIfBroken(const std::string& dbFile, const platform::Log& log,
                              const std::string& now);
 };

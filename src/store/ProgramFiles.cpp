@@ -37,8 +37,8 @@ std::string WithSlash(std::string path) {
 }
 
 // A folder named by an XDG variable, when it is set to an absolute path; else HOME's default.
-std::string XdgFolder(const ProgramFiles::Environment& env, const char* name, const std::string& home,
-                      const char* fallback) {
+std::string XdgFolder(const ProgramFiles::Environment& env, const char* name,
+                      const std::string& home, const char* fallback) {
   const char* value = env(name);
   if (value && value[0] == '/') return WithSlash(value);
   return home.empty() ? std::string() : WithSlash(home) + fallback;
@@ -47,7 +47,7 @@ std::string XdgFolder(const ProgramFiles::Environment& env, const char* name, co
 std::string AccountHome() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buf(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
-  passwd pw {};
+  passwd pw{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir)
     return {};
@@ -64,8 +64,8 @@ std::string AccountHome() {
 // must be a real folder (no link), the ones above it may be links (home folders are often linked
 // elsewhere).
 void MakeFolder(const std::string& folder, std::vector<std::string>& made) {
-  std::string shown = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
-                                                                : folder;
+  std::string shown =
+      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   std::string path;
   size_t at = 1;
   while (at <= shown.size()) {
@@ -113,8 +113,8 @@ void RemoveMade(const std::vector<std::string>& made) {
 }  // namespace
 
 ProgramFiles ProgramFiles::Find() {
-  return Find(platform::AppPath(), [](const char* name) { return std::getenv(name); },
-              AccountHome);
+  return Find(
+      platform::AppPath(), [](const char* name) { return std::getenv(name); }, AccountHome);
 }
 
 ProgramFiles ProgramFiles::Find(const std::string& exeFolder, const Environment& env,

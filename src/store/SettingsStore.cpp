@@ -243,8 +243,8 @@ void SettingsStore::LoadOrDefaults(const platform::Clock& clock) {
   SettingsRecord record;
   LoadSettings(*defaults, record, clock);
   Record = record;
-  defaultRound_ = SavedRound{record.RoundState, record.SakeTime, record.MuseTime, record.WonTime,
-                             record.TooTime, std::nullopt};
+  defaultRound_ = SavedRound{record.RoundState, record.SakeTime, record.MuseTime,
+                             record.WonTime,    record.TooTime,  std::nullopt};
   std::string names;
   for (const SettingsColumn& c : kSettingsColumns)
     if (!std::holds_alternative<std::monostate>(c.member))
@@ -278,10 +278,10 @@ void SettingsStore::KeepRound(bool withPlace) {
             ", TooTime " + std::to_string(r.TooTime) + ")"});
   if (withPlace) {
     round.Place = std::array<double, 3>{r.LocX, r.LocY, r.LocZ};
-    Keep(kPlacePart, {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
-                      {r.LocX, r.LocY, r.LocZ},
-                      "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " +
-                          Number(r.LocZ) + ")"});
+    Keep(kPlacePart,
+         {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
+          {r.LocX, r.LocY, r.LocZ},
+          "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " + Number(r.LocZ) + ")"});
   } else if (keptRound_ && keptRound_->Place && kept_[kPlacePart]) {
     round.Place = keptRound_->Place;  // still waiting to be written
   }
@@ -303,28 +303,32 @@ void SettingsStore::SaveEnd(bool withPlace, const std::string& downTime) {
 
 void SettingsStore::SaveEndTime(const std::string& downTime) {
   if (!db_ || RoundUnknown()) return;
-  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;", {downTime},
+  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;",
+                  {downTime},
                   "The 3D game's end time (DownTime " + downTime + ")"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveFirstScore() {
   if (!db_) return;
-  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;", {Record.Score1st},
+  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;",
+                    {Record.Score1st},
                     "The warp run's score (Score1st '" + Record.Score1st + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveSecondScore() {
   if (!db_) return;
-  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;", {Record.Score2nd},
+  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;",
+                     {Record.Score2nd},
                      "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveBoxSize() {
   if (!db_) return;
-  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;", {Record.BoxSize},
+  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;",
+                  {Record.BoxSize},
                   "The warp field (BoxSize " + std::to_string(Record.BoxSize) + ")"});
   Flush(kShortTryMs);
 }
@@ -344,9 +348,8 @@ void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
     set("Score3", t.Score3);
   }
   Keep(kFlatPart, {sql + " WHERE ID=1;", std::move(values),
-                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) +
-                       "(s) - 2nd " + std::to_string(t.Score2) + "(s) " +
-                       std::to_string(t.Score3) + "(s))"});
+                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) + "(s) - 2nd " +
+                       std::to_string(t.Score2) + "(s) " + std::to_string(t.Score3) + "(s))"});
   Flush(kShortTryMs);
 }
 
@@ -377,8 +380,7 @@ bool SettingsStore::Flush(int waitMs) {
     done = db_->RunAllOrNone(statements, why);
   }
   if (done) {
-    if (saidKept_)
-      log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
+    if (saidKept_) log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
     ForgetKept();
     lastFailure_.clear();
     if (journalOnDisk_ && journal_) journal_->Clear();
@@ -464,10 +466,10 @@ std::string SettingsStore::Close() {
   } closing{db_};
   if (Flush(kCloseWaitMs)) return notStored_;
   // The journal keeps them for the next start; the report says where they wait.
-  const std::string kept = journalOnDisk_ && journaled_ == saves_
-                               ? "; it is kept in " + journal_->File() +
-                                     " and stored at the next start"
-                               : std::string();
+  const std::string kept =
+      journalOnDisk_ && journaled_ == saves_
+          ? "; it is kept in " + journal_->File() + " and stored at the next start"
+          : std::string();
   for (const Write* w : KeptInOrder()) Report(w->what, lastFailure_, kept);
   ForgetKept();
   return notStored_;

@@ -152,7 +152,7 @@ class SettingsStore {
   struct Write {
     std::string sql;
     std::vector<Variant> params;
-    std::string what;   // for the report: what it is and its values
+    std::string what;    // for the report: what it is and its values
     uint64_t order = 0;  // when it was saved
   };
   void Keep(Part part, Write write);
@@ -181,10 +181,10 @@ class SettingsStore {
   std::chrono::steady_clock::time_point lastTry_{};
   std::string notStored_;
   std::unique_ptr<SaveJournal> journal_;
-  bool journalOnDisk_ = false;  // the journal holds what is kept
-  uint64_t journaled_ = 0;      // the newest save the journal holds
-  uint64_t saidUpTo_ = 0;       // the newest save said to be waiting
-  std::string journalFailure_;  // why the journal could not be written, or empty
+  bool journalOnDisk_ = false;              // the journal holds what is kept
+  uint64_t journaled_ = 0;                  // the newest save the journal holds
+  uint64_t saidUpTo_ = 0;                   // the newest save said to be waiting
+  std::string journalFailure_;              // why the journal could not be written, or empty
   std::optional<SavedRound> defaultRound_;  // the round of the defaults, when it could not be read
 };
 

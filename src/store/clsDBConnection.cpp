@@ -91,8 +91,8 @@ int clsDBConnection::OnBusy(void* self, int tries) {
   const WaitClock* clock = c.waitClock_;
   const auto now = clock ? clock->Now() : std::chrono::steady_clock::now();
   if (tries == 0) c.busySince_ = now;
-  const auto left = milliseconds(c.busyWaitMs_) -
-                    std::chrono::duration_cast<milliseconds>(now - c.busySince_);
+  const auto left =
+      milliseconds(c.busyWaitMs_) - std::chrono::duration_cast<milliseconds>(now - c.busySince_);
   if (left.count() <= 0) return 0;
   const milliseconds step =
       std::min(left, milliseconds(kBusySteps[std::min<size_t>(tries, std::size(kBusySteps) - 1)]));
@@ -197,9 +197,7 @@ bool clsDBConnection::dbQuery(const std::string& sql, const std::vector<Variant>
   return result;
 }
 
-void clsDBConnection::SetBusyWait(int milliseconds) {
-  busyWaitMs_ = milliseconds;
-}
+void clsDBConnection::SetBusyWait(int milliseconds) { busyWaitMs_ = milliseconds; }
 
 bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std::string& why) {
   bool failed;
