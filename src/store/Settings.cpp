@@ -312,9 +312,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder,
 void ResetSettings(store::clsDBConnection& db) {
   // Both or neither: a failure between them would leave no record at all.
   std::string why;
-  if (!db.RunAllOrNone(
-          {{"DELETE FROM Settings WHERE ID=1;", {}}, {"INSERT INTO Settings (ID) VALUES (1);", {}}},
-          why))
+  if (!db.RunAllOrNone({{"DELETE FROM Settings WHERE ID=1;", {}},
+                        {"INSERT INTO Settings (ID) VALUES (1);", {}}},
+                       why))
     platform::Raise(kErrResetFailed, "clsDBConnection",
                     "The Settings record could not be reset, it is left as it was: " + why);
 }

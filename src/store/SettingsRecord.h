@@ -13,6 +13,7 @@ enum RoundStates : int16_t {
   RoundPitchBlack = 3,      // ride-out, far enough: the pitch black clock runs from MuseTime
 };
 
+
 // Filled by LoadSettings at the start of the 3D game; the flat game does not use it. RoundState
 // is the column GainMode. The session reads and changes it, and stores what it must at its end.
 struct SettingsRecord {
@@ -28,11 +29,11 @@ struct SettingsRecord {
   std::string Score1st;
   std::string Score2nd;
   int16_t RoundState = RoundIdle;  // a RoundStates value, or what a hand-edited record holds
-  std::string MuseTime;            // start of the pitch black clock, a date-time text
-  std::string SakeTime;            // start of the penalty clock
-  int32_t WonTime = 0;             // seconds of the last penalty clock
-  int32_t TooTime = 0;             // seconds of the last pitch black clock
-  double LocX = 0;                 // the camera brush's saved place
+  std::string MuseTime;    // start of the pitch black clock, a date-time text
+  std::string SakeTime;    // start of the penalty clock
+  int32_t WonTime = 0;     // seconds of the last penalty clock
+  int32_t TooTime = 0;     // seconds of the last pitch black clock
+  double LocX = 0;         // the camera brush's saved place
   double LocY = 0;
   double LocZ = 0;
   int32_t BoxSize = 0;  // the warp field's bound on each axis
