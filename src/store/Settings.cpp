@@ -2,6 +2,7 @@
 #include "store/Settings.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -316,9 +317,11 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   std::string sql = BackupStatement(*rs);
-  // Written beside the old backup and renamed over it, so a failure never leaves half a file.
+  // Written beside the old backup and renamed over it, so a failure never leaves half a file; the
+  // name is this process's own, so two backups at once never write or rename each other's.
   std::string target = platform::ResolvePath(folder + "backup.ini");
-  std::string temp = target + ".tmp";
+  std::string temp =
+      platform::ParentPath(target) + "/backup.ini." + std::to_string(getpid()) + ".tmp";
   platform::WriteNewFile(temp, sql);
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());

@@ -14,6 +14,7 @@
 
 #include "platform/system/Clock.h"
 #include "rules/ScoreTexts.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
@@ -443,6 +444,71 @@ TEST_F(SettingsStoreTest, ALockLetGoDuringTheClosesWaitLetsItsWritesLand) {
     EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200))
         << "the close waited on after the lock went";
   }
+}
+
+// Held past the bounded wait at the 3D start: the game starts with the schema's defaults, says
+// which values it could not read, and stores nothing of the round over the stored one until the
+// player changes the round; a score is stored as any other save.
+TEST_F(SettingsStoreTest, HeldAtTheStartTheGameStartsWithDefaultsAndKeepsTheStoredRound) {
+  db.Exec("UPDATE Settings SET GainMode=2, SakeTime='" + Now(-60) + "', DownTime='" + Now(-30) +
+          "', LocX=5, ScreenWidth=640, BoxSize=4000;");
+  const std::string round = RoundColumns(db);
+  store::SettingsStore store;
+  support::PassingWait wait;
+  store.SetWaitClock(wait);
+  store.Open(db.File());
+  auto other = std::make_unique<HeldDatabase>(db.File());
+  testing::internal::CaptureStderr();
+  store.LoadOrDefaults(clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_LE(wait.Slept(), milliseconds(store::SettingsStore::kCloseWaitMs + 100));
+  EXPECT_EQ(store.Record.ScreenWidth, 1024);
+  EXPECT_EQ(store.Record.BoxSize, 150000);
+  EXPECT_EQ(store.Record.RenderDevice, "OpenGL");
+  EXPECT_FALSE(store.Record.Round.Running());
+  for (const char* want :
+       {"could not be read from", "database is locked", "ScreenWidth", "BoxSize", "GainMode"})
+    EXPECT_NE(said.find(want), std::string::npos) << want << " in " << said;
+  other.reset();
+  // Idle in the menu and ended: the stored round, place and end stay.
+  store.Record.LocX = 9;
+  store.SaveRound(true);
+  store.SaveEnd(true, Now(100));
+  EXPECT_FALSE(store.Pending());
+  EXPECT_EQ(RoundColumns(db), round);
+  // A score is known: stored.
+  store.Record.Score1st = "1st 3(s)";
+  store.SaveFirstScore();
+  EXPECT_EQ(db.Column("Score1st"), "1st 3(s)");
+  // A round played: stored from then on.
+  store.Record.Round.StartWarp(rules::At(clock.Now() + 200));
+  store.SaveEnd(true, Now(300));
+  EXPECT_EQ(db.Column("GainMode"), "1");
+  EXPECT_EQ(db.Column("MuseTime"), Now(200));
+  EXPECT_EQ(db.Column("DownTime"), Now(300));
+  EXPECT_EQ(store.Close(), "");
+  // Any other failure is still the start's error.
+  db.Exec("DROP TABLE Settings;");
+  store::SettingsStore broken;
+  broken.Open(db.File());
+  EXPECT_THROW(broken.LoadOrDefaults(clock), platform::RuntimeError);
+}
+
+// A row ahead of the record with ID 1 neither gives the flat game its times nor takes them.
+TEST_F(SettingsStoreTest, TheFlatTimesAreTheRecordWithIdOnesAlone) {
+  db.Exec("UPDATE Settings SET Score1=40, Score2=41, Score3=42;");
+  db.Exec("INSERT INTO Settings (ID, Score1, Score2, Score3) VALUES (0, 7, 8, 9);");
+  store::SettingsStore store;
+  store.Open(db.File());
+  store::FlatTimes times;
+  std::string why;
+  ASSERT_TRUE(store.ReadFlatTimes(times, why)) << why;
+  EXPECT_EQ(times.Score1, 40);
+  EXPECT_EQ(times.Score3, 42);
+  store.SaveFlatTimes({3, 41, 42}, true, false);
+  EXPECT_EQ(db.Column("Score1"), "3");
+  EXPECT_EQ(db.Count("ID=0 AND Score1=7 AND Score2=8 AND Score3=9"), 1) << "the other row stays";
+  EXPECT_EQ(store.Close(), "");
 }
 
 // The texts of the scores, made and cut in one place.
