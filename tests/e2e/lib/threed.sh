@@ -84,9 +84,10 @@ find_game() {
   return 1
 }
 
-# Waits up to 30 s for the game to end by itself; its exit status is left in `status`.
+# Waits for the game to end by itself; its exit status is left in `status`. The bound only stops a
+# game that hangs: a loaded machine's sanitized close can take many seconds.
 wait_end() {
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end"
   status=0
   wait "$pid" || status=$?
