@@ -102,7 +102,8 @@ print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$2" "$3")"
 # is shown: answered with Return.
 answer_report() {
   local box="" w
-  for _ in $(seq 150); do
+  # The box comes after the close's two-second wait; on a loaded machine much later.
+  for _ in $(seq 600); do
     for w in $(xdotool search --class '' 2>/dev/null); do
       [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
     done
@@ -112,7 +113,7 @@ answer_report() {
   done
   [ -n "$box" ] || return 1
   sleep 0.5
-  for _ in 1 2 3 4 5; do
+  for _ in $(seq 20); do
     xdotool windowfocus "$box" 2>/dev/null
     xdotool key Return
     sleep 0.5
