@@ -3,7 +3,9 @@
 
 #include "app/Main.h"
 #include "platform/system/EventPump.h"
+#include "platform/system/MessageBox.h"
 #include "platform/system/Signals.h"
+#include "platform/widgets/DrawnMessageBox.h"
 #include "store/Program.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     raw += argv[i];
   }
   platform::InstallQuitSignals();
+  // Where SDL cannot show a box (on Wayland it needs zenity) the program draws its own.
+  platform::SetOwnMessageBox(platform::DrawnMessageBox::Ask);
   store::Program program;
   return app::Main(program, raw);
 }
