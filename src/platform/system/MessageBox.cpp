@@ -138,11 +138,10 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
   // Nobody can see the question: no answer may be made up for it.
   if (!isatty(STDIN_FILENO)) {
     const std::string display = NamedDisplay();
-    Raise(
-        kErrInvalidCall, "MsgBox",
-        display.empty()
-            ? "No display: set DISPLAY or WAYLAND_DISPLAY to answer \"" + caption + "\""
-            : "No display: no box could be shown on " + display + " to answer \"" + caption + "\"");
+    Raise(kErrInvalidCall, "MsgBox",
+          (display.empty() ? "No display: set DISPLAY or WAYLAND_DISPLAY"
+                           : "No display: no box could be shown on " + display) +
+              " (the question could not be asked)");
   }
   for (;;) {
     std::cerr << "[Y/n] " << std::flush;
