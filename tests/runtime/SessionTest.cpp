@@ -506,8 +506,8 @@ TEST_F(Session, KeyZeroForfeitsThroughTheConsolesWarpCommand) {
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Store.Record.Round = rules::Round::Restored(
-      rules::RoundState::PitchBlack, std::nullopt, rules::At(clock.Now()), {}, {});
+  program.Store.Record.Round = rules::Round::Restored(rules::RoundState::PitchBlack, std::nullopt,
+                                                      rules::At(clock.Now()), {}, {});
   Current().gMap->CameraBrush()->SetPosition({9000, 0, 9000}, false);
   Key(display, SDL_SCANCODE_0, true);
   program.Pump.PumpMessages();
@@ -527,8 +527,8 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld();
   Play();
-  program.Store.Record.Round = rules::Round::Restored(
-      rules::RoundState::Penalty, rules::At(clock.Now()), std::nullopt, {}, {});
+  program.Store.Record.Round = rules::Round::Restored(rules::RoundState::Penalty,
+                                                      rules::At(clock.Now()), std::nullopt, {}, {});
   Current().gMap->CameraBrush()->SetPosition({-450, 0, 80}, false);
   Key(display, SDL_SCANCODE_ESCAPE, true);
   program.Pump.PumpMessages();
