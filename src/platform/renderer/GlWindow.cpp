@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/renderer/DriverPin.h"
 #include "platform/renderer/RenderTarget.h"
@@ -85,6 +86,10 @@ GlWindow::GlWindow(const std::string& caption, int width, int height,
   SDL_GL_MakeCurrent(window_, context_);
   gl::KeepDriverLoaded();
   SDL_GL_SetSwapInterval(1);  // a flip waits for the display, as the game expects
+  // Where nothing is shown nobody waits for a frame.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  paced_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  ReadRefreshRate();
   windowId_ = SDL_GetWindowID(window_);
   // The close button arrives as SDL_QUIT and SIGINT/SIGTERM as a signal: both become the quit flag.
   InstallQuitSignals();
@@ -136,8 +141,9 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
     if (SDL_SetWindowFullscreen(window_, FullScreenFlag()) != 0) RaiseSdl("Cannot go full screen");
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, width, height);
+    PlaceWindowed(width, height);
   }
+  ReadRefreshRate();
   frame_.reset();
   try {
     frame_ = std::make_unique<gl::RenderTarget>(width, height);
@@ -160,6 +166,38 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
   back_ = std::make_unique<Surface>(width, height);
   back_->SetFont(keepFont);
   back_->SetForeColor(keepColour);
+}
+
+void GlWindow::PlaceWindowed(int width, int height) {
+  const int screen = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 &&
+      SDL_GetDisplayBounds(screen, &usable) != 0) {
+    SDL_SetWindowSize(window_, width, height);
+    return;
+  }
+  // A window manager's frame goes round the window and must fit as well (no manager: none).
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  const int areaW = std::max(usable.w - left - right, 1);
+  const int areaH = std::max(usable.h - top - bottom, 1);
+  int w = width, h = height;
+  if (w > areaW || h > areaH) {
+    const Surface::Rect fit = FitRect(width, height, areaW, areaH);
+    w = std::max(fit.Width(), 1);
+    h = std::max(fit.Height(), 1);
+  }
+  SDL_SetWindowSize(window_, w, h);
+  // SDL places the window's inside; its frame lies round it.
+  SDL_SetWindowPosition(window_, usable.x + left + (areaW - w) / 2,
+                        usable.y + top + (areaH - h) / 2);
+}
+
+void GlWindow::ReadRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int screen = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  pacer_.SetRefreshRate(SDL_GetCurrentDisplayMode(screen, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 uint32_t GlWindow::FullScreenFlag() {
@@ -251,6 +289,7 @@ void GlWindow::Flip() {
   glBindVertexArray(0);
   glUseProgram(0);
   SDL_GL_SwapWindow(window_);
+  if (paced_) pacer_.AfterSwap(FramePacer::Clock::now());
   back_->Fill(0);
 }
 
@@ -284,6 +323,7 @@ void GlWindow::RestoreAllSurfaces() {
   Show();
   if (fullScreen_) SDL_SetWindowFullscreen(window_, FullScreenFlag());
   if (back_) back_->Fill(0);
+  pacer_.Restart();
 }
 
 void GlWindow::Show() {

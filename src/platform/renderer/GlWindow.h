@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pictures/Surface.h"
+#include "platform/renderer/FramePacer.h"
 
 namespace gl {
 class RenderTarget;
@@ -40,8 +41,9 @@ class GlWindow {
 
   // Makes the game's frame: width x height pixels (an off-screen framebuffer with depth) and a back
   // buffer surface of the same size. Full screen covers the desktop and scales the frame to fit
-  // with its aspect kept (black bars); otherwise the window gets exactly that size. Raises 5 for a
-  // size below 1 or a framebuffer the driver refuses.
+  // with its aspect kept (black bars); otherwise the window gets that size, made smaller (aspect
+  // kept) where the usable area of its screen is smaller, and is centred on that screen. Raises 5
+  // for a size below 1 or a framebuffer the driver refuses.
   void SetDisplayMode(int width, int height, bool fullScreen);
   // Leaves full screen (the desktop keeps its own resolution throughout).
   void RestoreDisplayMode();
@@ -58,7 +60,9 @@ class GlWindow {
   // full-size GL viewport.
   void BeginScene();
   // Plainly: present. Lays the back buffer over the 3D picture, shows the frame scaled into the
-  // window (a buffer swap), and clears the back buffer for the next frame's overlays.
+  // window (a buffer swap), and clears the back buffer for the next frame's overlays. Where the
+  // swap does not wait for the display, it waits the rest of the refresh period itself (a window
+  // of a driver that shows nothing, offscreen, is never held back).
   void Flip();
   // Plainly: can the window be drawn to? 0 while it is shown and not minimised, else
   // kErrNoExclusiveMode.
@@ -81,6 +85,11 @@ class GlWindow {
 
  private:
   void MakeCompositor();
+  // The windowed mode's size and place: width x height at most, within the usable area of the
+  // screen the window is on, centred there.
+  void PlaceWindowed(int width, int height);
+  // The pacer's refresh rate from the screen the window is on.
+  void ReadRefreshRate();
   // SDL's full-screen flag for this screen: none where no window manager would act on it.
   uint32_t FullScreenFlag();
 
@@ -92,11 +101,14 @@ class GlWindow {
   std::optional<bool> managed_;
   int width_ = 0, height_ = 0;
   std::unique_ptr<gl::RenderTarget> frame_;  // the game's frame: colour and depth
-  std::unique_ptr<gl::ScreenQuad> quad_;  // what both programs draw over
+  std::unique_ptr<gl::ScreenQuad> quad_;     // what both programs draw over
   unsigned backTex_ = 0;
   std::unique_ptr<gl::ShaderProgram> program_;  // the back buffer over the frame
   std::unique_ptr<gl::ShaderProgram> present_;  // the frame into the window
   std::unique_ptr<Surface> back_;
+  // Frames are paced only where they are shown.
+  bool paced_ = false;
+  FramePacer pacer_;
 };
 
 }  // namespace platform
