@@ -65,7 +65,7 @@ on_screen() {
 }
 # Frames of the log from `from` (ms) on: "count first last".
 frames_since() {
-  awk -v from="$1" '$1 >= from {n++; if (!f) f = $1; l = $1} END {print n + 0, f + 0, l + 0}' frames.log
+  awk -v from="$1" '$1 >= from {n++; if (!f) f = $1; l = $1} END {printf "%d %.0f %.0f\n", n, f, l}' frames.log
 }
 
 cases=("1920x1080 none" "1280x1024 none")
@@ -75,6 +75,7 @@ else
   echo "openbox is not installed: the window manager's cases are left out"
 fi
 first=1
+checked=0
 for case in "${cases[@]}"; do
   read -r size manager <<< "$case"
   read -r sw sh <<< "${size/x/ }"
@@ -103,7 +104,9 @@ for case in "${cases[@]}"; do
   from="$(tail -1 frames.log)"
   sleep 5
   read -r n t0 t1 <<< "$(frames_since "$from")"
-  limit="$("$PY" -c "print(int($REFRESH * ($t1 - $t0) / 1000) + 2)")"
+  # n frames span n - 1 periods; the pacer lets a frame end an eighth of a period early, and one
+  # late frame may be followed by one early; the log counts in whole milliseconds.
+  limit="$("$PY" -c "print(int($REFRESH * ($t1 - $t0) / 1000) + 4)")"
   echo "$case: $n frames in $((t1 - t0)) ms at the idle menu (at most $limit)"
   [ "$n" -ge 2 ] || fail "$case: the menu shows no frames"
   [ "$n" -le "$limit" ] || fail "$case: more frames than the display's refresh rate"
@@ -120,5 +123,7 @@ for case in "${cases[@]}"; do
   [ -n "$wm" ] && { kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; wm=""; }
   stop_xvfb
   first=0
+  checked=$((checked + 1))
 done
+[ "$checked" = "${#cases[@]}" ] || fail "$checked of ${#cases[@]} cases were checked"
 echo "3D on the desktop: ok"
