@@ -101,19 +101,33 @@ void Game3D::RenderFrame() {
     rm::Viewport* viewport = display_.RMViewport.get();
     rm::Frame* scene = display_.FR_Scene.get();
     if (!viewport || !scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
-    DDraw->BeginScene();
-    viewport->Clear(rm::Viewport::kClearAll, scene);
     // Under the opaque menu no pixel of the scene shows: drawing it would only cost time (most of
     // such a frame's on a software renderer). The clear stays, so nothing of an earlier frame is
     // left under it. The session's first frame comes up without the scene; the next one draws it
     // once, unseen, so that its buffers, textures and shaders are ready when Play shows it.
     const bool hidden = session_ && DS_Back && session_->SceneHidden(*DS_Back);
-    if (!hidden || (!sceneDrawn_ && frameShown_)) {
-      viewport->Render(*scene);
-      sceneDrawn_ = true;
+    const bool drawScene = !hidden || (!sceneDrawn_ && frameShown_);
+    if (hidden && !drawScene) {
+      // The frame is the overlays alone: when they drew what the window shows already (the menu
+      // at rest), no frame is made at all.
+      session_->DrawOverlays(*DS_Back);
+      if (DDraw->Unchanged()) {
+        DDraw->KeepFrame();
+        frameErrors_.Succeeded();
+        return;
+      }
+      DDraw->BeginScene();
+      viewport->Clear(rm::Viewport::kClearAll, scene);
+    } else {
+      DDraw->BeginScene();
+      viewport->Clear(rm::Viewport::kClearAll, scene);
+      if (drawScene) {
+        viewport->Render(*scene);
+        sceneDrawn_ = true;
+      }
+      if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     }
-    if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
-    DDraw->Flip();
+    DDraw->Flip(hidden);
     frameShown_ = true;
     firstFrame_.Shown();
     frameErrors_.Succeeded();

@@ -3,8 +3,9 @@
 # and (where openbox is installed) with a window manager:
 # - windowed (QUILLMERE_WINDOWED=1, the record's 1024x768), the window and its frame lie wholly on
 #   the screen;
-# - at the idle menu, where the buffer swap does not wait for the display (Xvfb, llvmpipe), the
-#   frames over 5 s stay within the refresh rate (Xvfb gives none: the game's 60 Hz);
+# - at the menu at rest no new frames are made; with the menu closed over an empty world (no map,
+#   so frames are cheap), where the buffer swap does not wait for the display (Xvfb, llvmpipe),
+#   the frames over 5 s stay within the refresh rate (Xvfb gives none: the game's 60 Hz);
 # - with SDL choosing the sound driver on a machine without a sound card, alsa-lib says nothing on
 #   standard error and the game says in one line that sound is off.
 # Called as: bash threed_desktop.sh <program folder> <source dir>; 77 = skipped.
@@ -32,7 +33,9 @@ cp "$src/tests/e2e/lib/threed.sh" "$src/tests/e2e/lib/screen.py" "$work/"
 cc -shared -fPIC -O2 -o "$work/frame_gaps.so" "$src/tests/e2e/lib/frame_gaps.c" -ldl ||
   { echo "the frame recorder does not build"; exit 1; }
 cd "$work"
+rm -f Data/Objects/Worlds/city.px
 source ./threed.sh
+HOLD=0.15
 export QUILLMERE_WINDOWED=1
 # Every frame of the game is timed (the recorder is preloaded ahead of the sanitizer's runtime);
 # leaks are the other scripts' matter: the leak scan is not made to run beside a preloaded library.
@@ -100,15 +103,43 @@ for case in "${cases[@]}"; do
   on_screen "the window" "$(geometry "$game")"
   [ "$manager" = none ] || on_screen "its frame" "$(geometry "$(outermost "$game")")"
 
-  # The idle menu: the frames over a stretch of about 5 s, against the refresh rate.
+  # The menu at rest makes no new frames: the picture stands.
+  from="$(tail -1 frames.log)"
+  sleep 3
+  read -r n t0 t1 <<< "$(frames_since "$((from + 1))")"
+  echo "$case: $n frames in 3 s at the menu at rest"
+  # (An exposure or a focus change may ask for one or two; an unchanged menu redrawn makes 180.)
+  [ "$n" -le 10 ] || fail "$case: the menu at rest makes new frames"
+  # The menu closed (Play) over an empty world (no map): every frame is drawn, cheaply, and the
+  # frames over about 5 s stay within the refresh rate. The menu's pointer follows relative motion
+  # and stops at the frame's edges: pushed into the corner, then onto Play.
+  closed=0
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove_relative -- -4000 -4000
+    sleep 0.2
+    xdotool mousemove_relative -- 511 66
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.4
+    xdotool mouseup 1
+    sleep 0.5
+    from="$(tail -1 frames.log)"
+    for _ in $(seq 30); do
+      read -r n t0 t1 <<< "$(frames_since "$((from + 1))")"
+      [ "$n" -ge 10 ] && { closed=1; break; }
+      sleep 0.1
+    done
+    [ "$closed" = 1 ] && break
+  done
+  [ "$closed" = 1 ] || fail "$case: Play does not close the menu"
   from="$(tail -1 frames.log)"
   sleep 5
   read -r n t0 t1 <<< "$(frames_since "$from")"
   # n frames span n - 1 periods; the pacer lets a frame end an eighth of a period early, and one
   # late frame may be followed by one early; the log counts in whole milliseconds.
   limit="$("$PY" -c "print(int($REFRESH * ($t1 - $t0) / 1000) + 4)")"
-  echo "$case: $n frames in $((t1 - t0)) ms at the idle menu (at most $limit)"
-  [ "$n" -ge 2 ] || fail "$case: the menu shows no frames"
+  echo "$case: $n frames in $((t1 - t0)) ms with the menu closed (at most $limit)"
+  [ "$n" -ge 25 ] || fail "$case: the frames do not flow with the menu closed"
   [ "$n" -le "$limit" ] || fail "$case: more frames than the display's refresh rate"
 
   kill -TERM "$pid"

@@ -224,4 +224,41 @@ TEST(XServer, AWindowTakenAwayIsKeptForTheLoopNotTheEndOfTheProcess) {
   platform::ClearDisplayError();
 }
 
+// A covered frame (the back buffer over every pixel) that is drawn again the same is not shown
+// again: no composite, no swap. A changed pixel, or the window needing to be drawn, shows it.
+TEST(XServer, ACoveredFrameDrawnTheSameIsNotShownAgain) {
+  platform::GlWindow window("kept", 200, 100);
+  window.SetDisplayMode(64, 48, false);
+  platform::Surface& back = window.Back();
+  auto draw = [&back](uint32_t colour) { back.Fill(colour); };
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged()) << "nothing shown yet";
+  window.Flip(true);
+  const uint64_t shown = window.Swaps();
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_TRUE(window.Unchanged());
+  window.KeepFrame();
+  EXPECT_EQ(window.Swaps(), shown);
+  draw(0xFF203040);
+  back.SetPixel(63, 47, 0xFF203041);
+  EXPECT_FALSE(window.Unchanged()) << "one pixel differs";
+  window.Flip(true);
+  // Not covered: the 3D picture shows through, and no frame is ever taken as the same.
+  draw(0xFF203040);
+  window.Flip(false);
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged());
+  window.Flip(true);
+  // Hidden and shown again, the window must be drawn again.
+  window.Hide();
+  window.Show();
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged()) << "shown again";
+  window.Flip(true);
+  EXPECT_EQ(window.Swaps(), shown + 4);
+}
+
 }  // namespace

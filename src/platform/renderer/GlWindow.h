@@ -18,6 +18,7 @@ class ShaderProgram;
 }  // namespace gl
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform {
 
@@ -63,7 +64,19 @@ class GlWindow {
   // window (a buffer swap), and clears the back buffer for the next frame's overlays. Where the
   // swap does not wait for the display, it waits the rest of the refresh period itself (a window
   // of a driver that shows nothing, offscreen, is never held back).
-  void Flip();
+  // `covered`: the back buffer covers every pixel opaquely (nothing of the 3D picture shows), so
+  // the frame shown is the back buffer alone, and Unchanged can tell the next one is the same.
+  void Flip(bool covered = false);
+  // Whether showing the back buffer as it stands now, covering every pixel, would show what the
+  // window already shows: the last Flip was covered, drew the same pixels, and nothing has made the
+  // window need drawing since (exposed, shown again, resized). Never on a driver that shows
+  // nothing.
+  bool Unchanged() const;
+  // The frame on the screen stands: no composite and no swap; the back buffer is cleared for the
+  // next frame's overlays, and the loop is paced as by a Flip.
+  void KeepFrame();
+  // Buffer swaps made so far.
+  uint64_t Swaps() const { return swaps_; }
   // Plainly: can the window be drawn to? 0 while it is shown and not minimised, else
   // kErrNoExclusiveMode.
   int32_t TestCooperativeLevel() const;
@@ -109,6 +122,12 @@ class GlWindow {
   // Frames are paced only where they are shown.
   bool paced_ = false;
   FramePacer pacer_;
+  // The back buffer as the last covered Flip showed it (empty: the last one was not covered).
+  std::vector<uint32_t> shownBack_;
+  // The window must be drawn again (SDL's events about it, heard by Redraw).
+  bool stale_ = true;
+  uint64_t swaps_ = 0;
+  static int Redraw(void* self, SDL_Event* e);
 };
 
 }  // namespace platform
