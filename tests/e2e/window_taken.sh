@@ -30,6 +30,9 @@ cd "$work"
 start_xvfb -screen 0 1024x768x24 -noreset || { echo "no X server came up"; exit 1; }
 source ./threed.sh
 export QUILLMERE_WINDOWED=0
+# Leaks are the other scripts' matter: the leak scan at the end of a 3D game can fail on its own
+# now and then ("Tracer caught signal 11"), which would look like the status this script checks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 HOLD=0.15
 sql() {
   "$PY" -c "import sqlite3,sys; c=sqlite3.connect('Quillmere.mdb'); c.execute(sys.argv[1]); c.commit()" "$1"
@@ -37,7 +40,7 @@ sql() {
 # Status 1 and the reason said; a sanitizer's report would also end it non-zero, so none may show.
 ended_failing() {
   [ "$status" = 1 ] || fail "$1: exit status $status after losing the window, not 1"
-  grep -q "Sanitizer" run.log && fail "$1: the sanitizer found a fault"
+  grep -q "ERROR: .*Sanitizer" run.log && fail "$1: the sanitizer found a fault"
   grep -q "^Quillmere: the game's window was taken away (Bad\(Window\|Drawable\) (request" run.log ||
     fail "$1: standard error does not say the window was taken away"
 }
