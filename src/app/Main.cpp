@@ -11,12 +11,14 @@
 #include "app/Run3D.h"
 #include "flat/FlatGame.h"
 #include "net/modInternet.h"
+#include "platform/system/Clock.h"
 #include "platform/system/DisplayError.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/Files.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/Signals.h"
 #include "platform/toolkit/RuntimeError.h"
+#include "store/DatabaseRepair.h"
 #include "store/Program.h"
 #include "store/ProgramLock.h"
 
@@ -34,7 +36,10 @@ void SubmitScoreSwitch(store::SettingsStore& settings, const platform::Config& c
 
 // Runs the chosen path; errors go up to Main. The result is the exit status. A game and the
 // switches that write the record take the folder's lock into `lock` first (held until Main
-// ends), so a second one is refused instead of undoing the first one's writes.
+// ends), so a second one is refused instead of undoing the first one's writes. The switches that
+// only read take it just for the start's repair, without waiting; under another's lock they
+// repair nothing. Under the lock a database without a usable record is set aside and made anew,
+// then what an earlier run left waiting is stored, before anything reads the record.
 int Dispatch(store::Program& program, const std::string& raw,
              std::optional<store::ProgramLock>& lock, std::unique_ptr<Game3DObjects>& game3D) {
   Switch which = MatchSwitch(NormaliseCmdLine(raw));
@@ -42,10 +47,23 @@ int Dispatch(store::Program& program, const std::string& raw,
   const std::string database = files.Path(store::ProgramFile::Database);
   // Installed: the user's folder and, the first time, their database.
   files.Prepare();
-  if (which != Switch::SubmitScore && which != Switch::SetupBackup)
+  // Every path: a linked database would get around its own folder's lock.
+  store::DatabaseRepair::RefuseLink(database);
+  std::optional<store::ProgramLock> forRepair;
+  store::ProgramLock* held = nullptr;
+  if (which != Switch::SubmitScore && which != Switch::SetupBackup) {
     lock.emplace(store::ProgramLock::Require(database));
+    held = &*lock;
+  } else if (forRepair.emplace(database); forRepair->Taken() && forRepair->WrongKind().empty()) {
+    held = &*forRepair;
+  }
+  if (held && store::DatabaseRepair::RepairIfBroken(database, program.Log,
+                                                    platform::FormatDateTime(program.Clock->Now())))
+    held->HoldDatabase(database);
   if (which != Switch::None) {
     program.Store.Open(database);
+    if (held) program.Store.StoreWaiting(*program.Clock);
+    forRepair.reset();
     switch (which) {
       case Switch::SubmitScore:
         SubmitScoreSwitch(program.Store, program.Config, files.UserFolder());
@@ -65,6 +83,7 @@ int Dispatch(store::Program& program, const std::string& raw,
   }
   if (Is3DCmdLine(raw)) return Run3D(program, game3D);
   program.Store.Open(database);
+  program.Store.StoreWaiting(*program.Clock);
   // Published once the first frame is up: reaching the session bus (or failing to, which may
   // start a helper program) need not hold up the window. Readers are answered by the loop anyway.
   std::optional<app::PublishedApplication> published;

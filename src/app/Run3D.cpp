@@ -91,7 +91,9 @@ int Run3D(store::Program& program, std::unique_ptr<Game3DObjects>& objects) {
   display.LineHeight = platform::CInt(display.frmMain.TextHeight("A"));
   display.LineGap = 0;
   program.Store.Open(program.Files.Path(store::ProgramFile::Database));
-  program.Store.Load(*program.Clock);
+  program.Store.StoreWaiting(*program.Clock);
+  // A database held by another program starts the game with the defaults, not an error.
+  program.Store.LoadOrDefaults(*program.Clock);
   display::InitDisplay(display, program.Store.Record, program.Config);
   game.LoadWorld(&ahead.Pictures());
   ahead.Pictures().Stop();

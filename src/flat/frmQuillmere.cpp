@@ -251,8 +251,8 @@ double frmQuillmere::HomeDistance() const {
 
 void frmQuillmere::ShowScores() {
   if (Round.Running()) {
-    const auto elapsed = static_cast<int32_t>(
-        rules::Shown(Round.RunningTime(rules::At(clock_.Now()))).count());
+    const auto elapsed =
+        static_cast<int32_t>(rules::Shown(Round.RunningTime(rules::At(clock_.Now()))).count());
     if (Round.State() == State::Penalty) Score2 = elapsed;
     if (Round.State() == State::PitchBlack) Score3 = elapsed;
     if (Round.State() == State::WarpPitchBlack) Score1 = elapsed;

@@ -78,6 +78,8 @@ class Round {
   std::optional<TimePoint> PenaltyStart() const { return penaltyStart_; }
   std::optional<TimePoint> PitchBlackStart() const { return pitchBlackStart_; }
 
+  bool operator==(const Round&) const = default;
+
   // A round as it was stored. A running state needs its clock's start (the caller checks;
   // without one the clock reads zero).
   static Round Restored(RoundState state, std::optional<TimePoint> penaltyStart,

@@ -7,9 +7,7 @@
 
 namespace rules {
 
-std::string FirstScoreText(Seconds time) {
-  return "1st " + std::to_string(time.count()) + "(s)";
-}
+std::string FirstScoreText(Seconds time) { return "1st " + std::to_string(time.count()) + "(s)"; }
 
 std::string SecondScoreText(Seconds penalty, Seconds pitchBlack) {
   return "2nd " + std::to_string(penalty.count()) + "(s) " + std::to_string(pitchBlack.count()) +

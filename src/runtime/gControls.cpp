@@ -191,8 +191,7 @@ std::string gControls::TheScore() const {
              rules::SecondScoreText(rules::Shown(round_.PenaltyTime(now)), rules::Seconds{0});
     case rules::RoundState::PitchBlack:
       return settings_.Score1st + " - " +
-             rules::SecondScoreText(round_.LastPenalty(),
-                                    rules::Shown(round_.PitchBlackTime(now)));
+             rules::SecondScoreText(round_.LastPenalty(), rules::Shown(round_.PitchBlackTime(now)));
     default:
       return settings_.Score1st + " - " + settings_.Score2nd;
   }

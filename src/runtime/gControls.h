@@ -67,7 +67,6 @@ class Overlays {
 // open; the clocks are time points, so they keep counting meanwhile.
 class gControls {
  public:
-
   static constexpr const char* kPenaltyMessage =
       "Penalty clock started, run from the streets far enough to start the pitch black clock.";
   static constexpr const char* kPitchBlackMessage =
@@ -106,8 +105,7 @@ class gControls {
   // there at once. `clock`: the round clocks' "now"; `random`: the warp's draws. Everything
   // handed must outlive the controls.
   gControls(InputDevices& input, gCamera& camera, CameraBody& body, Overlays& overlays,
-            store::SettingsStore& settings, const platform::Clock& clock,
-            platform::Random& random);
+            store::SettingsStore& settings, const platform::Clock& clock, platform::Random& random);
 
   // The menu's pointer in screen pixels; the menu centres it when it opens.
   int16_t ScreenX = 0;

@@ -37,8 +37,8 @@ std::string WithSlash(std::string path) {
 }
 
 // A folder named by an XDG variable, when it is set to an absolute path; else HOME's default.
-std::string XdgFolder(const ProgramFiles::Environment& env, const char* name, const std::string& home,
-                      const char* fallback) {
+std::string XdgFolder(const ProgramFiles::Environment& env, const char* name,
+                      const std::string& home, const char* fallback) {
   const char* value = env(name);
   if (value && value[0] == '/') return WithSlash(value);
   return home.empty() ? std::string() : WithSlash(home) + fallback;
@@ -47,7 +47,7 @@ std::string XdgFolder(const ProgramFiles::Environment& env, const char* name, co
 std::string AccountHome() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buf(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
-  passwd pw {};
+  passwd pw{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir)
     return {};
@@ -60,11 +60,12 @@ std::string AccountHome() {
                       ". Nothing was written.");
 }
 
-// Each missing level of `folder` made with mode 0700; the last level must be a real folder (no
-// link), the ones above it may be links (home folders are often linked elsewhere).
-void MakeFolder(const std::string& folder) {
-  std::string shown = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
-                                                                : folder;
+// Each missing level of `folder` made with mode 0700, each one made added to `made`; the last level
+// must be a real folder (no link), the ones above it may be links (home folders are often linked
+// elsewhere).
+void MakeFolder(const std::string& folder, std::vector<std::string>& made) {
+  std::string shown =
+      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   std::string path;
   size_t at = 1;
   while (at <= shown.size()) {
@@ -76,7 +77,9 @@ void MakeFolder(const std::string& folder) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) Unusable(shown, path + ": " + std::strerror(errno));
-      if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      if (mkdir(path.c_str(), 0700) == 0)
+        made.push_back(path);
+      else if (errno != EEXIST)
         Unusable(shown, "making " + path + ": " + std::strerror(errno));
       if (lstat(path.c_str(), &st) != 0) Unusable(shown, path + ": " + std::strerror(errno));
     }
@@ -91,11 +94,27 @@ void MakeFolder(const std::string& folder) {
     Unusable(shown, std::string("it is read-only (") + std::strerror(errno) + ")");
 }
 
+// `folder` (with a trailing '/') with the links above its last level resolved: SQLite refuses a
+// link anywhere in a path it is told not to follow, while the last level itself stays as named.
+std::string ResolvedAbove(const std::string& folder) {
+  std::string shown = folder.substr(0, folder.size() - 1);
+  size_t slash = shown.rfind('/');
+  if (slash == std::string::npos || slash == 0) return folder;
+  char real[PATH_MAX];
+  if (!realpath(shown.substr(0, slash).c_str(), real)) return folder;
+  return WithSlash(real) + shown.substr(slash + 1) + "/";
+}
+
+// Removes the folders a failed start made, the deepest first; one that is not empty stays.
+void RemoveMade(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+}
+
 }  // namespace
 
 ProgramFiles ProgramFiles::Find() {
-  return Find(platform::AppPath(), [](const char* name) { return std::getenv(name); },
-              AccountHome);
+  return Find(
+      platform::AppPath(), [](const char* name) { return std::getenv(name); }, AccountHome);
 }
 
 ProgramFiles ProgramFiles::Find(const std::string& exeFolder, const Environment& env,
@@ -150,17 +169,32 @@ std::vector<std::string> ProgramFiles::SettingsFiles() const {
 void ProgramFiles::Prepare() const {
   if (!installed_) return;
   if (user_.empty()) Unusable("$HOME/.local/share/quillmere", "there is no home folder (HOME)");
-  MakeFolder(user_);
-  const std::string db = Path(ProgramFile::Database);
+  std::vector<std::string> made;
+  try {
+    MakeFolder(user_, made);
+  } catch (...) {
+    RemoveMade(made);
+    throw;
+  }
+  const std::string db = ResolvedAbove(user_) + "Quillmere.mdb";
+  const std::string shown = user_.substr(0, user_.size() - 1);
   struct stat st {};
   if (lstat(db.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      Unusable(user_.substr(0, user_.size() - 1), db + " is not a plain file");
+    if (S_ISLNK(st.st_mode))
+      Unusable(shown, Path(ProgramFile::Database) +
+                          " is a link: the settings database must be a plain file of its own");
+    if (!S_ISREG(st.st_mode)) Unusable(shown, db + " is not a plain file");
     return;
   }
   std::string why;
-  if (!CreateDatabase(platform::ReadWholeFile(Path(ProgramFile::Schema)), db, why))
-    Unusable(user_.substr(0, user_.size() - 1), "the settings database could not be made: " + why);
+  try {
+    // Two first starts at once each make their own; the one moved into place first is kept.
+    if (CreateDatabase(platform::ReadWholeFile(Path(ProgramFile::Schema)), db, why)) return;
+  } catch (const platform::RuntimeError& e) {
+    why = e.description;
+  }
+  RemoveMade(made);
+  Unusable(shown, "the settings database could not be made: " + why);
 }
 
 }  // namespace store

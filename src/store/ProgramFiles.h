@@ -50,9 +50,12 @@ class ProgramFiles {
   std::vector<std::string> SettingsFiles() const;
 
   // Installed: makes the user's folder where it is missing (each new level with mode 0700) and, on
-  // the first start, the database from the schema with every default. A folder that cannot be
-  // used (cannot be made, read-only, a file or a link in its place) raises 75 naming it; nothing
-  // is written anywhere else. Portable: nothing to do.
+  // the first start, the database from the schema with every default. Links above the user's
+  // folder are followed; the folder itself and the database must not be links. Two first starts
+  // at once end with one whole database. A folder that cannot be used (cannot be made, read-only,
+  // a file or a link in its place) or a database that cannot be made raises 75 naming it; what
+  // this start made (folders, its temporary file) is removed again and nothing is written
+  // anywhere else. Portable: nothing to do.
   void Prepare() const;
 
  private:

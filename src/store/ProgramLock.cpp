@@ -32,9 +32,13 @@ const char* KindOf(mode_t mode) {
 // be opened at all. `kind` names what it is when it is no plain file (then the result is -1).
 int OpenPlain(const std::string& path, int flags, std::string& kind) {
   int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0 && (flags & O_ACCMODE) != O_RDONLY)
+  if (fd < 0 && errno != ELOOP && (flags & O_ACCMODE) != O_RDONLY)
     fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A link would let two names share one file and one of them get around this lock.
+    if (errno == ELOOP) kind = "a link";
+    return -1;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     kind = "unreadable";
@@ -61,15 +65,31 @@ ProgramLock::ProgramLock(const std::string& dbFile) {
   lockFile_ = FolderOf(dbFile) + "Quillmere.lock";
   std::string kind;
   fd_ = OpenPlain(lockFile_, O_RDWR | O_CREAT, kind);
-  if (!kind.empty()) wrongKind_ = lockFile_ + " is " + kind;
+  // A linked lock file is not followed: the database's own lock guards alone then.
+  if (!kind.empty() && kind != "a link") wrongKind_ = lockFile_ + " is " + kind;
   // The database file is locked too: deleting the lock file cannot let a second game in.
   std::string dbKind;
   dbFd_ = OpenPlain(dbFile, O_RDONLY, dbKind);
+  // Any other kind of database is the connection's to report; a link would get around the lock.
+  if (dbKind == "a link" && wrongKind_.empty()) wrongKind_ = dbFile + " is " + dbKind;
   bool lockFileFree = fd_ < 0 || LockExclusive(fd_);
   bool dbFree = dbFd_ < 0 || LockExclusive(dbFd_);
   if (lockFileFree && !dbFree) lockFile_ = dbFile;
   // With neither file there is nothing to write to, so nothing to guard.
   taken_ = lockFileFree && dbFree;
+}
+
+bool ProgramLock::HoldDatabase(const std::string& dbFile) {
+  if (!taken_) return false;
+  std::string kind;
+  int fd = OpenPlain(dbFile, O_RDONLY, kind);
+  if (fd >= 0 && !LockExclusive(fd)) {
+    close(fd);
+    return false;
+  }
+  if (dbFd_ >= 0) close(dbFd_);
+  dbFd_ = fd;
+  return true;
 }
 
 ProgramLock::ProgramLock(ProgramLock&& other) noexcept
@@ -93,8 +113,8 @@ ProgramLock ProgramLock::Require(const std::string& dbFile) {
   if (!lock.WrongKind().empty())
     platform::Raise(platform::kErrPathAccess,
                     lock.WrongKind() +
-                        ": the one-game lock of this folder must be a plain file. Remove it "
-                        "(a new one is made) and try again.");
+                        ": the one-game lock of this folder and the settings database must be "
+                        "plain files of their own, not links. Remove it and try again.");
   if (!lock.Taken())
     platform::Raise(
         kErrPermissionDenied,

@@ -12,7 +12,9 @@ namespace store {
 // until the lock ends, which must be after the connection's last transaction. A file that cannot
 // be opened guards nothing; with neither there is nothing to write to and the lock counts as
 // taken. A lock file that is no plain file (a FIFO, a device, a folder) is never waited on: it is
-// refused. Switches that only read the record take no lock.
+// refused; a linked one is not followed. A linked database is refused too: a second name for
+// another folder's database would get around that folder's lock.
+// Switches that only read the record take the lock only to repair the database, without waiting.
 class ProgramLock {
  public:
   explicit ProgramLock(const std::string& dbFile);
@@ -24,11 +26,16 @@ class ProgramLock {
   bool Taken() const { return taken_; }
   // The file the lock lives on (the one another holds, when it is not taken).
   const std::string& LockFile() const { return lockFile_; }
-  // What is wrong with a lock file that is no plain file ("<path> is a FIFO"), or empty.
+  // Locks the database file anew after it was replaced (a repair): the old descriptor held the
+  // file that was set aside. False when another holds the new one.
+  bool HoldDatabase(const std::string& dbFile);
+  // What is wrong with a lock file or database that is no plain file ("<path> is a FIFO",
+  // "<path> is a link"), or empty.
   const std::string& WrongKind() const { return wrongKind_; }
 
   // Takes the lock for `dbFile` or raises error 70 "Permission denied" with a description that
-  // says another game or switch holds it, or error 75 naming a lock file of the wrong kind. The lock lives as long as the returned object.
+  // says another game or switch holds it, or error 75 naming a lock file or database of the wrong
+  // kind. The lock lives as long as the returned object.
   static ProgramLock Require(const std::string& dbFile);
   ProgramLock(ProgramLock&& other) noexcept;
 

@@ -2,6 +2,7 @@
 #include "store/Settings.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -226,9 +227,9 @@ rules::Round ResumeRound(const StoredRound& stored, std::time_t nowTime, bool cl
   const auto state = stored.GainMode ? rules::FromStoredNumber(*stored.GainMode) : std::nullopt;
   why.clear();
   if (!state) {
-    why = stored.GainMode ? "GainMode " + std::to_string(*stored.GainMode) +
-                                " is no round the game has"
-                          : "GainMode is empty";
+    why = stored.GainMode
+              ? "GainMode " + std::to_string(*stored.GainMode) + " is no round the game has"
+              : "GainMode is empty";
     return idle;
   }
   if (*state == RoundState::Idle) return idle;
@@ -316,9 +317,11 @@ void BackupSettings(store::clsDBConnection& db, const std::string& folder) {
   std::shared_ptr<store::Recordset> rs;
   db.rsQuery(rs, kSelectRecord);
   std::string sql = BackupStatement(*rs);
-  // Written beside the old backup and renamed over it, so a failure never leaves half a file.
+  // Written beside the old backup and renamed over it, so a failure never leaves half a file; the
+  // name is this process's own, so two backups at once never write or rename each other's.
   std::string target = platform::ResolvePath(folder + "backup.ini");
-  std::string temp = target + ".tmp";
+  std::string temp =
+      platform::ParentPath(target) + "/backup.ini." + std::to_string(getpid()) + ".tmp";
   platform::WriteNewFile(temp, sql);
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
@@ -367,9 +370,9 @@ bool RestoreSettings(store::clsDBConnection& db, const std::string& folder,
 void ResetSettings(store::clsDBConnection& db) {
   // Both or neither: a failure between them would leave no record at all.
   std::string why;
-  if (!db.RunAllOrNone({{"DELETE FROM Settings WHERE ID=1;", {}},
-                        {"INSERT INTO Settings (ID) VALUES (1);", {}}},
-                       why))
+  if (!db.RunAllOrNone(
+          {{"DELETE FROM Settings WHERE ID=1;", {}}, {"INSERT INTO Settings (ID) VALUES (1);", {}}},
+          why))
     platform::Raise(kErrResetFailed, "clsDBConnection",
                     "The Settings record could not be reset, it is left as it was: " + why);
 }

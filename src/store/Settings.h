@@ -16,10 +16,10 @@ namespace store {
 // The round's columns as they are stored.
 struct StoredRound {
   std::optional<int16_t> GainMode = 0;  // none: NULL
-  std::string SakeTime;  // start of the penalty clock, a date-time text or empty
-  std::string MuseTime;  // start of the pitch black clock
-  int32_t WonTime = 0;   // seconds of the last penalty clock
-  int32_t TooTime = 0;   // seconds of the last pitch black clock
+  std::string SakeTime;                 // start of the penalty clock, a date-time text or empty
+  std::string MuseTime;                 // start of the pitch black clock
+  int32_t WonTime = 0;                  // seconds of the last penalty clock
+  int32_t TooTime = 0;                  // seconds of the last pitch black clock
   std::string DownTime;  // when the round was last saved (the game's end, or a save while it ran)
 };
 

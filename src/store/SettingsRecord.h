@@ -23,8 +23,8 @@ struct SettingsRecord {
   bool SoundEnabled = false;
   std::string Score1st;
   std::string Score2nd;
-  rules::Round Round;      // the round under way, or the last one and its times
-  double LocX = 0;         // the camera brush's saved place
+  rules::Round Round;  // the round under way, or the last one and its times
+  double LocX = 0;     // the camera brush's saved place
   double LocY = 0;
   double LocZ = 0;
   int32_t BoxSize = 0;  // the warp field's bound on each axis

@@ -7,7 +7,9 @@
 
 #include "platform/toolkit/Numbers.h"
 #include "platform/toolkit/RuntimeError.h"
+#include "store/SchemaText.h"
 #include "store/Settings.h"
+#include "store/SettingsColumns.h"
 #include "store/clsDBConnection.h"
 
 namespace store {
@@ -24,6 +26,70 @@ std::string Number(double v) {
   std::ostringstream out;
   out << std::setprecision(17) << v;
   return out.str();
+}
+
+// Every statement a kept save may be, under the key the journal names it by: the journal holds
+// keys and values, never SQL, so what it can make the database do is this table and no more. A
+// save whose statement changes needs its line here changed too (a test runs every save through
+// the journal).
+struct KnownStatement {
+  const char* key;
+  int part;  // SettingsStore's Part
+  const char* label;
+  const char* sql;
+};
+constexpr KnownStatement kKnownStatements[] = {
+    {"round", 0, "The round",
+     "UPDATE Settings SET GainMode=?, WonTime=?, TooTime=?, SakeTime=?, MuseTime=?, DownTime=? "
+     "WHERE ID=1;"},
+    {"place", 1, "The position", "UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;"},
+    {"end", 2, "The 3D game's end time", "UPDATE Settings SET DownTime=? WHERE ID=1;"},
+    {"first", 3, "The warp run's score", "UPDATE Settings SET Score1st=? WHERE ID=1;"},
+    {"second", 4, "The ride-out's score", "UPDATE Settings SET Score2nd=? WHERE ID=1;"},
+    {"box", 5, "The warp field", "UPDATE Settings SET BoxSize=? WHERE ID=1;"},
+    {"flat-1", 6, "The flat game's times", "UPDATE Settings SET Score1=? WHERE ID=1;"},
+    {"flat-23", 6, "The flat game's times", "UPDATE Settings SET Score2=?, Score3=? WHERE ID=1;"},
+    {"flat-123", 6, "The flat game's times",
+     "UPDATE Settings SET Score1=?, Score2=?, Score3=? WHERE ID=1;"},
+};
+
+const KnownStatement* StatementBySql(int part, const std::string& sql) {
+  for (const KnownStatement& k : kKnownStatements)
+    if (k.part == part && sql == k.sql) return &k;
+  return nullptr;
+}
+
+const KnownStatement* StatementByKey(const std::string& key) {
+  for (const KnownStatement& k : kKnownStatements)
+    if (key == k.key) return &k;
+  return nullptr;
+}
+
+// The columns an "UPDATE Settings SET A=?, B=? WHERE ID=1;" of the table sets, in order.
+std::vector<const SettingsColumn*> ColumnsOf(const std::string& sql) {
+  std::vector<const SettingsColumn*> out;
+  size_t at = sql.find(" SET ") + 5;
+  const size_t end = sql.find(" WHERE ");
+  while (at < end) {
+    size_t eq = sql.find("=?", at);
+    out.push_back(FindSettingsColumn(sql.substr(at, eq - at)));
+    at = eq + 2;
+    if (sql.compare(at, 2, ", ") == 0) at += 2;
+  }
+  return out;
+}
+
+// "The warp run's score (Score1st '1st 12(s)')": what a journal's save is, for the reports.
+std::string Described(const KnownStatement& k, const std::vector<Variant>& values) {
+  std::vector<const SettingsColumn*> columns = ColumnsOf(k.sql);
+  std::string text = std::string(k.label) + " (";
+  for (size_t i = 0; i < values.size() && i < columns.size(); ++i) {
+    if (i) text += ", ";
+    text += std::string(columns[i]->name) + " ";
+    text += values[i].IsText() ? "'" + values[i].ToText() + "'"
+                               : (values[i].IsNull() ? "NULL" : values[i].ToText());
+  }
+  return text + ")";
 }
 
 // A wait of its own for one step; the close's bounded wait is the connection's default.
@@ -56,6 +122,81 @@ void SettingsStore::Open(const std::string& dbFile) {
   db_ = std::make_unique<clsDBConnection>(dbFile);
   if (waitClock_) db_->SetWaitClock(*waitClock_);
   ForgetKept();
+  journal_ = std::make_unique<SaveJournal>(dbFile);
+  journalOnDisk_ = false;
+  journaled_ = 0;
+  defaultRound_.reset();
+}
+
+void SettingsStore::SetJournalAside(const std::string& why, const platform::Clock& clock) {
+  std::string failure;
+  std::string aside = journal_->SetAside(platform::FormatDateTime(clock.Now()), failure);
+  log_.Report("Quillmere: the saves waiting in " + journal_->File() + " cannot be stored: " + why +
+              (aside.empty() ? "; it could not be set aside either (" + failure + ")"
+                             : "; it is kept as " + aside) +
+              " and nothing of it was stored.");
+}
+
+void SettingsStore::StoreWaiting(const platform::Clock& clock) {
+  if (!db_ || !journal_) return;
+  std::vector<SaveJournal::Entry> entries;
+  std::string why;
+  switch (journal_->Read(entries, why)) {
+    case SaveJournal::Found::Nothing:
+      return;
+    case SaveJournal::Found::Malformed:
+      SetJournalAside(why, clock);
+      return;
+    case SaveJournal::Found::Entries:
+      break;
+  }
+  // Everything is checked before anything is kept: a journal is stored whole or not at all.
+  std::vector<std::pair<Part, Write>> writes;
+  for (size_t i = 0; i < entries.size() && why.empty(); ++i) {
+    const SaveJournal::Entry& e = entries[i];
+    const KnownStatement* k = StatementByKey(e.key);
+    const std::string entry = "entry " + std::to_string(i + 1);
+    if (!k) {
+      why = entry + " names no save the game makes";
+      break;
+    }
+    std::vector<const SettingsColumn*> columns = ColumnsOf(k->sql);
+    if (columns.size() != e.values.size()) {
+      why = entry + " has " + std::to_string(e.values.size()) + " values for " +
+            std::to_string(columns.size()) + " columns";
+      break;
+    }
+    Write w{k->sql, {}, Described(*k, e.values)};
+    for (size_t c = 0; c < columns.size() && why.empty(); ++c) {
+      Variant stored;
+      std::string bad;
+      if (!columns[c] || !AcceptValue(*columns[c], e.values[c], stored, bad))
+        why = entry + ": " + bad;
+      w.params.push_back(std::move(stored));
+    }
+    writes.emplace_back(static_cast<Part>(k->part), std::move(w));
+  }
+  if (!why.empty()) {
+    SetJournalAside(why, clock);
+    return;
+  }
+  ForgetKept();
+  std::string what;
+  for (auto& [part, w] : writes) {
+    what += (what.empty() ? "" : "; ") + w.what;
+    Keep(part, std::move(w));
+  }
+  journalOnDisk_ = true;
+  journaled_ = saves_;
+  saidUpTo_ = saves_;
+  if (Flush(kShortTryMs)) {
+    log_.Report("Quillmere: what the last run could not store is now stored in " + db_->File() +
+                ": " + what + ".");
+    return;
+  }
+  log_.Report("Quillmere: what the last run could not store is still waiting (" + lastFailure_ +
+              "): " + what + ". It stays in " + journal_->File() +
+              " and is tried again while the game runs.");
 }
 
 void SettingsStore::SetWaitClock(const WaitClock& clock) {
@@ -71,8 +212,8 @@ void SettingsStore::Load(const platform::Clock& clock) {
   std::string untrusted = LoadSettings(*db_, Record, clock);
   // A round that cannot be timed is never resumed into a score; a place that is none is home.
   if (!IsPlace(Record)) {
-    untrusted += std::string(untrusted.empty() ? "" : "; ") +
-                 "the saved position is no place in the city";
+    untrusted +=
+        std::string(untrusted.empty() ? "" : "; ") + "the saved position is no place in the city";
     Record.LocX = Record.LocY = Record.LocZ = 0;
     if (Record.Round.Running()) Record.Round.Forfeit();
   }
@@ -80,6 +221,39 @@ void SettingsStore::Load(const platform::Clock& clock) {
   log_.Report("Quillmere: the stored round is not resumed: " + untrusted +
               ". No round is under way; the scores stay as they are.");
   SaveRound(true);
+}
+
+void SettingsStore::LoadOrDefaults(const platform::Clock& clock) {
+  if (!db_) platform::Raise(platform::kErrObjectNotSet, "No settings database is open");
+  std::string why;
+  {
+    FailureWatch watch(*db_);
+    try {
+      Load(clock);
+      return;
+    } catch (const platform::RuntimeError&) {
+      // Only another program's hold is waited out this way; anything else is the start's error.
+      if (watch.Number() != 5 && watch.Number() != 6) throw;  // SQLITE_BUSY, SQLITE_LOCKED
+      why = watch.Reason();
+    }
+  }
+  std::unique_ptr<clsDBConnection> defaults = clsDBConnection::FromSchema(BuiltInSchema());
+  SettingsRecord record;
+  LoadSettings(*defaults, record, clock);
+  Record = record;
+  defaultRound_ = record.Round;
+  std::string names;
+  for (const SettingsColumn& c : kSettingsColumns)
+    if (!std::holds_alternative<std::monostate>(c.member))
+      names += std::string(names.empty() ? "" : ", ") + c.name;
+  names += " and the round (GainMode, SakeTime, MuseTime, WonTime, TooTime)";
+  log_.Report("Quillmere: the settings could not be read from " + db_->File() + " (" + why +
+              "), so the game starts with the default values of " + names +
+              ". The stored round, place and end time are kept unless you play a round.");
+}
+
+bool SettingsStore::RoundUnknown() const {
+  return defaultRound_ && Record.Round == *defaultRound_;
 }
 
 void SettingsStore::Keep(Part part, Write write) {
@@ -93,18 +267,17 @@ void SettingsStore::KeepRound(bool withPlace) {
   const StoredRound s = ToStored(r.Round, clock_->Now());
   const int16_t gainMode = s.GainMode.value_or(0);
   Keep(kRoundPart,
-       {"UPDATE Settings SET GainMode=?, WonTime=?, TooTime=?, SakeTime=?, MuseTime=?, "
-        "DownTime=? WHERE ID=1;",
+       {kKnownStatements[0].sql,
         {gainMode, s.WonTime, s.TooTime, s.SakeTime, s.MuseTime, s.DownTime},
         "The round (GainMode " + std::to_string(gainMode) + ", SakeTime '" + s.SakeTime +
             "', MuseTime '" + s.MuseTime + "', WonTime " + std::to_string(s.WonTime) +
             ", TooTime " + std::to_string(s.TooTime) + ", saved " + s.DownTime + ")"});
   if (withPlace) {
     round.Place = std::array<double, 3>{r.LocX, r.LocY, r.LocZ};
-    Keep(kPlacePart, {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
-                      {r.LocX, r.LocY, r.LocZ},
-                      "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " +
-                          Number(r.LocZ) + ")"});
+    Keep(kPlacePart,
+         {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
+          {r.LocX, r.LocY, r.LocZ},
+          "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " + Number(r.LocZ) + ")"});
   } else if (keptRound_ && keptRound_->Place && kept_[kPlacePart]) {
     round.Place = keptRound_->Place;  // still waiting to be written
   }
@@ -112,50 +285,55 @@ void SettingsStore::KeepRound(bool withPlace) {
 }
 
 void SettingsStore::SaveRound(bool withPlace) {
-  if (!db_) return;
+  if (!db_ || RoundUnknown()) return;
   KeepRound(withPlace);
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveEnd(bool withPlace, const std::string& downTime) {
-  if (!db_) return;
+  // The stored round's clocks stand still from its own end time while it is not played.
+  if (!db_ || RoundUnknown()) return;
   KeepRound(withPlace);
   SaveEndTime(downTime);
 }
 
 void SettingsStore::SaveEndTime(const std::string& downTime) {
-  if (!db_) return;
-  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;", {downTime},
+  if (!db_ || RoundUnknown()) return;
+  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;",
+                  {downTime},
                   "The 3D game's end time (DownTime " + downTime + ")"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveFirstScore() {
   if (!db_) return;
-  KeepRound(false);
-  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;", {Record.Score1st},
+  if (!RoundUnknown()) KeepRound(false);
+  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;",
+                    {Record.Score1st},
                     "The warp run's score (Score1st '" + Record.Score1st + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveSecondScore() {
   if (!db_) return;
-  KeepRound(false);
-  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;", {Record.Score2nd},
+  if (!RoundUnknown()) KeepRound(false);
+  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;",
+                     {Record.Score2nd},
                      "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveBoxSize() {
   if (!db_) return;
-  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;", {Record.BoxSize},
+  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;",
+                  {Record.BoxSize},
                   "The warp field (BoxSize " + std::to_string(Record.BoxSize) + ")"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
   if (!db_ || (!first && !second)) return;
-  // Every row: the flat game has always kept its times in the whole table.
+  // The record with ID 1 only: another row must never take its times.
   std::string sql;
   std::vector<Variant> values;
   auto set = [&](const char* column, int32_t value) {
@@ -167,10 +345,9 @@ void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
     set("Score2", t.Score2);
     set("Score3", t.Score3);
   }
-  Keep(kFlatPart, {sql + ";", std::move(values),
-                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) +
-                       "(s) - 2nd " + std::to_string(t.Score2) + "(s) " +
-                       std::to_string(t.Score3) + "(s))"});
+  Keep(kFlatPart, {sql + " WHERE ID=1;", std::move(values),
+                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) + "(s) - 2nd " +
+                       std::to_string(t.Score2) + "(s) " + std::to_string(t.Score3) + "(s))"});
   Flush(kShortTryMs);
 }
 
@@ -201,19 +378,58 @@ bool SettingsStore::Flush(int waitMs) {
     done = db_->RunAllOrNone(statements, why);
   }
   if (done) {
-    if (saidKept_)
-      log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
+    if (saidKept_) log_.Report("Quillmere: what was waiting is now stored in " + db_->File() + ".");
     ForgetKept();
     lastFailure_.clear();
+    if (journalOnDisk_ && journal_) journal_->Clear();
+    journalOnDisk_ = false;
+    journaled_ = 0;
     return true;
   }
   lastFailure_ = why;
-  if (!saidKept_) {
+  // On disk before the game goes on: a kill now loses nothing.
+  if (saves_ > journaled_) WriteJournal();
+  for (const Write* w : KeptInOrder()) {
+    if (w->order <= saidUpTo_) continue;
     saidKept_ = true;
-    log_.Report("Quillmere: could not store in " + db_->File() + " yet (" + why +
-                "); it is tried again while the game runs.");
+    log_.Report("Quillmere: " + w->what + " is waiting to be stored in " + db_->File() + " (" +
+                why + "); " +
+                (journalFailure_.empty()
+                     ? "it is kept in " + journal_->File() +
+                           ", tried again while the game runs and otherwise stored at the next "
+                           "start."
+                     : "it is tried again while the game runs, but could not be kept on disk (" +
+                           journalFailure_ + ")."));
   }
+  saidUpTo_ = saves_;
   return false;
+}
+
+bool SettingsStore::JournalEntries(std::vector<SaveJournal::Entry>& out, std::string& why) const {
+  for (const Write* w : KeptInOrder()) {
+    const KnownStatement* k = nullptr;
+    for (size_t p = 0; p < kParts && !k; ++p)
+      if (kept_[p] && &*kept_[p] == w) k = StatementBySql(static_cast<int>(p), w->sql);
+    if (!k) {
+      why = "the statement of " + w->what + " has no key in the journal's table";
+      return false;
+    }
+    out.push_back({k->key, w->params});
+  }
+  return true;
+}
+
+void SettingsStore::WriteJournal() {
+  if (!journal_) return;
+  std::vector<SaveJournal::Entry> entries;
+  std::string why;
+  if (JournalEntries(entries, why) && journal_->Write(entries, why)) {
+    journalOnDisk_ = true;
+    journaled_ = saves_;
+    journalFailure_.clear();
+    return;
+  }
+  journalFailure_ = why;
 }
 
 void SettingsStore::Retry() {
@@ -228,13 +444,14 @@ bool SettingsStore::Pending() const {
   return false;
 }
 
-void SettingsStore::Report(const std::string& what, const std::string& reason) {
+void SettingsStore::Report(const std::string& what, const std::string& reason,
+                           const std::string& tail) {
   // The connection's reasons name the file already; it is said once, up front.
   std::string why = reason;
   std::string file = " (" + db_->File() + ")";
   if (why.size() >= file.size() && why.compare(why.size() - file.size(), file.size(), file) == 0)
     why.resize(why.size() - file.size());
-  std::string line = what + " could not be stored in " + db_->File() + ": " + why;
+  std::string line = what + " could not be stored in " + db_->File() + ": " + why + tail;
   log_.Report("Quillmere: " + line);
   notStored_ += line + "\n";
 }
@@ -246,7 +463,12 @@ std::string SettingsStore::Close() {
     ~Closing() { db.reset(); }
   } closing{db_};
   if (Flush(kCloseWaitMs)) return notStored_;
-  for (const Write* w : KeptInOrder()) Report(w->what, lastFailure_);
+  // The journal keeps them for the next start; the report says where they wait.
+  const std::string kept =
+      journalOnDisk_ && journaled_ == saves_
+          ? "; it is kept in " + journal_->File() + " and stored at the next start"
+          : std::string();
+  for (const Write* w : KeptInOrder()) Report(w->what, lastFailure_, kept);
   ForgetKept();
   return notStored_;
 }
@@ -304,7 +526,7 @@ bool SettingsStore::ReadFlatTimes(FlatTimes& out, std::string& why) {
   bool read;
   {
     FailureWatch watch(*db_);
-    read = db_->rsQuery(rs, "SELECT Score1, Score2, Score3 FROM Settings;");
+    read = db_->rsQuery(rs, "SELECT Score1, Score2, Score3 FROM Settings WHERE ID=1;");
     failure = watch.Reason();
   }
   if (!read) {

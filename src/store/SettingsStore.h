@@ -11,6 +11,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "store/Recordset.h"
+#include "store/SaveJournal.h"
 #include "store/SettingsRecord.h"
 #include "store/Variant.h"
 #include "store/WaitClock.h"
@@ -47,10 +48,13 @@ struct SavedRound {
 // fails as the connection says and nothing is written.
 //
 // A save never holds the game up beyond one short try: when the database is held by another
-// program (or cannot be written), the save is kept, said once in the log's reports, and tried again
-// by Retry while the game runs. A newer save of the same columns replaces a kept one; everything
-// kept is written in one transaction, in the order the saves were made. Close writes what is
-// still kept with the bounded wait and returns the report of what could still not be stored.
+// program (or cannot be written), the save is kept, said in the log's reports (each save that
+// starts waiting, by name and value), written to the journal beside the database (SaveJournal)
+// before the game goes on, and tried again by Retry while the game runs. A newer save of the same
+// columns replaces a kept one; everything kept is written in one transaction, in the order the
+// saves were made. Close writes what is still kept with the bounded wait and returns the report of
+// what could still not be stored; the journal then stays for the next start (StoreWaiting), which
+// a kill cannot take away either. A stored save clears the journal.
 class SettingsStore {
  public:
   // What it has to say goes to `log`'s reports.
@@ -61,6 +65,12 @@ class SettingsStore {
 
   // Opens `dbFile` (never created). Opening again drops the old connection and what it kept.
   void Open(const std::string& dbFile);
+  // Stores what an earlier run left in the journal, in one transaction, and says so; only the
+  // holder of the folder's lock calls it, after the database was checked and before the record is
+  // read. A journal that is not whole, names a statement the store does not make or holds a value
+  // its column cannot take is set aside whole ("<journal>.bad-<date>"), said, and nothing of it is
+  // stored. While the database is held the saves stay kept (and in the journal) as any other.
+  void StoreWaiting(const platform::Clock& clock);
   // Where the waits for a busy database read their time and sleep (the steady clock unless set).
   void SetWaitClock(const WaitClock& clock);
   bool Opened() const { return db_ != nullptr; }
@@ -76,6 +86,11 @@ class SettingsStore {
   // refused; the scores stay. A missing record or a null column raises, as LoadSettings does.
   // `clock` also stamps every later save of the round (it must outlive the store's use).
   void Load(const platform::Clock& clock);
+  // Load, except that a database held by another program past the close's bounded wait is no
+  // failure: the game starts with the schema's defaults (what a new record holds), says on
+  // standard error which values could not be read, and stores no round, place or end over the
+  // stored one unless the player changes the round (plays one). Any other failure raises as Load.
+  void LoadOrDefaults(const platform::Clock& clock);
 
   // Every save of the round stores, in the same transaction, the time it was made (DownTime), so
   // the next start measures the time the game was closed from the last save that landed.
@@ -90,14 +105,15 @@ class SettingsStore {
   void SaveSecondScore();
   // The warp field from Record.
   void SaveBoxSize();
-  // The flat game's close: the times it knows, in every row.
+  // The flat game's close: the times it knows, in the record with ID 1.
   void SaveFlatTimes(const FlatTimes& times, bool first, bool second);
 
   // The round as it was last stored (or is waiting to be), for the menu's return to play; a round
   // that cannot be trusted comes back idle (said on standard error). False when it could not be
   // read; `out` is then untouched.
   bool ReadSavedRound(SavedRound& out);
-  // The flat times, or false with the reason in `why`. Zeros when the table is empty.
+  // The flat times of the record with ID 1, or false with the reason in `why`. Zeros when there
+  // is no such record.
   bool ReadFlatTimes(FlatTimes& out, std::string& why);
   // The whole record with ID 1 (for the score page's URL); closed when it could not be read.
   std::shared_ptr<Recordset> ReadRecord();
@@ -133,17 +149,24 @@ class SettingsStore {
   struct Write {
     std::string sql;
     std::vector<Variant> params;
-    std::string what;   // for the report: what it is and its values
+    std::string what;    // for the report: what it is and its values
     uint64_t order = 0;  // when it was saved
   };
   void Keep(Part part, Write write);
+  // The journal's entries for what is kept; false when a save has no key in the statement table.
+  bool JournalEntries(std::vector<SaveJournal::Entry>& out, std::string& why) const;
+  void WriteJournal();
+  void SetJournalAside(const std::string& why, const platform::Clock& clock);
+  // Whether the round was not read at the start (a held database) and the player has not changed
+  // it since: nothing of the round is stored then.
+  bool RoundUnknown() const;
   void KeepRound(bool withPlace);
   // Writes every kept save in one transaction, waiting `waitMs` for a lock. True when nothing is
   // kept afterwards.
   bool Flush(int waitMs);
   std::vector<const Write*> KeptInOrder() const;
   void ForgetKept();
-  void Report(const std::string& what, const std::string& why);
+  void Report(const std::string& what, const std::string& why, const std::string& tail = {});
 
   std::unique_ptr<clsDBConnection> db_;
   const WaitClock* waitClock_ = nullptr;
@@ -156,6 +179,12 @@ class SettingsStore {
   std::string lastFailure_;
   std::chrono::steady_clock::time_point lastTry_{};
   std::string notStored_;
+  std::unique_ptr<SaveJournal> journal_;
+  bool journalOnDisk_ = false;              // the journal holds what is kept
+  uint64_t journaled_ = 0;                  // the newest save the journal holds
+  uint64_t saidUpTo_ = 0;                   // the newest save said to be waiting
+  std::string journalFailure_;              // why the journal could not be written, or empty
+  std::optional<rules::Round> defaultRound_;  // the round of the defaults, when it could not be read
 };
 
 }  // namespace store

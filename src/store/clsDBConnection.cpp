@@ -91,8 +91,8 @@ int clsDBConnection::OnBusy(void* self, int tries) {
   const WaitClock* clock = c.waitClock_;
   const auto now = clock ? clock->Now() : std::chrono::steady_clock::now();
   if (tries == 0) c.busySince_ = now;
-  const auto left = milliseconds(c.busyWaitMs_) -
-                    std::chrono::duration_cast<milliseconds>(now - c.busySince_);
+  const auto left =
+      milliseconds(c.busyWaitMs_) - std::chrono::duration_cast<milliseconds>(now - c.busySince_);
   if (left.count() <= 0) return 0;
   const milliseconds step =
       std::min(left, milliseconds(kBusySteps[std::min<size_t>(tries, std::size(kBusySteps) - 1)]));
@@ -197,9 +197,7 @@ bool clsDBConnection::dbQuery(const std::string& sql, const std::vector<Variant>
   return result;
 }
 
-void clsDBConnection::SetBusyWait(int milliseconds) {
-  busyWaitMs_ = milliseconds;
-}
+void clsDBConnection::SetBusyWait(int milliseconds) { busyWaitMs_ = milliseconds; }
 
 bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std::string& why) {
   bool failed;
@@ -218,9 +216,21 @@ bool clsDBConnection::RunAllOrNone(const std::vector<Statement>& statements, std
   return !failed;
 }
 
+std::unique_ptr<clsDBConnection> clsDBConnection::FromSchema(const std::string& schemaSql) {
+  auto c = std::make_unique<clsDBConnection>(":memory:");
+  char* err = nullptr;
+  if (c->db_ && sqlite3_exec(c->db_, schemaSql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    c->openFailure_ = std::string(err ? err : "the schema could not be run") + " (the schema)";
+    sqlite3_close_v2(c->db_);
+    c->db_ = nullptr;
+  }
+  sqlite3_free(err);
+  return c;
+}
+
 FailureWatch::FailureWatch(clsDBConnection& db) : db_(db), previous_(db.DBError) {
   db_.DBError = [this](int32_t number, const std::string& description) {
-    if (!failed_) reason_ = description;
+    if (!failed_) reason_ = description, number_ = number;
     failed_ = true;
     if (previous_) previous_(number, description);
   };

@@ -62,6 +62,10 @@ class clsDBConnection {
   // The database file this connection works on.
   const std::string& File() const { return file_; }
 
+  // A scratch database in memory made from `schemaSql` (the shipped schema: what a new record
+  // holds); closed when the schema cannot be run.
+  static std::unique_ptr<clsDBConnection> FromSchema(const std::string& schemaSql);
+
   // Raised for every absorbed failure. Nothing in the game handles it; tests and the restore do.
   std::function<void(int32_t Number, const std::string& Description)> DBError;
 
@@ -92,11 +96,14 @@ class FailureWatch {
   FailureWatch& operator=(const FailureWatch&) = delete;
   bool Failed() const { return failed_; }
   const std::string& Reason() const { return reason_; }
+  // The first failure's number (SQLite's result code for the database's own failures).
+  int32_t Number() const { return number_; }
 
  private:
   clsDBConnection& db_;
   std::function<void(int32_t, const std::string&)> previous_;
   bool failed_ = false;
+  int32_t number_ = 0;
   std::string reason_;
 };
 

@@ -3,8 +3,10 @@
 # fresh program folder and each run must end by itself, name the database file and the database's
 # own reason wherever it touched the database, leave the database as it was (nothing in these
 # faults can be written), exit non-zero for a switch that could not do its work, and leave no
-# scratch file behind. The games run offscreen, the 3D one answered Yes on a terminal, and end by
-# Ctrl-C once their first frame is shown. The runs are made as an unprivileged user, so that
+# scratch file behind. A database without a usable record (empty, corrupt) is the exception: every
+# run keeps it aside, byte for byte, makes a new one and does its work on that. The games run
+# offscreen, the 3D one answered Yes on a terminal, and end by Ctrl-C once their first frame is
+# shown. The runs are made as an unprivileged user, so that
 # read-only files and folders are read-only. The full disk is a real one: a small tmpfs, filled up.
 # Called as: bash database_faults.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
@@ -33,11 +35,13 @@ reason_of() {
 expect_of() {
   local fault="$1" mode="$2"
   case "$mode:$fault" in
+    *:empty | *:corrupt) echo "had no usable settings;0" ;;
+    3d:locked) echo "db;0" ;;
     submitscore:ro_file | setupbackup:ro_file) echo "ok;0" ;;
     submitscore:ro_folder) echo "temp.htm: Permission denied;fail" ;;
-    setupbackup:ro_folder) echo "backup.ini.tmp: Permission denied;fail" ;;
+    setupbackup:ro_folder) echo "backup\\.ini\\.[0-9]+\\.tmp: Permission denied;fail" ;;
     submitscore:full) echo "temp.htm: No space left;fail" ;;
-    setupbackup:full) echo "backup.ini.tmp: No space left;fail" ;;
+    setupbackup:full) echo "backup\\.ini\\.[0-9]+\\.tmp: No space left;fail" ;;
     flat:*) echo "db;0" ;;
     3d:ro_file | 3d:ro_folder | 3d:full) echo "db;0" ;;
     *) echo "db;fail" ;;
@@ -139,7 +143,7 @@ for fault in $faults; do
       unshare -m bash "$self" --full "$case" "$mode" "$base" "$case.out" || { fail "$name: no tmpfs could be made"; continue; }
       out="$case.out"
       before="$(cat "$out/full.before")" after="$(cat "$out/full.after")"
-      leftover="$(grep -E '^(temp\.htm|backup\.ini\.tmp)$' "$out/full.files")"
+      leftover="$(grep -E '^(temp\.htm|backup\.ini\.[0-9]+\.tmp)$' "$out/full.files")"
       [ "$mode" = setuprestore ] && ! grep -qx backup.ini "$out/full.files" && fail "$name: backup.ini is gone"
     else
       mkdir "$case"
@@ -172,9 +176,17 @@ PY
       run_mode "$case" "$mode" "$case"
       cd "$work" || exit 1
       after="$( [ -f "$db" ] && sha256sum "$db" | cut -d' ' -f1 || stat -c %F "$db" 2>/dev/null || echo none)"
+      # Set aside and made anew: the player's file is the one kept aside.
+      case "$fault" in
+        empty | corrupt)
+          aside="$(ls "$case" | grep '^Quillmere\.mdb\.broken-' | head -1)"
+          after="$( [ -n "$aside" ] && sha256sum "$case/$aside" | cut -d' ' -f1 || echo "nothing set aside")"
+          ;;
+      esac
       [ -n "$holder" ] && { kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; holder=""; }
-      leftover="$(ls -a "$case" | grep -E '^(temp\.htm|backup\.ini\.tmp)$')"
-      [ "$mode" = setuprestore ] && [ ! -f "$case/backup.ini" ] && fail "$name: backup.ini is gone"
+      leftover="$(ls -a "$case" | grep -E '^(temp\.htm|backup\.ini\.[0-9]+\.tmp)$')"
+      [ "$mode" = setuprestore ] && [ ! -f "$case/backup.ini" ] && [ "$fault" != empty ] &&
+        [ "$fault" != corrupt ] && fail "$name: backup.ini is gone"
       chmod 755 "$case"
     fi
     status="$(cat "$out/run.status" 2>/dev/null || echo missing)"

@@ -104,7 +104,8 @@ TEST_F(FlatFixture, DistanceThresholdsAreInclusive) {
     form.OffsetX = c.x;
     form.OffsetY = c.y;
     form.Timer1_Timer();
-    EXPECT_EQ(form.Round.State(), c.expected) << static_cast<int>(c.state) << " at " << c.x << "," << c.y;
+    EXPECT_EQ(form.Round.State(), c.expected)
+        << static_cast<int>(c.state) << " at " << c.x << "," << c.y;
   }
 }
 
@@ -282,10 +283,10 @@ TEST_F(FlatFixture, EscapeClosesTheWindowAndEndsTheTick) {
   form.Timer1_Timer();
   EXPECT_TRUE(form.Unloaded());
   EXPECT_FALSE(form.Timer1.Enabled());
-  EXPECT_EQ(form.SpeedX, 99);         // Up ran before Escape
-  EXPECT_EQ(form.OffsetX, 0);         // the world did not move
+  EXPECT_EQ(form.SpeedX, 99);                // Up ran before Escape
+  EXPECT_EQ(form.OffsetX, 0);                // the world did not move
   EXPECT_EQ(form.Round.State(), RoundIdle);  // key 2 comes after Escape
-  form.Timer1_Timer();                // a closed window ticks no more
+  form.Timer1_Timer();                       // a closed window ticks no more
   EXPECT_EQ(form.SpeedX, 99);
 }
 

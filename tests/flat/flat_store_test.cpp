@@ -87,7 +87,8 @@ TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
   EXPECT_EQ(settings.Times(), "95 12 0");
 }
 
-TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
+// A row beside the record with ID 1 (edited by hand, or another program's) keeps its own times.
+TEST_F(FlatStoreTest, CloseUpdatesTheRecordWithIdOneAlone) {
   settings.Exec("INSERT INTO Settings (ID, Score1) VALUES (2, 5);");
   store::SettingsStore db;
   db.Open(settings.File());
@@ -97,7 +98,7 @@ TEST_F(FlatStoreTest, CloseUpdatesEveryRow) {
   form.Score2 = 8;
   form.Score3 = 2147483647;
   form.Unload();
-  EXPECT_EQ(settings.Times(), "7 8 2147483647;7 8 2147483647");
+  EXPECT_EQ(settings.Times(), "7 8 2147483647;5 0 0");
 }
 
 TEST_F(FlatStoreTest, AnEmptyTableLeavesTheTimesAtZero) {

@@ -122,7 +122,8 @@ TEST_F(CommandsTest, WarpTakesOrdinaryNumbersStrictlyInsideTheField) {
 TEST_F(CommandsTest, AWarpDuringARoundForfeitsIt) {
   using rules::RoundState;
   const rules::TimePoint now = rules::At(1'750'000'000);
-  for (RoundState state : {RoundState::WarpPitchBlack, RoundState::Penalty, RoundState::PitchBlack}) {
+  for (RoundState state :
+       {RoundState::WarpPitchBlack, RoundState::Penalty, RoundState::PitchBlack}) {
     settings.Round.Set(state, now);
     faded.clear();
     Run("warp 0,0");

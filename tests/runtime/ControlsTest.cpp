@@ -16,8 +16,8 @@
 
 namespace {
 
-using runtime::gControls;
 using rules::RoundState;
+using runtime::gControls;
 constexpr RoundState RoundIdle = RoundState::Idle, RoundPenalty = RoundState::Penalty,
                      RoundPitchBlack = RoundState::PitchBlack,
                      RoundWarpPitchBlack = RoundState::WarpPitchBlack;
@@ -174,15 +174,14 @@ TEST_F(Controls, HomeWithinARoundedTwoThousandStoresTheScoreTextAtOnce) {
     bool home;
   };
   const Case cases[] = {
-      {RoundPitchBlack, 1999, 0, true},
-      {RoundPitchBlack, 2000, 0, false},
+      {RoundPitchBlack, 1999, 0, true},          {RoundPitchBlack, 2000, 0, false},
       {RoundPitchBlack, 1999.5f, 0, false},       // rounds to the even 2000
       {RoundWarpPitchBlack, 1200, -1500, true},   // 1921 from home
       {RoundWarpPitchBlack, 1500, -1500, false},  // 2121
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(c.state) << " at " << c.x
-                                    << "," << c.z);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << static_cast<int>(c.state) << " at " << c.x << "," << c.z);
     database.Exec("UPDATE Settings SET Score1st='old 1st', Score2nd='old 2nd' WHERE ID=1;");
     settings.Score1st = "1st 95(s)";
     settings.Score2nd = "2nd 40(s) 61(s)";
@@ -224,8 +223,9 @@ TEST_F(Controls, AClockThatReadsNoScoreTimeAtHomeForfeitsInsteadOfStoringAScore)
   for (const Case& c : {Case{RoundWarpPitchBlack, -90, 0}, Case{RoundPitchBlack, -1, 40},
                         Case{RoundWarpPitchBlack, 2147483648L, 0}, Case{RoundPitchBlack, 10, -5}}) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.state) << " " << c.museAgo);
-    database.Exec("UPDATE Settings SET Score1st='1st 40(s)', Score2nd='2nd 4(s) 3(s)', "
-                  "GainMode=1 WHERE ID=1;");
+    database.Exec(
+        "UPDATE Settings SET Score1st='1st 40(s)', Score2nd='2nd 4(s) 3(s)', "
+        "GainMode=1 WHERE ID=1;");
     overlays.calls.clear();
     SetRound(c.state, 0, c.museAgo, c.won);
     Place(100, 0);
@@ -315,7 +315,7 @@ TEST_F(Controls, AnOpenConsoleOrMenuTakesTheKeysAndStopsTheRoundChecks) {
     Frame();
     Frame();
     EXPECT_EQ(settings.Round.State(), RoundPenalty);  // far enough, but not checked
-    EXPECT_EQ(Where().z, 0);                                  // E moved nothing
+    EXPECT_EQ(Where().z, 0);                          // E moved nothing
     EXPECT_EQ(overlays.Count("Process warp 0,0"), 0u);
     EXPECT_EQ(overlays.calls.back(), consoleOpen ? "ConsoleKeys" : "MenuKeys");
     input.keys.fill(0);

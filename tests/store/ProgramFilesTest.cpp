@@ -36,13 +36,12 @@ class ProgramFilesTest : public ::testing::Test {
     env["HOME"] = home.string();
   }
   ProgramFiles Find(std::string accountHome = "/nonexistent-account-home") {
-    return ProgramFiles::Find(
-        (root / "usr/games").string() + "/",
-        [this](const char* name) -> const char* {
-          auto it = env.find(name);
-          return it == env.end() ? nullptr : it->second.c_str();
-        },
-        [accountHome] { return accountHome; });
+    return ProgramFiles::Find((root / "usr/games").string() + "/",
+                              [this](const char* name) -> const char* {
+                                auto it = env.find(name);
+                                return it == env.end() ? nullptr : it->second.c_str();
+                              },
+                              [accountHome] { return accountHome; });
   }
   // Every entry below the root, for "nothing was written anywhere else".
   std::set<std::string> Entries() const {
@@ -81,14 +80,13 @@ TEST_F(ProgramFilesTest, TheModeAndTheFoldersFollowTheLayoutAndTheEnvironment) {
        },
        true, home.string() + "/.local/share/quillmere/",
        home.string() + "/.config/quillmere/Quillmere.ini"},
-      {"no HOME: the account's home",
-       [this] { env.erase("HOME"); },
-       true, "/nonexistent-account-home/.local/share/quillmere/",
+      {"no HOME: the account's home", [this] { env.erase("HOME"); }, true,
+       "/nonexistent-account-home/.local/share/quillmere/",
        "/nonexistent-account-home/.config/quillmere/Quillmere.ini"},
       {"a database beside the program: portable",
        [this] { std::ofstream(root / "usr/games/Quillmere.mdb"); }, false, games, ""},
-      {"no prefix above the program: portable",
-       [this] { fs::remove_all(root / "usr/share"); }, false, games, ""},
+      {"no prefix above the program: portable", [this] { fs::remove_all(root / "usr/share"); },
+       false, games, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,6 +229,74 @@ TEST_F(ProgramFilesTest, AnUnusableFolderIsRefusedByNameAndNothingIsWrittenElsew
     env = {{"HOME", home.string()}};
     chmod(folder.c_str(), 0755);
   }
+}
+
+// Links above the data folder are followed, wherever they are: a linked home, ~/.local/share or
+// XDG_DATA_HOME. The database is made in the real folder, reached through the links as named.
+TEST_F(ProgramFilesTest, LinksAboveTheDataFolderAreFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"linked home",
+       [&] {
+         fs::create_directories(root / "real/home");
+         fs::remove_all(home);
+         fs::create_symlink(root / "real/home", home);
+       }},
+      {"linked ~/.local/share",
+       [&] {
+         fs::create_directories(root / "real/share");
+         fs::create_directories(home / ".local");
+         fs::create_symlink(root / "real/share", home / ".local/share");
+       }},
+      {"linked XDG_DATA_HOME",
+       [&] {
+         fs::create_directories(root / "real/data");
+         fs::create_symlink(root / "real/data", root / "data-link");
+         env["XDG_DATA_HOME"] = (root / "data-link").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "real");
+    fs::remove(root / "data-link");
+    fs::remove_all(home);
+    fs::create_directories(home);
+    env = {{"HOME", home.string()}};
+    c.arrange();
+    ProgramFiles f = Find();
+    EXPECT_NO_THROW(f.Prepare());
+    const std::string db = f.Path(ProgramFile::Database);
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(conn, "SELECT BoxSize FROM Settings WHERE ID=1", -1, &st, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(db)));
+  }
+}
+
+// A first start that cannot make the database removes the folders it made and nothing else.
+TEST_F(ProgramFilesTest, AFailedFirstStartRemovesOnlyWhatItMade) {
+  fs::create_directories(home / ".local");
+  std::ofstream(home / ".local/keep") << "the player's";
+  // No schema to make it from.
+  fs::remove(root / "usr/share/games/quillmere/schema.sql");
+  const std::set<std::string> before = Entries();
+  ProgramFiles f = Find();
+  try {
+    f.Prepare();
+    ADD_FAILURE() << "no database can be made without a schema";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::kErrPathAccess);
+    EXPECT_NE(e.description.find("the settings database could not be made"), std::string::npos)
+        << e.description;
+  }
+  EXPECT_EQ(Entries(), before);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/system/Clock.h"
 #include "rules/ScoreTexts.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "support/PassingWait.h"
 #include "support/SchemaDatabase.h"
 
@@ -126,8 +127,9 @@ class SettingsStoreTest : public ::testing::Test {
 // Every write of a save failing from the K-th on, for every K until the save goes through: the
 // database, opened afresh as the next start would, holds the old record or the new one.
 TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
-  db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', LocX=1, LocY=2, LocZ=3, "
-          "DownTime='';");
+  db.Exec(
+      "UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', LocX=1, LocY=2, LocZ=3, "
+      "DownTime='';");
   const std::string before = RoundColumns(db);
   std::string after;
   bool sawOld = false, sawNew = false;
@@ -167,8 +169,9 @@ TEST_F(SettingsStoreTest, ASaveCutShortLeavesTheOldRecordOrTheNewOne) {
       EXPECT_NE(now.find("DownTime=" + Now(1)), std::string::npos) << now;
     }
     // Back to the old record for the next K.
-    db.Exec("UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', WonTime=0, TooTime=0, "
-            "LocX=1, LocY=2, LocZ=3, DownTime='';");
+    db.Exec(
+        "UPDATE Settings SET GainMode=0, SakeTime='', MuseTime='', WonTime=0, TooTime=0, "
+        "LocX=1, LocY=2, LocZ=3, DownTime='';");
     ASSERT_EQ(RoundColumns(db), before);
   }
   EXPECT_TRUE(sawOld) << "no write failed before the commit";
@@ -184,8 +187,8 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
     bool trusted;
     const char* place;  // the place after the start
   } cases[] = {
-      {"warp run without its clock start", "GainMode=1, MuseTime='', LocX=0, LocY=0, LocZ=0",
-       false, "0 0 0"},
+      {"warp run without its clock start", "GainMode=1, MuseTime='', LocX=0, LocY=0, LocZ=0", false,
+       "0 0 0"},
       {"pitch black without its clock start", "GainMode=3, MuseTime='later'", false, "5 0 -7"},
       {"penalty without its clock start", "GainMode=2, SakeTime=''", false, "5 0 -7"},
       {"no such round", "GainMode=9, MuseTime=:now", false, "5 0 -7"},
@@ -203,8 +206,9 @@ TEST_F(SettingsStoreTest, ARoundThatDoesNotAddUpStartsIdleAndKeepsTheScores) {
     for (auto [name, offset] : {std::pair{":now", -30L}, std::pair{":tomorrow", 86400L}})
       for (size_t at; (at = set.find(name)) != std::string::npos;)
         set.replace(at, std::strlen(name), "'" + Now(offset) + "'");
-    db.Exec("UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
-            "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
+    db.Exec(
+        "UPDATE Settings SET Score1st='1st 500(s)', Score2nd='2nd 3(s) 4(s)', LocX=5, "
+        "LocY=0, LocZ=-7, GainMode=0, SakeTime='', MuseTime='';");
     db.Exec("UPDATE Settings SET " + set + ";");
     const std::string stateBefore = db.Column("GainMode");
     store::SettingsStore store;
@@ -317,8 +321,9 @@ TEST_F(SettingsStoreTest, AfterAKillAnywhereTheNextScoreIsTheTimeReallyPlayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db.Exec("UPDATE Settings SET Score1st='1st 0(s)', Score2nd='2nd 0(s) 0(s)', GainMode=0, "
-            "SakeTime='', MuseTime='', WonTime=0, TooTime=0, DownTime='';");
+    db.Exec(
+        "UPDATE Settings SET Score1st='1st 0(s)', Score2nd='2nd 0(s) 0(s)', GainMode=0, "
+        "SakeTime='', MuseTime='', WonTime=0, TooTime=0, DownTime='';");
     PlayedGames games(db.File(), clock);
     c.play(games);
     EXPECT_EQ(db.Column("Score1st"), c.score1st);
@@ -403,8 +408,8 @@ TEST_F(SettingsStoreTest, HeldPastTheCloseEveryWaitingWriteIsReported) {
   // One line a write, each with the file and the database's reason.
   size_t lines = 0;
   for (size_t at = 0, end; (end = box.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
-    EXPECT_NE(box.substr(at, end - at).find(") could not be stored in " + db.File() +
-                                            ": database is locked"),
+    EXPECT_NE(box.substr(at, end - at)
+                  .find(") could not be stored in " + db.File() + ": database is locked"),
               std::string::npos)
         << box.substr(at, end - at);
   EXPECT_EQ(lines, 4u) << box;
@@ -436,8 +441,74 @@ TEST_F(SettingsStoreTest, ALockLetGoDuringTheClosesWaitLetsItsWritesLand) {
     EXPECT_EQ(box, "");
     EXPECT_EQ(db.Column("Score2nd"), "2nd 3(s) 4(s)");
     EXPECT_EQ(db.Column("DownTime"), Now(7));
-    EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200)) << "the close waited on after the lock went";
+    EXPECT_LT(wait.Slept(), tried + milliseconds(at + 200))
+        << "the close waited on after the lock went";
   }
+}
+
+// Held past the bounded wait at the 3D start: the game starts with the schema's defaults, says
+// which values it could not read, and stores nothing of the round over the stored one until the
+// player changes the round; a score is stored as any other save.
+TEST_F(SettingsStoreTest, HeldAtTheStartTheGameStartsWithDefaultsAndKeepsTheStoredRound) {
+  db.Exec("UPDATE Settings SET GainMode=2, SakeTime='" + Now(-60) + "', DownTime='" + Now(-30) +
+          "', LocX=5, ScreenWidth=640, BoxSize=4000;");
+  const std::string round = RoundColumns(db);
+  store::SettingsStore store;
+  support::PassingWait wait;
+  store.SetWaitClock(wait);
+  store.Open(db.File());
+  auto other = std::make_unique<HeldDatabase>(db.File());
+  testing::internal::CaptureStderr();
+  store.LoadOrDefaults(clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_LE(wait.Slept(), milliseconds(store::SettingsStore::kCloseWaitMs + 100));
+  EXPECT_EQ(store.Record.ScreenWidth, 1024);
+  EXPECT_EQ(store.Record.BoxSize, 150000);
+  EXPECT_EQ(store.Record.RenderDevice, "OpenGL");
+  EXPECT_FALSE(store.Record.Round.Running());
+  for (const char* want :
+       {"could not be read from", "database is locked", "ScreenWidth", "BoxSize", "GainMode"})
+    EXPECT_NE(said.find(want), std::string::npos) << want << " in " << said;
+  other.reset();
+  // Idle in the menu and ended: the stored round, place and end stay.
+  store.Record.LocX = 9;
+  store.SaveRound(true);
+  store.SaveEnd(true, Now(100));
+  EXPECT_FALSE(store.Pending());
+  EXPECT_EQ(RoundColumns(db), round);
+  // A score is known: stored.
+  store.Record.Score1st = "1st 3(s)";
+  store.SaveFirstScore();
+  EXPECT_EQ(db.Column("Score1st"), "1st 3(s)");
+  // A round played: stored from then on.
+  store.Record.Round.StartWarp(rules::At(clock.Now() + 200));
+  store.SaveEnd(true, Now(300));
+  EXPECT_EQ(db.Column("GainMode"), "1");
+  EXPECT_EQ(db.Column("MuseTime"), Now(200));
+  EXPECT_EQ(db.Column("DownTime"), Now(300));
+  EXPECT_EQ(store.Close(), "");
+  // Any other failure is still the start's error.
+  db.Exec("DROP TABLE Settings;");
+  store::SettingsStore broken;
+  broken.Open(db.File());
+  EXPECT_THROW(broken.LoadOrDefaults(clock), platform::RuntimeError);
+}
+
+// A row ahead of the record with ID 1 neither gives the flat game its times nor takes them.
+TEST_F(SettingsStoreTest, TheFlatTimesAreTheRecordWithIdOnesAlone) {
+  db.Exec("UPDATE Settings SET Score1=40, Score2=41, Score3=42;");
+  db.Exec("INSERT INTO Settings (ID, Score1, Score2, Score3) VALUES (0, 7, 8, 9);");
+  store::SettingsStore store;
+  store.Open(db.File());
+  store::FlatTimes times;
+  std::string why;
+  ASSERT_TRUE(store.ReadFlatTimes(times, why)) << why;
+  EXPECT_EQ(times.Score1, 40);
+  EXPECT_EQ(times.Score3, 42);
+  store.SaveFlatTimes({3, 41, 42}, true, false);
+  EXPECT_EQ(db.Column("Score1"), "3");
+  EXPECT_EQ(db.Count("ID=0 AND Score1=7 AND Score2=8 AND Score3=9"), 1) << "the other row stays";
+  EXPECT_EQ(store.Close(), "");
 }
 
 // The texts of the scores, made and cut in one place.
@@ -448,8 +519,8 @@ TEST(ScoreTexts, MadeAndCutAsThePageTakesThem) {
     const char *first, *second, *v1, *v2, *v3;
   } cases[] = {
       {"1st 56(s)", "2nd 12(s) 34(s)", "56", "12", "34"},
-      {"", "2nd 7(s)", "", "7", "nd 7"},       // no ") ": from the second character
-      {"1st (s(s))", "(", "(s)", "", ""},         // pieces meeting after a removal stay
+      {"", "2nd 7(s)", "", "7", "nd 7"},   // no ") ": from the second character
+      {"1st (s(s))", "(", "(s)", "", ""},  // pieces meeting after a removal stay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);

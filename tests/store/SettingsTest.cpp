@@ -35,6 +35,10 @@ class SettingsTest : public ::testing::Test {
   platform::FakeClock clock_{1'750'000'000};
   store::clsDBConnection db_{t_.File()};
   store::SettingsRecord record_;
+  // Where this process writes a backup before it is renamed into place.
+  std::string TempBackup() const {
+    return t_.Folder() + "backup.ini." + std::to_string(getpid()) + ".tmp";
+  }
 };
 
 }  // namespace
@@ -202,7 +206,7 @@ TEST_F(SettingsTest, BackupWritesOneUpdateStatement) {
   EXPECT_NE(text.find("WireFrame=False, SoundEnabled=True, "), std::string::npos);
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(text.find("ID=1", 0), text.size() - 5) << "ID is not assigned";
-  EXPECT_FALSE(FileExists(t_.Folder() + "backup.ini.tmp"));
+  EXPECT_FALSE(FileExists(TempBackup()));
 
   // A second backup replaces the first.
   t_.Exec("UPDATE Settings SET RenderDevice='Other' WHERE ID=1;");
@@ -542,13 +546,13 @@ TEST_F(SettingsTest, ARestoreAgainstALockedDatabaseSaysItIsLocked) {
 TEST_F(SettingsTest, BackupNeverWritesThroughALinkAtItsTemporaryName) {
   const std::string outside = t_.Folder() + "outside/elsewhere.ini";
   mkdir((t_.Folder() + "outside").c_str(), 0755);
-  ASSERT_EQ(symlink(outside.c_str(), (t_.Folder() + "backup.ini.tmp").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), TempBackup().c_str()), 0);
   store::BackupSettings(db_, t_.Folder());
   EXPECT_FALSE(FileExists(outside));
   EXPECT_EQ(platform::ReadWholeFile(t_.Folder() + "backup.ini").rfind("UPDATE Settings SET ", 0),
             0u);
   struct stat st;
-  EXPECT_NE(lstat((t_.Folder() + "backup.ini.tmp").c_str(), &st), 0) << "no temporary file is left";
+  EXPECT_NE(lstat(TempBackup().c_str(), &st), 0) << "no temporary file is left";
 }
 
 TEST_F(SettingsTest, ABackupBeginningWithAByteOrderMarkRestores) {
