@@ -59,8 +59,9 @@ class Game3D {
 
   // One frame: recovers a lost display (end the session, pump until the display is back, repair,
   // new session), reads the input, renders the scene through the viewport, draws the overlays
-  // and flips. An error costs the rest of the frame only; it is reported once, its repeats
-  // counted (FrameErrors).
+  // and flips; under the opaque menu, overlays that drew what the window shows already make no
+  // new frame (the loop is paced all the same). An error costs the rest of the frame only; it is
+  // reported once, its repeats counted (FrameErrors).
   void RenderFrame();
 
   // The map file of the session.
