@@ -6,7 +6,8 @@
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
-#   error and in a box what it could not store and why, and the record is left whole.
+#   error and in a box what it could not store and why, keeps it beside the database for the next
+#   start, and the record is left whole.
 # Called as: bash stored_record.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
@@ -117,7 +118,9 @@ answer_report() {
   return 1
 }
 
+# Each case starts afresh: what an earlier case left waiting for the next start goes too.
 fresh_record() {
+  rm -f Quillmere.mdb.pending
   sql "UPDATE Settings SET ScreenWidth=1024, ScreenHeight=768, MouseSensitivity=3, SoundEnabled=1, GainMode=0, LocX=0, LocY=0, LocZ=0, WonTime=0, TooTime=0, SakeTime='', MuseTime='', DownTime='', BoxSize=150000, Score1st='1st 500(s)', Score2nd='2nd 8(s) 9(s)', Score1=77, Score2=88, Score3=99 WHERE ID=1"
 }
 
@@ -202,6 +205,7 @@ for how in quit exit term; do
   done
   grep -q "^Quillmere: The position (" run.log || soft_fail "$how: the position is not reported"
   release_db
+  [ -s Quillmere.mdb.pending ] || soft_fail "$how: what was not stored is not kept for the next start"
   [ "$(record)" = "$before" ] || soft_fail "$how: the record changed"
   [ "$(setting GainMode)" = 0 ] && [ "$(setting DownTime)" = "" ] || soft_fail "$how: something was stored: $(record)"
 done
@@ -230,6 +234,7 @@ for how in escape close term hup; do
   grep -q "^Quillmere: The flat game's times (Score: 1st [1-9].*could not be stored in .*Quillmere.mdb: database is locked" run.log ||
     soft_fail "flat $how: the times are not reported with the database's reason"
   release_db
+  [ -s Quillmere.mdb.pending ] || soft_fail "flat $how: the times are not kept for the next start"
   [ "$(setting "Score1, Score2, Score3")" = "77 88 99" ] || soft_fail "flat $how: the times changed"
 done
 
