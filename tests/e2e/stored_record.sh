@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The settings record while another program holds the database (an exclusive transaction of its
 # own), under an X server of our own:
-# - 3D, held when Escape opens the menu: the loop keeps turning (no two turns more than 100 ms
-#   apart; 300 in the sanitizer build), and the round, its clock and the place land once it is let
-#   go;
+# - 3D, held when Escape opens the menu: the loop keeps turning (none waits out the close's
+#   two-second wait), and the round, its clock and the place land once it is let go;
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
@@ -81,8 +80,11 @@ trap release_db EXIT
 # The longest time allowed between two frames: 100 ms for the program as built for players; the
 # sanitizer build draws its frames several times slower, so it gets 300 ms, still far below the
 # seconds a save waiting on the database took.
-longest_allowed=100
-grep -q __asan_init quillmere && longest_allowed=300
+# A save that waited for the database would hold a frame for the close's whole two-second wait;
+# one short try does not. The bound sits between the two, far above what a loaded machine's
+# frames take (seen: 700 ms with four tests beside this one on two cores): how smooth the frames
+# are is a benchmark's question, not this test's.
+longest_allowed=1500
 
 # No turn of the loop more than $longest_allowed ms after the one before from $2 to $3 (ms, the ends counted
 # as frames).
@@ -101,7 +103,8 @@ print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$2" "$3")"
 # is shown: answered with Return.
 answer_report() {
   local box="" w
-  for _ in $(seq 150); do
+  # The box comes after the close's two-second wait; on a loaded machine much later.
+  for _ in $(seq 600); do
     for w in $(xdotool search --class '' 2>/dev/null); do
       [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
     done
@@ -111,7 +114,7 @@ answer_report() {
   done
   [ -n "$box" ] || return 1
   sleep 0.5
-  for _ in 1 2 3 4 5; do
+  for _ in $(seq 20); do
     xdotool windowfocus "$box" 2>/dev/null
     xdotool key Return
     sleep 0.5
