@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Frames per second of the real /3d game in the shipped city, counted from its buffer swaps under
-# a private Xvfb: Yes on the warning, Play in the menu, then the swaps of `seconds` at rest, from
-# the start at the origin and from the park corner (-9000, -10300).
+# a private Xvfb: Yes on the warning, the swaps and the CPU of `seconds` at the idle menu, then
+# Play and the swaps of `seconds` at rest, from the start at the origin and from the park corner
+# (-9000, -10300).
 # Usage: bash bench/city_fps.sh <program folder> <libswap_count.so> [seconds=12] [desktop=1280x1024]
 #          [frame=1024x768] [runs=3]
 # The frame is the game's ScreenWidth x ScreenHeight, scaled into the desktop as the game does.
@@ -47,6 +48,8 @@ press_play() {
   sleep 0.4
 }
 sample() { cat swaps.log 2>/dev/null; }
+clk="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 read -r fw fh <<< "${frame/x/ }"
@@ -61,11 +64,26 @@ c.commit()
 PY
   fps=()
   cpu=()
+  menu_fps=()
+  menu_cpu=()
   for run in $(seq "$runs"); do
     rm -f swaps.log
     LD_PRELOAD="$counter" QM_SWAP_LOG="$work/swaps.log" start_and_answer Return
     find_game || fail "no game window"
     for _ in $(seq 120); do menu_up && break; sleep 0.5; done
+    # The menu at rest: frames a second and the share of one core the whole process takes (from
+    # /proc: a menu at rest may show no new frame, and then the swap log stands still).
+    sleep 2
+    read -r m0 _ <<< "$(sample)"
+    k0="$(cpu_ticks)"
+    u0="$(date +%s.%N)"
+    sleep "$secs"
+    read -r m1 _ <<< "$(sample)"
+    k1="$(cpu_ticks)"
+    u1="$(date +%s.%N)"
+    menu_fps+=("$("$PY" -c "print(round(($m1 - $m0) / ($u1 - $u0), 1))")")
+    menu_cpu+=("$("$PY" -c "print(round(100 * ($k1 - $k0) / $clk / ($u1 - $u0), 1))")")
+    echo "$name run $run: idle menu ${menu_fps[-1]} fps, ${menu_cpu[-1]}% of a core"
     for _ in 1 2 3 4 5; do press_play; menu_up || break; done
     menu_up && fail "Play does not close the menu"
     sleep 2
@@ -79,6 +97,8 @@ PY
     cpu+=("$c")
     echo "$name run $run: $f fps, $c ms of CPU a frame (every thread)"
   done
+  echo "$name: idle menu median $(printf '%s\n' "${menu_fps[@]}" | median) fps," \
+    "$(printf '%s\n' "${menu_cpu[@]}" | median)% of a core"
   echo "$name: median $(printf '%s\n' "${fps[@]}" | median) fps," \
     "$(printf '%s\n' "${cpu[@]}" | median) ms of CPU a frame (desktop $desktop, frame $frame)"
 done

@@ -12,6 +12,7 @@
 #include "flat/FlatGame.h"
 #include "net/modInternet.h"
 #include "platform/system/Clock.h"
+#include "platform/system/DisplayError.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/Files.h"
 #include "platform/system/MessageBox.h"
@@ -138,6 +139,13 @@ int Main(store::Program& program, const std::string& rawCmdLine) {
     ReportError(cmdLine, platform::kErrInvalidCall, platform::AppExeName(),
                 platform::StandardDescription(platform::kErrInvalidCall));
     status = 1;
+  }
+  // The window taken away ended the game as a quit does; the ending below stores what it had, and
+  // the program fails.
+  if (platform::DisplayErrorSeen()) {
+    program.Log.Report("Quillmere: the game's window was taken away (" +
+                       platform::DisplayErrorText() + "); the game ends.");
+    if (status == 0) status = 1;
   }
   // The ending sequence: nothing here reports, a failing step is skipped.
   if (Is3DCmdLine(rawCmdLine)) End3D(game3D.get());

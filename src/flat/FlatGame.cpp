@@ -3,6 +3,7 @@
 
 #include "flat/FlatView.h"
 #include "flat/frmQuillmere.h"
+#include "platform/system/DisplayError.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/Signals.h"
 #include "platform/widgets/FlatWindow.h"
@@ -22,8 +23,9 @@ void RunFlatGame(platform::EventPump& pump, store::SettingsStore& settings,
   if (shown) shown();
   while (!form.Unloaded()) {
     pump.WaitAndPump();
-    // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button.
-    if (platform::QuitRequested()) form.Unload();
+    // SIGTERM, SIGINT and SIGHUP end the game the same orderly way as the close button, and so
+    // does the window taken away by another client (an X error).
+    if (platform::QuitRequested() || platform::DisplayErrorSeen()) form.Unload();
     view.DrawIfDue();
   }
   platform::SetDisplayLostHandler(nullptr);

@@ -7,6 +7,7 @@
 #include "platform/scene/Frame.h"
 #include "platform/scene/Viewport.h"
 #include "platform/system/Clock.h"
+#include "platform/system/DisplayError.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/FrameMark.h"
 #include "platform/system/Signals.h"
@@ -19,10 +20,17 @@ namespace runtime {
 namespace {
 // The longest wait between two pumps while the display is away.
 constexpr int kLostDisplayWaitMs = 20;
+
+// An error as the error report names it.
+std::string Describe(const std::exception& e) {
+  if (const auto* r = dynamic_cast<const platform::RuntimeError*>(&e))
+    return "Error " + std::to_string(r->number) + " in " + r->source + ": " + r->description;
+  return e.what();
+}
 }  // namespace
 
 Game3D::Game3D(store::Program& program, display::DisplayObjects& display)
-    : program_(program), display_(display) {}
+    : program_(program), display_(display), frameErrors_(program.Log) {}
 
 Game3D::~Game3D() = default;
 
@@ -58,7 +66,9 @@ void Game3D::UnloadWorld() {
   session_->Unload();
 }
 
-bool Game3D::Quitting() const { return quitAsked_ || platform::QuitRequested(); }
+bool Game3D::Quitting() const {
+  return quitAsked_ || platform::QuitRequested() || platform::DisplayErrorSeen();
+}
 
 void Game3D::RunMainLoop() {
   while (!Quitting()) {
@@ -67,6 +77,7 @@ void Game3D::RunMainLoop() {
     // A save the database refused (held by another program) goes in as soon as it can.
     program_.Store.Retry();
   }
+  frameErrors_.Finish();
 }
 
 void Game3D::RenderFrame() {
@@ -90,25 +101,41 @@ void Game3D::RenderFrame() {
     rm::Viewport* viewport = display_.RMViewport.get();
     rm::Frame* scene = display_.FR_Scene.get();
     if (!viewport || !scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
-    DDraw->BeginScene();
-    viewport->Clear(rm::Viewport::kClearAll, scene);
     // Under the opaque menu no pixel of the scene shows: drawing it would only cost time (most of
     // such a frame's on a software renderer). The clear stays, so nothing of an earlier frame is
     // left under it. The session's first frame comes up without the scene; the next one draws it
     // once, unseen, so that its buffers, textures and shaders are ready when Play shows it.
     const bool hidden = session_ && DS_Back && session_->SceneHidden(*DS_Back);
-    if (!hidden || (!sceneDrawn_ && frameShown_)) {
-      viewport->Render(*scene);
-      sceneDrawn_ = true;
+    const bool drawScene = !hidden || (!sceneDrawn_ && frameShown_);
+    if (hidden && !drawScene) {
+      // The frame is the overlays alone: when they drew what the window shows already (the menu
+      // at rest), no frame is made at all.
+      session_->DrawOverlays(*DS_Back);
+      if (DDraw->Unchanged()) {
+        DDraw->KeepFrame();
+        frameErrors_.Succeeded();
+        return;
+      }
+      DDraw->BeginScene();
+      viewport->Clear(rm::Viewport::kClearAll, scene);
+    } else {
+      DDraw->BeginScene();
+      viewport->Clear(rm::Viewport::kClearAll, scene);
+      if (drawScene) {
+        viewport->Render(*scene);
+        sceneDrawn_ = true;
+      }
+      if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
     }
-    if (session_ && DS_Back) session_->DrawOverlays(*DS_Back);
-    DDraw->Flip();
+    DDraw->Flip(hidden);
     frameShown_ = true;
     firstFrame_.Shown();
-  } catch (const std::exception&) {
+    frameErrors_.Succeeded();
+  } catch (const std::exception& e) {
     // A failing frame costs only itself: what its overlays drew before the error is not shown
     // by the next frame either.
     if (DS_Back) DS_Back->Fill(0);
+    frameErrors_.Failed(Describe(e));
   }
 }
 

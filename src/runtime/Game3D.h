@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/system/FrameMark.h"
+#include "runtime/FrameErrors.h"
 
 namespace platform {
 class PicturesAhead;
@@ -52,12 +53,15 @@ class Game3D {
   // session): the main loop ends after the frame in hand.
   void RequestQuit() { quitAsked_ = true; }
   // Whether the main loop is to end: the game's own quit, or one from outside
-  // (platform::QuitRequested: the close button, SIGINT, SIGTERM, SIGHUP).
+  // (platform::QuitRequested: the close button, SIGINT, SIGTERM, SIGHUP), or the window taken
+  // away (platform::DisplayErrorSeen).
   bool Quitting() const;
 
-  // One frame, errors silent: recovers a lost display (end the session, pump until the display
-  // is back, repair, new session), reads the input, renders the scene through the viewport, draws
-  // the overlays and flips.
+  // One frame: recovers a lost display (end the session, pump until the display is back, repair,
+  // new session), reads the input, renders the scene through the viewport, draws the overlays
+  // and flips; under the opaque menu, overlays that drew what the window shows already make no
+  // new frame (the loop is paced all the same). An error costs the rest of the frame only; it is
+  // reported once, its repeats counted (FrameErrors).
   void RenderFrame();
 
   // The map file of the session.
@@ -72,6 +76,7 @@ class Game3D {
   bool frameShown_ = false;
   bool sceneDrawn_ = false;
   bool quitAsked_ = false;
+  FrameErrors frameErrors_;
 };
 
 }  // namespace runtime

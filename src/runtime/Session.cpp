@@ -67,7 +67,7 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
                                          [this] { return gControls->TheScore(); });
   gMenu = std::make_unique<overlay::gMenu>(screen_, program_.Store, *gMap, *gHud,
                                            gControls->ScreenX, gControls->ScreenY, quit);
-  gSound = std::make_unique<sound::gSound>(settings.SoundEnabled);
+  gSound = std::make_unique<sound::gSound>(settings.SoundEnabled, program_.Log);
   // Last, so that no failure above leaves the sink pointing into a session that never was.
   program_.Log.SetConsoleSink([this](const std::string& line) { gConsole->AddMessage(line); });
 }

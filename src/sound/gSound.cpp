@@ -6,13 +6,14 @@
 
 namespace sound {
 
-gSound::gSound(bool& soundEnabled) : SoundEnabled(soundEnabled) {
+gSound::gSound(bool& soundEnabled, const platform::Log& log) : SoundEnabled(soundEnabled) {
   try {
     device_ = std::make_unique<platform::Audio>();
     SoundEnabled = true;
-  } catch (const platform::RuntimeError&) {
+  } catch (const platform::RuntimeError& e) {
     // No device: silent, whatever the stored setting said.
     SoundEnabled = false;
+    log.Report("Quillmere: sound is off (" + e.description + ").");
   }
 }
 

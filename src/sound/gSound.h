@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "platform/system/Audio.h"
+#include "platform/system/Log.h"
 
 namespace sound {
 
 class gSound {
  public:
   // Opens the default sound device. `soundEnabled` is the game's shared switch: it becomes true
-  // when the device opens and false when it does not (the game then runs silently, with no
-  // message).
-  explicit gSound(bool& soundEnabled);
+  // when the device opens and false when it does not: the game then runs silently, and `log`
+  // has one report saying that sound is off and why.
+  explicit gSound(bool& soundEnabled, const platform::Log& log = {});
   ~gSound();
   gSound(const gSound&) = delete;
   gSound& operator=(const gSound&) = delete;

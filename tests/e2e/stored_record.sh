@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The settings record while another program holds the database (an exclusive transaction of its
 # own), under an X server of our own:
-# - 3D, held when Escape opens the menu: frames keep coming (none waits out the close's two-second
-#   wait), and the round, its clock and the place land once it is let go;
+# - 3D, held when Escape opens the menu: the loop keeps turning (none waits out the close's
+#   two-second wait), and the round, its clock and the place land once it is let go;
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
@@ -29,8 +29,9 @@ cat > "$work/drive.sh" <<'DRIVE'
 cd "$1"
 source ./threed.sh
 export QUILLMERE_WINDOWED=0
-# Every frame of the game is timed (the recorder is preloaded ahead of the sanitizer's runtime).
-export QM_FRAME_LOG="$PWD/frames.log" LD_PRELOAD="$PWD/frame_gaps.so"
+# Every turn of the game's loop is timed (the recorder is preloaded ahead of the sanitizer's
+# runtime): a turn makes a frame unless the menu at rest would show what is shown already.
+export QM_TURN_LOG="$PWD/frames.log" LD_PRELOAD="$PWD/frame_gaps.so"
 # Leaks are not this script's matter (the others check them): the sanitizer's leak scan is not
 # made to run beside a preloaded library.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
@@ -85,7 +86,7 @@ trap release_db EXIT
 # are is a benchmark's question, not this test's.
 longest_allowed=1500
 
-# No frame more than $longest_allowed ms after the one before from $2 to $3 (ms, the ends counted
+# No turn of the loop more than $longest_allowed ms after the one before from $2 to $3 (ms, the ends counted
 # as frames).
 no_long_gap() {
   local gap frames
@@ -95,7 +96,7 @@ a, b = int(sys.argv[1]), int(sys.argv[2])
 t = [a] + [int(l) for l in open('frames.log') if a <= int(l) <= b] + [b]
 print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$2" "$3")"
   echo "held $1: $frames frames in $(($3 - $2)) ms, the longest gap $gap ms"
-  [ "$gap" -le "$longest_allowed" ] || soft_fail "a frame gap of $gap ms while the database was held $1"
+  [ "$gap" -le "$longest_allowed" ] || soft_fail "a gap of $gap ms between turns of the loop while the database was held $1"
 }
 
 # The report box (its caption is the program's name; SDL's boxes are found by class, not by name)

@@ -1,5 +1,6 @@
 // With an X server of the program's own (no window manager on it): the window manager check, the
-// 3D window's full screen with and without one, and the GL driver loaded ahead of any window.
+// 3D window's full screen with and without one, its windowed place, the window taken away by
+// another client, and the GL driver loaded ahead of any window.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 
 #include "platform/renderer/DriverPin.h"
 #include "platform/renderer/GlWindow.h"
+#include "platform/system/DisplayError.h"
+#include "platform/system/Signals.h"
 #include "platform/system/WindowManager.h"
 
 // Last: Xlib's macros (None, Bool) would break the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -122,9 +126,9 @@ TEST(XServer, FullScreenCoversTheDesktopAndAsksSdlOnlyWhereAManagerRuns) {
     SDL_GetWindowSize(sdl, &w, &h);
     EXPECT_EQ(w, desk.w);
     EXPECT_EQ(h, desk.h);
-    EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                  SDL_WINDOW_FULLSCREEN_DESKTOP,
-              managed);
+    EXPECT_EQ(
+        (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+        managed);
     // Leaving full screen gives the window its mode's size again either way.
     window.RestoreDisplayMode();
     window.SetDisplayMode(320, 240, false);
@@ -132,6 +136,129 @@ TEST(XServer, FullScreenCoversTheDesktopAndAsksSdlOnlyWhereAManagerRuns) {
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
   }
+}
+
+// The X window of a GlWindow and the connection SDL made it on.
+struct XWindowOf {
+  explicit XWindowOf(const platform::GlWindow& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* sdl = SDL_GetWindowFromID(window.WindowId());
+    if (sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
+      display = info.info.x11.display;
+      id = info.info.x11.window;
+    }
+  }
+  Display* display = nullptr;
+  ::Window id = 0;
+};
+
+// Windowed, the window gets the mode's size where the screen (1024x768, no window manager) has
+// room, else the largest of the same shape that fits; either way it stands in the middle.
+TEST(XServer, AWindowedModeIsCentredOnItsScreenAndNeverLargerThanIt) {
+  platform::GlWindow window("windowed", 377, 273);
+  XWindowOf x(window);
+  ASSERT_NE(x.display, nullptr);
+  struct Case {
+    int w, h, expectW, expectH;
+  } cases[] = {{640, 480, 640, 480},
+               {1600, 1200, 1024, 768},
+               {2048, 768, 1024, 384},
+               {1024, 768, 1024, 768},
+               {320, 1536, 160, 768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    window.SetDisplayMode(c.w, c.h, false);
+    EXPECT_EQ(window.Width(), c.w) << "the game's frame keeps its size";
+    // What the X server did with it, once it has done all it was asked.
+    XSync(x.display, False);
+    XWindowAttributes a{};
+    ASSERT_NE(XGetWindowAttributes(x.display, x.id, &a), 0);
+    ::Window child = 0;
+    int ax = 0, ay = 0;
+    XTranslateCoordinates(x.display, x.id, DefaultRootWindow(x.display), 0, 0, &ax, &ay, &child);
+    EXPECT_EQ(a.width, c.expectW);
+    EXPECT_EQ(a.height, c.expectH);
+    EXPECT_EQ(ax, (1024 - c.expectW) / 2);
+    EXPECT_EQ(ay, (768 - c.expectH) / 2);
+  }
+}
+
+// Another client destroys the game's window: the X errors that follow are kept for the game's
+// loop to end in order, where Xlib's default would have ended the process. An error the program
+// expects (the window manager check's stale name) stays its own.
+TEST(XServer, AWindowTakenAwayIsKeptForTheLoopNotTheEndOfTheProcess) {
+  platform::InstallQuitSignals();
+  platform::ClearDisplayError();
+  {
+    XScreen screen;
+    ASSERT_NE(screen.Connection(), nullptr) << "no X server";
+    const ::Window gone = screen.NewWindow();
+    screen.Name(screen.Root(), gone);
+    XDestroyWindow(screen.Connection(), gone);
+    XSync(screen.Connection(), False);
+    EXPECT_FALSE(platform::DisplayManaged(screen.Connection()));
+    EXPECT_FALSE(platform::DisplayErrorSeen()) << "an error the check expects";
+  }
+  {
+    platform::GlWindow window("taken away", 200, 100);
+    window.SetDisplayMode(64, 48, false);
+    window.Flip();
+    SDL_PumpEvents();
+    XSync(XWindowOf(window).display, False);
+    ASSERT_FALSE(platform::DisplayErrorSeen());
+    XScreen other;
+    ASSERT_NE(other.Connection(), nullptr);
+    XDestroyWindow(other.Connection(), XWindowOf(window).id);
+    XSync(other.Connection(), False);
+    // The game's next requests about its window fail; the errors come in as it reads replies.
+    for (int frame = 0; frame < 100 && !platform::DisplayErrorSeen(); ++frame) {
+      window.Flip();
+      SDL_PumpEvents();
+      XSync(XWindowOf(window).display, False);
+    }
+    ASSERT_TRUE(platform::DisplayErrorSeen());
+    const std::string text = platform::DisplayErrorText();
+    EXPECT_TRUE(text.rfind("BadWindow (", 0) == 0 || text.rfind("BadDrawable (", 0) == 0) << text;
+  }
+  platform::ClearDisplayError();
+}
+
+// A covered frame (the back buffer over every pixel) that is drawn again the same is not shown
+// again: no composite, no swap. A changed pixel, or the window needing to be drawn, shows it.
+TEST(XServer, ACoveredFrameDrawnTheSameIsNotShownAgain) {
+  platform::GlWindow window("kept", 200, 100);
+  window.SetDisplayMode(64, 48, false);
+  platform::Surface& back = window.Back();
+  auto draw = [&back](uint32_t colour) { back.Fill(colour); };
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged()) << "nothing shown yet";
+  window.Flip(true);
+  const uint64_t shown = window.Swaps();
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_TRUE(window.Unchanged());
+  window.KeepFrame();
+  EXPECT_EQ(window.Swaps(), shown);
+  draw(0xFF203040);
+  back.SetPixel(63, 47, 0xFF203041);
+  EXPECT_FALSE(window.Unchanged()) << "one pixel differs";
+  window.Flip(true);
+  // Not covered: the 3D picture shows through, and no frame is ever taken as the same.
+  draw(0xFF203040);
+  window.Flip(false);
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged());
+  window.Flip(true);
+  // Hidden and shown again, the window must be drawn again.
+  window.Hide();
+  window.Show();
+  SDL_PumpEvents();
+  draw(0xFF203040);
+  EXPECT_FALSE(window.Unchanged()) << "shown again";
+  window.Flip(true);
+  EXPECT_EQ(window.Swaps(), shown + 4);
 }
 
 }  // namespace

@@ -241,6 +241,47 @@ TEST_F(Session, AFailingFrameCostsOnlyItself) {
       ASSERT_EQ(Rgb(frame[static_cast<size_t>(y * w + x)]), 0u) << x << "," << y;
 }
 
+// A fault that repeats every frame is said once, with its count; a second kind of fault is said
+// when it first comes; nothing more while frames work.
+TEST_F(Session, FrameErrorsAreReportedOnceEachWithTheirRepeats) {
+  std::vector<std::string> reports;
+  program.Log.SetReportSink([&](const std::string& line) { reports.push_back(line); });
+  display::InitDisplay(display, program.Store.Record, program.Config);
+  game.LoadWorld();
+  Play();
+  game.RenderFrame();
+  ASSERT_TRUE(reports.empty());
+  const std::string failed = "Quillmere: a 3D frame failed: ";
+  const std::string source = platform::AppExeName();
+  const std::string noViewport = failed + "Error 91 in " + source + ": No viewport";
+  const std::string noDisplay = failed + "Error 91 in " + source + ": The display is not set up";
+
+  auto viewport = display.RMViewport;
+  display.RMViewport.reset();
+  for (int i = 0; i < 58; ++i) game.RenderFrame();
+  EXPECT_EQ(reports, std::vector<std::string>{noViewport}) << "said once, when it came";
+  platform::GlWindow* window = display.DDraw;
+  display.DDraw = nullptr;
+  for (int i = 0; i < 3; ++i) game.RenderFrame();
+  display.DDraw = window;
+  game.RenderFrame();  // the first fault again, once
+  display.RMViewport = viewport;
+  for (int i = 0; i < 5; ++i) game.RenderFrame();
+  EXPECT_EQ(reports, (std::vector<std::string>{noViewport, noViewport + " (repeated 57 times)",
+                                               noDisplay, noDisplay + " (repeated 2 times)",
+                                               noViewport + " (repeated 1 time)"}));
+  // Repeats not yet said when the game ends are said then.
+  display.RMViewport.reset();
+  for (int i = 0; i < 4; ++i) game.RenderFrame();
+  display.RMViewport = viewport;
+  reports.clear();
+  platform::ClearQuit();
+  game.RequestQuit();
+  game.RunMainLoop();
+  EXPECT_EQ(reports, std::vector<std::string>{noViewport + " (repeated 4 times)"});
+  program.Log.SetReportSink({});
+}
+
 }  // namespace
 
 namespace {

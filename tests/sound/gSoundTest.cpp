@@ -10,7 +10,9 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
+#include "platform/system/Log.h"
 #include "platform/toolkit/RuntimeError.h"
 #include "support/TempDir.h"
 #include "support/Waves.h"
@@ -155,9 +157,14 @@ TEST_F(SoundTest, NoDeviceMeansSilent) {
   std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
+    std::vector<std::string> said;
+    platform::Log log;
+    log.SetReportSink([&](const std::string& line) { said.push_back(line); });
     bool enabled = true;  // stored as on, but there is no device
-    sound::gSound s(enabled);
+    sound::gSound s(enabled, log);
     EXPECT_FALSE(enabled);
+    ASSERT_EQ(said.size(), 1u) << "one line says so";
+    EXPECT_EQ(said[0].rfind("Quillmere: sound is off (", 0), 0u) << said[0];
     EXPECT_EQ(s.CreateWave(Path("long.wav")), 0);
     enabled = true;  // the console switching it on cannot conjure a device
     EXPECT_EQ(s.CreateWave(Path("long.wav")), 0);
@@ -171,6 +178,32 @@ TEST_F(SoundTest, NoDeviceMeansSilent) {
   bool enabled = false;
   sound::gSound again(enabled);  // the device opens again once a driver is there
   EXPECT_TRUE(enabled);
+}
+
+// ALSA where there may be no sound card (none on the test machines): alsa-lib's own error lines
+// never reach standard error; the game's one line says whether sound is off.
+TEST_F(SoundTest, AlsaSaysNothingOfItsOwn) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  // SDL's own choice (no driver named) ends with ALSA here too, after PulseAudio: the end-to-end
+  // test covers it, since the leak scan at the end of a process that met PulseAudio's threads
+  // can fail on its own.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  {
+    std::vector<std::string> said;
+    platform::Log log;
+    log.SetReportSink([&](const std::string& line) { said.push_back(line); });
+    bool enabled = true;
+    testing::internal::CaptureStderr();
+    { sound::gSound s(enabled, log); }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.find("ALSA lib"), std::string::npos) << stderrText;
+    EXPECT_EQ(said.size(), enabled ? 0u : 1u);
+  }
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/renderer/DriverPin.h"
 #include "platform/renderer/RenderTarget.h"
@@ -85,7 +86,12 @@ GlWindow::GlWindow(const std::string& caption, int width, int height,
   SDL_GL_MakeCurrent(window_, context_);
   gl::KeepDriverLoaded();
   SDL_GL_SetSwapInterval(1);  // a flip waits for the display, as the game expects
+  // Where nothing is shown nobody waits for a frame.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  paced_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  ReadRefreshRate();
   windowId_ = SDL_GetWindowID(window_);
+  SDL_AddEventWatch(&GlWindow::Redraw, this);
   // The close button arrives as SDL_QUIT and SIGINT/SIGTERM as a signal: both become the quit flag.
   InstallQuitSignals();
   MakeCompositor();
@@ -96,6 +102,7 @@ GlWindow::GlWindow(const std::string& caption, int width, int height,
 }
 
 GlWindow::~GlWindow() {
+  SDL_DelEventWatch(&GlWindow::Redraw, this);
   frame_.reset();  // GL objects go before their context
   program_.reset();
   present_.reset();
@@ -125,6 +132,7 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
           "Invalid display mode " + std::to_string(width) + " x " + std::to_string(height));
   }
   fullScreen_ = fullScreen;
+  stale_ = true;
   if (fullScreen) {
     // Cover the desktop by hand first: without a window manager nobody acts on the full-screen
     // request, and with one this is the size it gives anyway.
@@ -136,8 +144,9 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
     if (SDL_SetWindowFullscreen(window_, FullScreenFlag()) != 0) RaiseSdl("Cannot go full screen");
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, width, height);
+    PlaceWindowed(width, height);
   }
+  ReadRefreshRate();
   frame_.reset();
   try {
     frame_ = std::make_unique<gl::RenderTarget>(width, height);
@@ -162,6 +171,40 @@ void GlWindow::SetDisplayMode(int width, int height, bool fullScreen) {
   back_->SetForeColor(keepColour);
 }
 
+void GlWindow::PlaceWindowed(int width, int height) {
+  const int screen = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 &&
+      SDL_GetDisplayBounds(screen, &usable) != 0) {
+    SDL_SetWindowSize(window_, width, height);
+    return;
+  }
+  // A window manager's frame goes round the window and must fit as well (no manager: none). SDL
+  // learns its size from an event of the manager's that came while the window was being shown.
+  SDL_PumpEvents();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  const int areaW = std::max(usable.w - left - right, 1);
+  const int areaH = std::max(usable.h - top - bottom, 1);
+  int w = width, h = height;
+  if (w > areaW || h > areaH) {
+    const Surface::Rect fit = FitRect(width, height, areaW, areaH);
+    w = std::max(fit.Width(), 1);
+    h = std::max(fit.Height(), 1);
+  }
+  SDL_SetWindowSize(window_, w, h);
+  // SDL places the window's inside; its frame lies round it.
+  SDL_SetWindowPosition(window_, usable.x + left + (areaW - w) / 2,
+                        usable.y + top + (areaH - h) / 2);
+}
+
+void GlWindow::ReadRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int screen = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  pacer_.SetRefreshRate(SDL_GetCurrentDisplayMode(screen, &mode) == 0 ? mode.refresh_rate : 0);
+}
+
 uint32_t GlWindow::FullScreenFlag() {
   // SDL asks the window manager and then waits up to 100 ms for the window to change. On an X
   // server without one nobody acts on the request: the cover by hand is all of full screen there.
@@ -179,8 +222,42 @@ void GlWindow::BeginScene() {
   frame_->Bind();
 }
 
-void GlWindow::Flip() {
+int GlWindow::Redraw(void* self, SDL_Event* e) {
+  auto* window = static_cast<GlWindow*>(self);
+  if (e->type == SDL_WINDOWEVENT && e->window.windowID == window->windowId_) {
+    switch (e->window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        window->stale_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return 1;
+}
+
+bool GlWindow::Unchanged() const {
+  return paced_ && !stale_ && frame_ && !shownBack_.empty() && back_->Pixels() == shownBack_;
+}
+
+void GlWindow::KeepFrame() {
+  back_->Fill(0);
+  if (paced_) pacer_.AfterSwap(FramePacer::Clock::now());
+}
+
+void GlWindow::Flip(bool covered) {
   if (!frame_) Raise(kErrInvalidCall, "The display has no mode set");
+  // Kept only where a frame can be kept (a covered one, on a screen).
+  if (covered && paced_) {
+    shownBack_ = back_->Pixels();
+  } else {
+    shownBack_.clear();
+  }
+  stale_ = false;
   // The back buffer over the 3D picture: only the rectangles drawn on are sent and blended, which
   // is most of a frame's cost when a software renderer does the work.
   const std::vector<Surface::Rect>& drawn = back_->DirtyRects();
@@ -251,6 +328,8 @@ void GlWindow::Flip() {
   glBindVertexArray(0);
   glUseProgram(0);
   SDL_GL_SwapWindow(window_);
+  ++swaps_;
+  if (paced_) pacer_.AfterSwap(FramePacer::Clock::now());
   back_->Fill(0);
 }
 
@@ -284,6 +363,8 @@ void GlWindow::RestoreAllSurfaces() {
   Show();
   if (fullScreen_) SDL_SetWindowFullscreen(window_, FullScreenFlag());
   if (back_) back_->Fill(0);
+  pacer_.Restart();
+  stale_ = true;
 }
 
 void GlWindow::Show() {

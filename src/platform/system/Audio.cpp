@@ -4,15 +4,51 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 
+namespace {
+
+// alsa-lib's error handler (snd_lib_error_handler_t).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib prints every failure of its own on standard error ("ALSA lib ...": eight lines where
+// there is no sound card) before SDL hears of it; the game says in one line that sound is off
+// instead. SDL loads the library at run time, so it is reached the same way, without a build
+// dependency; where it is not installed there is nothing to quiet.
+void QuietAlsa() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (driver && *driver && !std::strstr(driver, "alsa")) return;  // ALSA will not be asked
+  bool loadedHere = false;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!alsa) {
+    alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    loadedHere = alsa != nullptr;
+  }
+  if (!alsa) return;
+  auto setHandler =
+      reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(IgnoreAlsaError);
+  // Loaded here, the library stays loaded, and with it the quiet handler: SDL opens the same
+  // library after this and may close and open it again with each device.
+  if (!loadedHere || !setHandler) dlclose(alsa);
+}
+
+}  // namespace
+
 Audio::Audio() {
   // SDL_mixer has one device per process: it is asked, not a flag of ours.
   if (IsOpen()) Raise(kErrInvalidCall, "The sound device is already open");
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Raise(kErrInvalidCall, std::string("No sound device: ") + SDL_GetError());
   }
