@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "scores/Assets.h"
+#include "scores/BoardCache.h"
 #include "scores/Pages.h"
 #include "scores/Token.h"
 
@@ -167,13 +168,15 @@ struct ScoreServer::Impl {
       SendError(req, res, 400, "Bad request", error->field + " " + error->reason + ".");
       return;
     }
-    const Times& times = std::get<Times>(parsed);
+    const LinkTimes& link = std::get<LinkTimes>(parsed);
     Guarded(req, res, [&] {
       std::string token;
-      if (!EntriesOf(times).empty())
-        token = MintToken(store.Secret(), {times, Now() + kTokenLifetimeSeconds, NewNonce()});
+      if (!EntriesOf(link.times).empty())
+        token = MintToken(store.Secret(), {link.times, Now() + kTokenLifetimeSeconds, NewNonce()});
+      // A link with a refused time is answered as an error, its other rounds still postable.
+      if (!link.refused.empty()) res.status = 400;
       res.set_header("Cache-Control", "no-store");
-      res.set_content(SubmitPage(times, token), "text/html; charset=utf-8");
+      res.set_content(SubmitPage(link, token), "text/html; charset=utf-8");
     });
   }
 
@@ -260,6 +263,10 @@ struct ScoreServer::Impl {
         case PostResult::NothingToPost:
           SendError(req, res, 400, "Bad request", "token carries no finished round to post.");
           break;
+        case PostResult::Banned:
+          SendError(req, res, 403, "Not allowed",
+                    "This name or address may not post to the boards.");
+          break;
         case PostResult::TooMany:
           res.set_header("Retry-After", std::to_string(outcome.retryAfter));
           SendError(req, res, 429, "Too many posts",
@@ -269,41 +276,7 @@ struct ScoreServer::Impl {
     });
   }
 
-  // The boards as they were rendered last. They are used again for a second while no post has
-  // come since (checking that is one small query, so a post shows at once on every server of a
-  // database; the second covers a PostgreSQL post that committed after a newer one), and for a
-  // quarter of a second whatever came, so that a stream of posts costs at most four renderings a
-  // second. A request for an entry's standing is always answered from the database.
-  struct RenderedBoards {
-    int64_t latest = 0;
-    std::string day;
-    std::chrono::steady_clock::time_point made;
-    std::string text;
-  };
-  std::mutex renderedMutex;
-  std::shared_ptr<const RenderedBoards> rendered[2];  // the page, the JSON
-
-  std::shared_ptr<const RenderedBoards> CurrentBoards(bool json) {
-    const int64_t now = Now();
-    const int64_t latest = store.LatestSubmission();
-    const std::string day = DayOf(now);
-    const auto at = std::chrono::steady_clock::now();
-    std::shared_ptr<const RenderedBoards> last;
-    {
-      std::lock_guard lock(renderedMutex);
-      last = rendered[json];
-    }
-    if (last && last->day == day &&
-        (at - last->made < std::chrono::milliseconds(250) ||
-         (last->latest == latest && at - last->made < std::chrono::seconds(1))))
-      return last;
-    std::vector<BoardView> boards = store.Boards(std::nullopt, now);
-    auto fresh = std::make_shared<const RenderedBoards>(RenderedBoards{
-        latest, day, at, json ? BoardsJson(boards) : BoardsPage(boards, std::nullopt)});
-    std::lock_guard lock(renderedMutex);
-    rendered[json] = fresh;
-    return fresh;
-  }
+  BoardCache rendered{store};
 
   void Boards(const httplib::Request& req, httplib::Response& res, bool json) {
     std::optional<int64_t> entry;
@@ -311,7 +284,7 @@ struct ScoreServer::Impl {
     const char* type = json ? "application/json" : "text/html; charset=utf-8";
     Guarded(req, res, [&] {
       if (!entry) {
-        res.set_content(CurrentBoards(json)->text, type);
+        res.set_content(*rendered.Current(json, Now()), type);
         return;
       }
       std::vector<BoardView> boards = store.Boards(entry, Now());
@@ -321,7 +294,8 @@ struct ScoreServer::Impl {
 
   void Route() {
     http.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
-                              {"X-Content-Type-Options", "nosniff"}});
+                              {"X-Content-Type-Options", "nosniff"},
+                              {"Referrer-Policy", kReferrerPolicy}});
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       Boards(req, res, false);
     });
@@ -341,6 +315,7 @@ struct ScoreServer::Impl {
     };
     http.Get("/static/board.js", asset(BoardScript(), "text/javascript; charset=utf-8"));
     http.Get("/static/board.css", asset(BoardStyle(), "text/css; charset=utf-8"));
+    http.Get("/favicon.ico", asset(Favicon(), kFaviconType));
     if (!chartJs.empty())
       http.Get("/static/chart.min.js", asset(chartJs, "text/javascript; charset=utf-8"));
     if (!options.filesDir.empty() && !http.set_mount_point("/files", options.filesDir))

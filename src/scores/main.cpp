@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "scores/Admin.h"
 #include "scores/OpenDatabase.h"
 #include "scores/ScoreStore.h"
 #include "scores/Server.h"
@@ -29,6 +30,8 @@ Serves the Quillmere score boards and takes the times the game's `submitscore` l
   --chart-js FILE          Chart.js to serve (default /usr/share/javascript/chart.js/chart.min.js)
   --files DIR              also serve the files of DIR under /files/
   --help                   this text
+
+  quillmere-scores admin [--db WHERE] COMMAND ...   moderates the boards (see admin --help)
 
 Point the game at it with `ScoreServerHost = HOST:PORT` in Quillmere.ini. One line per request
 goes to standard error; SIGTERM or SIGINT stops it after the requests in flight.
@@ -89,6 +92,8 @@ bool ParseArguments(int argc, char** argv, scores::ServerOptions& options, std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "admin")
+    return scores::RunAdmin(argc - 1, argv + 1, std::cout, std::cerr);
   scores::ServerOptions options;
   std::string db = "scores.sqlite";
   bool help = false;
