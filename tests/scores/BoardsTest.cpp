@@ -389,6 +389,43 @@ TEST_P(ScoresBoards, DaySummariesStayRightUnderPostsAndHides) {
                               "hidden = 0")[0]));
 }
 
+TEST_P(ScoresBoards, AnOlderDatabaseGetsItsDaySummariesOnTheUpgrade) {
+  {
+    auto server = Start();
+    for (int i = 0; i < 6; ++i)
+      ASSERT_GT(PostLink(server->Port(), "p" + std::to_string(i),
+                         "/qms/qmscores.asp?Submit=True&i2dScore1=" + std::to_string(50 - i) +
+                             "&i3dScore2=9&i3dScore3=" + std::to_string(20 + i)),
+                0);
+    ASSERT_EQ(server->Terminate(), 0);
+  }
+  // The database as the program before moderation left it, its entries over three days.
+  {
+    auto c = scores::OpenDatabase(db_)->Connect();
+    c->Begin(scores::Access::Write);
+    for (const char* sql :
+         {"DROP TABLE board_days", "DROP TABLE bans", "DROP TABLE moderation_log",
+          "ALTER TABLE entries DROP COLUMN hidden", "ALTER TABLE submissions DROP COLUMN client",
+          "DELETE FROM schema_migrations WHERE version = 3",
+          "UPDATE entries SET day = '2026-01-0' || (submission_id % 3 + 1)"})
+      c->Execute(sql);
+    c->Commit();
+  }
+  auto server = Start();
+  ExpectSummariesRight();
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM board_days"), std::vector<std::string>{"6"});
+  Reply json = Get(server->Port(), "/api/boards");
+  EXPECT_EQ(Numbers(json.body, "count"), (std::vector<int64_t>{6, 0, 0, 6}));
+  // Entries kept before addresses were list without one, and can be hidden.
+  std::string said;
+  ASSERT_EQ(Admin({"list", "--board", "flat-warp", "--limit", "1"}, &said), 0);
+  EXPECT_NE(said.find(" - "), std::string::npos) << said;
+  ASSERT_EQ(Admin({"hide", "6", "--reason", "r"}), 0);
+  ExpectSummariesRight();
+  EXPECT_EQ(Numbers(Get(server->Port(), "/api/boards").body, "count"),
+            (std::vector<int64_t>{5, 0, 0, 5}));
+}
+
 TEST_P(ScoresBoards, ThePlayerReadsClocksRoundsAndNamesAsMeant) {
   auto server = Start();
   const int port = server->Port();
