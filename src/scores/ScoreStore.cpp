@@ -240,7 +240,9 @@ std::string ScoreStore::Secret() {
 }
 
 PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
-                             const std::string& client, int64_t now, int64_t postsPerMinute) {
+                             const std::string& client, int64_t now, int64_t postsPerMinute,
+                             const std::string& address) {
+  const std::string& from = address.empty() ? client : address;
   Lease lease = Borrow();
   Connection& c = *lease;
   return Transact(c, Access::Write, [&]() -> PostOutcome {
@@ -265,11 +267,11 @@ PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
     for (const Row& ban : Run(c, kBansInForce)) {
       if (ban.Text(0) == "name" ? ban.Text(1) == FoldName(name)
                                 : AddressRange::Parse(ban.Text(1)) &&
-                                      AddressRange::Parse(ban.Text(1))->Contains(client))
+                                      AddressRange::Parse(ban.Text(1))->Contains(from))
         return {PostResult::Banned};
     }
     if (Run(c, kUseToken, claims.nonce, claims.expires).empty()) return {PostResult::TokenUsed};
-    int64_t id = Run(c, kAddSubmission, name, now, client).at(0).Int(0);
+    int64_t id = Run(c, kAddSubmission, name, now, from).at(0).Int(0);
     std::string day = DayOf(now);
     // The boards in the one order every writer of the summaries keeps, so that two never wait on
     // each other's rows.
