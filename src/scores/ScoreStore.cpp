@@ -265,10 +265,14 @@ PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
     if (entries.empty()) return {PostResult::NothingToPost};
     // A banned poster's token stays unused: nothing of the post is kept.
     for (const Row& ban : Run(c, kBansInForce)) {
-      if (ban.Text(0) == "name" ? ban.Text(1) == FoldName(name)
-                                : AddressRange::Parse(ban.Text(1)) &&
-                                      AddressRange::Parse(ban.Text(1))->Contains(from))
-        return {PostResult::Banned};
+      bool hit = false;
+      if (ban.Text(0) == "name") {
+        hit = ban.Text(1) == FoldName(name);
+      } else {
+        std::optional<AddressRange> range = AddressRange::Parse(ban.Text(1));
+        hit = range && range->Contains(from);
+      }
+      if (hit) return {PostResult::Banned};
     }
     if (Run(c, kUseToken, claims.nonce, claims.expires).empty()) return {PostResult::TokenUsed};
     int64_t id = Run(c, kAddSubmission, name, now, from).at(0).Int(0);
