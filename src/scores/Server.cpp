@@ -567,7 +567,7 @@ class ScoreServer::Impl::Session : public std::enable_shared_from_this<Session> 
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       // A request line that never ended within the limit is a too long address.
       std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-      if (seen.find("\r\n") == std::string_view::npos)
+      if (parser_->get().target().empty() && seen.find("\r\n") == std::string_view::npos)
         return Refuse(414, "Address too long", "The address is longer than this server takes.");
       return Refuse(431, "Header too large",
                     "The request's header is larger than this server "
@@ -576,6 +576,9 @@ class ScoreServer::Impl::Session : public std::enable_shared_from_this<Session> 
     if (ec == http::error::end_of_stream || ec == asio::error::eof ||
         ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
       return Close();
+    // A declared length past the limit is found with the header.
+    if (ec == http::error::body_limit)
+      return Refuse(413, "Too large", "The request is larger than this server takes.");
     if (ec) return Refuse(400, "Bad request", "The request is not one this server understands.");
     started_ = Clock::now();
     auto& req = parser_->get();
@@ -625,7 +628,8 @@ class ScoreServer::Impl::Session : public std::enable_shared_from_this<Session> 
         HasControl(call.path) ||
         (question != std::string_view::npos &&
          !ParseForm(target.substr(question + 1), call.query))) {
-      call.path = std::string(path);
+      // The log shows what was asked for, decoded when it could be (and escaped there).
+      if (!Decode(path, call.path, false)) call.path = std::string(path);
       refused = s_.Error(call, 400, "Bad request", "The address is not properly encoded.");
       return false;
     }
