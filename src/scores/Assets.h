@@ -1,5 +1,5 @@
-// The server's own script and style sheet, built into the program from board.js and board.css, and
-// the paths the pages link the static files by.
+// The server's own script, style sheet and icon, built into the program from board.js, board.css
+// and the game's icons, and the paths the pages link the static files by.
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,6 +8,9 @@ namespace scores {
 
 std::string_view BoardScript();
 std::string_view BoardStyle();
+// /favicon.ico: the game's icon in the icon file format.
+inline constexpr const char* kFaviconType = "image/x-icon";
+std::string_view Favicon();
 
 enum class Asset { BoardScript, BoardStyle, ChartScript };
 

@@ -51,9 +51,9 @@ std::string Metrics::Text() const {
        std::to_string(refusedPerClient_));
   line("# HELP quillmere_posts_total Posts of times, stored or refused by reason.");
   line("# TYPE quillmere_posts_total counter");
-  static const char* const kReasons[] = {
-      "stored",   "forged",          "expired", "token_used",
-      "too_many", "nothing_to_post", "invalid", "database_unavailable"};
+  static const char* const kReasons[] = {"stored",     "forged",   "expired",
+                                         "token_used", "too_many", "nothing_to_post",
+                                         "banned",     "invalid",  "database_unavailable"};
   for (size_t i = 0; i < posts_.size(); ++i)
     line(std::string("quillmere_posts_total{result=\"") + kReasons[i] + "\"} " +
          std::to_string(posts_[i]));

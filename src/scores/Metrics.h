@@ -14,6 +14,7 @@ enum class PostCount {
   TokenUsed,
   TooMany,
   NothingToPost,
+  Banned,
   Invalid,
   Unavailable
 };
@@ -39,7 +40,7 @@ class Metrics {
   std::atomic<int64_t> open_{0};
   std::atomic<int64_t> refusedTotal_{0};
   std::atomic<int64_t> refusedPerClient_{0};
-  std::array<std::atomic<int64_t>, 8> posts_{};
+  std::array<std::atomic<int64_t>, 9> posts_{};
   std::atomic<int64_t> databaseErrors_{0};
 };
 

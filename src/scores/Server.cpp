@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "scores/Assets.h"
+#include "scores/BoardCache.h"
 #include "scores/ClientAddress.h"
 #include "scores/Log.h"
 #include "scores/Metrics.h"
@@ -238,13 +239,14 @@ struct ScoreServer::Impl {
     auto parsed = ParseScoreLink(c.query);
     if (auto* error = std::get_if<FieldError>(&parsed))
       return Error(c, 400, "Bad request", error->field + " " + error->reason + ".");
-    const Times& times = std::get<Times>(parsed);
+    const LinkTimes& link = std::get<LinkTimes>(parsed);
     return Guarded(c, [&] {
       std::string token;
-      if (!EntriesOf(times).empty())
-        token = MintToken(store.Secret(), {times, Now() + kTokenLifetimeSeconds, NewNonce()});
-      Response res =
-          Reply(c, http::status::ok, SubmitPage(times, token), "text/html; charset=utf-8");
+      if (!EntriesOf(link.times).empty())
+        token = MintToken(store.Secret(), {link.times, Now() + kTokenLifetimeSeconds, NewNonce()});
+      // A link with a refused time is answered as an error, its other rounds still postable.
+      Response res = Reply(c, link.refused.empty() ? http::status::ok : http::status::bad_request,
+                           SubmitPage(link, token), "text/html; charset=utf-8");
       res.set(http::field::cache_control, "no-store");
       return res;
     });
@@ -276,7 +278,8 @@ struct ScoreServer::Impl {
 
   Response PostScores(const Call& c, const std::string& name, const std::string& token) {
     try {
-      PostOutcome outcome = store.Post(name, token, c.limitKey, Now(), options.postsPerMinute);
+      PostOutcome outcome =
+          store.Post(name, token, c.client, Now(), options.postsPerMinute, c.limitKey);
       switch (outcome.result) {
         case PostResult::Stored: {
           metrics.Post(PostCount::Stored);
@@ -299,6 +302,9 @@ struct ScoreServer::Impl {
         case PostResult::NothingToPost:
           metrics.Post(PostCount::NothingToPost);
           return Error(c, 400, "Bad request", "token carries no finished round to post.");
+        case PostResult::Banned:
+          metrics.Post(PostCount::Banned);
+          return Error(c, 403, "Not allowed", "This name or address may not post to the boards.");
         case PostResult::TooMany: {
           metrics.Post(PostCount::TooMany);
           Response res =
@@ -315,48 +321,14 @@ struct ScoreServer::Impl {
     return Error(c, 500, "Internal error", "The server could not answer this request.");
   }
 
-  // The boards as they were rendered last. They are used again for a second while no post has
-  // come since (checking that is one small query, so a post shows at once on every server of a
-  // database; the second covers a PostgreSQL post that committed after a newer one), and for a
-  // quarter of a second whatever came, so that a stream of posts costs at most four renderings a
-  // second. A request for an entry's standing is always answered from the database.
-  struct RenderedBoards {
-    int64_t latest = 0;
-    std::string day;
-    std::chrono::steady_clock::time_point made;
-    std::string text;
-  };
-  std::mutex renderedMutex;
-  std::shared_ptr<const RenderedBoards> rendered[2];  // the page, the JSON
-
-  std::shared_ptr<const RenderedBoards> CurrentBoards(bool json) {
-    const int64_t now = Now();
-    const int64_t latest = store.LatestSubmission();
-    const std::string day = DayOf(now);
-    const auto at = std::chrono::steady_clock::now();
-    std::shared_ptr<const RenderedBoards> last;
-    {
-      std::lock_guard lock(renderedMutex);
-      last = rendered[json];
-    }
-    if (last && last->day == day &&
-        (at - last->made < std::chrono::milliseconds(250) ||
-         (last->latest == latest && at - last->made < std::chrono::seconds(1))))
-      return last;
-    std::vector<BoardView> boards = store.Boards(std::nullopt, now);
-    auto fresh = std::make_shared<const RenderedBoards>(RenderedBoards{
-        latest, day, at, json ? BoardsJson(boards) : BoardsPage(boards, std::nullopt)});
-    std::lock_guard lock(renderedMutex);
-    rendered[json] = fresh;
-    return fresh;
-  }
+  BoardCache rendered{store};
 
   Response Boards(const Call& c, bool json) {
     std::optional<int64_t> entry;
     if (auto refused = EntryParam(c, entry)) return *refused;
     const char* type = json ? "application/json" : "text/html; charset=utf-8";
     return Guarded(c, [&] {
-      if (!entry) return Reply(c, http::status::ok, CurrentBoards(json)->text, type);
+      if (!entry) return Reply(c, http::status::ok, *rendered.Current(json, Now()), type);
       std::vector<BoardView> boards = store.Boards(entry, Now());
       return Reply(c, http::status::ok, json ? BoardsJson(boards) : BoardsPage(boards, entry),
                    type);
@@ -694,7 +666,7 @@ class ScoreServer::Impl::Session : public std::enable_shared_from_this<Session> 
     res.set(http::field::server, "quillmere-scores");
     res.set("Content-Security-Policy", kContentSecurityPolicy);
     res.set("X-Content-Type-Options", "nosniff");
-    res.set("Referrer-Policy", "no-referrer");
+    res.set("Referrer-Policy", kReferrerPolicy);
     bool keep = !closeAfter_ && !s_.stopping && req.keep_alive();
     res.keep_alive(keep);
     res.prepare_payload();
@@ -825,6 +797,7 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerOptions options)
                                                "text/javascript; charset=utf-8"));
   SetAssetPath(Asset::BoardStyle, s.files.Add("/static/board.css", std::string(BoardStyle()),
                                               "text/css; charset=utf-8"));
+  s.files.Add("/favicon.ico", std::string(Favicon()), kFaviconType);
   if (!s.options.chartJs.empty()) {
     std::string chart = ReadFile(s.options.chartJs);
     if (chart.empty())

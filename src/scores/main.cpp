@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "scores/Admin.h"
 #include "scores/ClientAddress.h"
 #include "scores/OpenDatabase.h"
 #include "scores/ScoreStore.h"
@@ -54,6 +55,8 @@ Serves the Quillmere score boards and takes the times the game's `submitscore` l
   --chart-js FILE          Chart.js to serve (default /usr/share/javascript/chart.js/chart.min.js)
   --files DIR              also serve the regular files inside DIR under /files/
   --help                   this text
+
+  quillmere-scores admin [--db WHERE] COMMAND ...   moderates the boards (see admin --help)
 
 Point the game at it with `ScoreServerHost = HOST:PORT` in Quillmere.ini. One line per request
 goes to standard error. GET /healthz answers 200 while the database answers, else 503; GET
@@ -163,6 +166,8 @@ void FitConnectionsToDescriptors(scores::ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "admin")
+    return scores::RunAdmin(argc - 1, argv + 1, std::cout, std::cerr);
   scores::ServerOptions options;
   std::string db = "scores.sqlite";
   bool help = false;

@@ -15,6 +15,7 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   // The first header of that name (any case), empty when there is none.
   std::string Header(const std::string& name) const;
+  bool Has(const std::string& text) const { return body.find(text) != std::string::npos; }
 };
 
 class HttpClient {

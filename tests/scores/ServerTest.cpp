@@ -203,8 +203,8 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
 
   Reply page = Get(port, kLink);
   ASSERT_EQ(page.status, 200);
-  for (const char* shown : {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">61&nbsp;s)",
-                            R"(id="i3dScore2">12&nbsp;s)"})
+  for (const char* shown :
+       {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">1:01<)", R"(id="i3dScore2">12&nbsp;s)"})
     EXPECT_NE(page.body.find(shown), std::string::npos) << shown;
   EXPECT_NE(page.Header("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
@@ -230,9 +230,10 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
   Reply board = Get(port, "/?entry=" + std::to_string(first));
   ASSERT_EQ(board.status, 200);
   EXPECT_EQ(board.body.find("<script>x"), std::string::npos);
-  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;: rank 2 of 2"), std::string::npos)
+  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;</bdi>: rank 2 of 2"), std::string::npos)
       << board.body;
-  EXPECT_NE(board.body.find("<td>1</td><td>Bea</td><td>30&nbsp;s</td>"), std::string::npos);
+  EXPECT_NE(board.body.find("<td>1</td><td><bdi>Bea</bdi></td><td>30&nbsp;s</td>"),
+            std::string::npos);
   EXPECT_NE(board.body.find("<canvas id=\"chart-flat-warp\""), std::string::npos);
 }
 
@@ -299,15 +300,19 @@ TEST_P(ScoresServer, HostileRequestsGetTheirAnswerAndStoreNothing) {
        },
        415, ""},
       {"beyond 32 bits", get("/qms/qmscores.asp?Submit=True&i2dScore1=4294967336"), 400,
-       "i2dScore1 is larger"},
+       "Flat game, warp run: longer than a round can take"},
       {"beyond 64 bits", get("/qms/qmscores.asp?Submit=True&i3dScore1=99999999999999999999999"),
-       400, "i3dScore1 is larger"},
+       400, "3D game, warp run: longer than a round can take"},
+      {"past a day", get("/qms/qmscores.asp?Submit=True&i2dScore1=2147483647"), 400,
+       "Flat game, warp run: longer than a round can take (at most 86400 seconds, a day)"},
       {"negative time", get("/qms/qmscores.asp?Submit=True&i2dScore2=-40"), 400,
-       "i2dScore2 a time cannot be negative"},
+       "Flat game, ride-out penalty clock: negative"},
       {"under the floor", get("/qms/qmscores.asp?Submit=True&i2dScore1=1"), 400,
-       "i2dScore1 is faster than the rules allow"},
+       "Flat game, warp run: faster than the rules allow"},
       {"not a number", get("/qms/qmscores.asp?Submit=True&i3dScore3=%3Cb%3E"), 400,
-       "i3dScore3 is not a whole number"},
+       "3D game, ride-out pitch black clock: not a whole number"},
+      {"an invisible name", post(Form("\xE2\x80\x8B\xE2\x80\x8B", valid)), 400,
+       "name has no visible character"},
       {"missing Submit", get("/qms/qmscores.asp?i2dScore1=40"), 400, "Submit must be given"},
       {"2 MB query", get("/qms/qmscores.asp?Submit=True&i2dScore1=" + big), 414, ""},
       {"2 MB body", post("name=x&token=" + big), 413, ""},
