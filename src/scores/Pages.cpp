@@ -1,6 +1,8 @@
 // HTML pages and the boards' JSON.
 #include "scores/Pages.h"
 
+#include "scores/Assets.h"
+
 #include <cstdio>
 
 namespace scores {
@@ -10,8 +12,9 @@ namespace {
 std::string Head(std::string_view title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         EscapeHtml(title) +
-         "</title>\n<link rel=\"stylesheet\" href=\"/static/board.css\">\n"
+         EscapeHtml(title) + "</title>\n<link rel=\"stylesheet\" href=\"" +
+         AssetPath(Asset::BoardStyle) +
+         "\">\n"
          "<link rel=\"icon\" href=\"/favicon.ico\">\n</head>\n<body>\n";
 }
 
@@ -181,9 +184,10 @@ std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64
            EscapeHtml(board.title) + ": best time of each day and every entry\"></canvas></div>\n";
     out += Table(view) + "</section>\n";
   }
-  return out +
-         "</main>\n<script src=\"/static/chart.min.js\"></script>\n"
-         "<script src=\"/static/board.js\"></script>\n</body>\n</html>\n";
+  return out + "</main>\n<script src=\"" + AssetPath(Asset::ChartScript) +
+         "\"></script>\n"
+         "<script src=\"" +
+         AssetPath(Asset::BoardScript) + "\"></script>\n</body>\n</html>\n";
 }
 
 std::string BoardsJson(const std::vector<BoardView>& boards) {

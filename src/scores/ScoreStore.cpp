@@ -241,15 +241,15 @@ std::string ScoreStore::Secret() {
 
 PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
                              const std::string& client, int64_t now, int64_t postsPerMinute,
-                             const std::string& address) {
-  const std::string& from = address.empty() ? client : address;
+                             const std::string& limitKey) {
   Lease lease = Borrow();
   Connection& c = *lease;
   return Transact(c, Access::Write, [&]() -> PostOutcome {
     // Refused posts count too and are committed: the limit is on trying.
     if (postsPerMinute > 0) {
       int64_t window = now - now % 60;
-      if (Run(c, kCountPost, client, window).at(0).Int(0) > postsPerMinute)
+      if (Run(c, kCountPost, limitKey.empty() ? client : limitKey, window).at(0).Int(0) >
+          postsPerMinute)
         return {PostResult::TooMany, 0, window + 60 - now};
     }
     TokenClaims claims;
@@ -270,12 +270,12 @@ PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
         hit = ban.Text(1) == FoldName(name);
       } else {
         std::optional<AddressRange> range = AddressRange::Parse(ban.Text(1));
-        hit = range && range->Contains(from);
+        hit = range && range->Contains(client);
       }
       if (hit) return {PostResult::Banned};
     }
     if (Run(c, kUseToken, claims.nonce, claims.expires).empty()) return {PostResult::TokenUsed};
-    int64_t id = Run(c, kAddSubmission, name, now, from).at(0).Int(0);
+    int64_t id = Run(c, kAddSubmission, name, now, client).at(0).Int(0);
     std::string day = DayOf(now);
     // The boards in the one order every writer of the summaries keeps, so that two never wait on
     // each other's rows.

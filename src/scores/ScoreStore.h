@@ -82,14 +82,13 @@ class ScoreStore {
   // The secret every server of this database signs with.
   std::string Secret();
 
-  // One post, in one transaction: the count for this minute of the key `client` (refused past
+  // One post, in one transaction: the client's count for this minute (refused past
   // `postsPerMinute`, 0 = no limit), the token's signature and expiry, the bans on the name and
-  // the client's address, the token's single use, the submission (with the address), its board
-  // entries and their days' summaries. Nothing of a refused post is stored. `address` is the
-  // client's own address when `client` counts it under another key (an IPv6 client's /64);
-  // empty, `client` is the address.
+  // the client's address, the token's single use, the submission (with `client`), its board
+  // entries and their days' summaries. Nothing of a refused post is stored. The count is kept
+  // under `limitKey` when it is given (an IPv6 client's /64), else under `client`.
   PostOutcome Post(const std::string& name, const std::string& token, const std::string& client,
-                   int64_t now, int64_t postsPerMinute, const std::string& address = "");
+                   int64_t now, int64_t postsPerMinute, const std::string& limitKey = "");
 
   // The newest submission's id: it changes with every post (in PostgreSQL a post may commit after
   // a newer one, for a moment).

@@ -2,7 +2,6 @@
 // PostgreSQL 15: entries hidden and shown again on every server of a database, bans, the record
 // of it all, the days' summaries under posts and hides, and what the player reads.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HttpClient.h"
 #include "PostgresCluster.h"
 #include "Processes.h"
 #include "scores/Moderation.h"
@@ -29,35 +29,15 @@ const std::string kLink =
     "qmscores.asp?Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&i3dScore2=12&"
     "i3dScore3=34";
 
-struct Reply {
-  int status = 0;  // 0: no answer
-  std::string body;
-  httplib::Headers headers;
-  std::string Header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-  bool Has(const std::string& text) const { return body.find(text) != std::string::npos; }
-};
-
-Reply From(const httplib::Result& result) {
-  if (!result) return {};
-  return {result->status, result->body, result->headers};
-}
-
 Reply Get(int port, const std::string& target) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_url_encode(false);
-  client.set_read_timeout(30, 0);
-  return From(client.Get(target.c_str()));
+  return HttpClient(port).Get(target).value_or(Reply{});
 }
 
 Reply Post(int port, const std::string& name, const std::string& token) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_read_timeout(30, 0);
-  return From(client.Post("/qms/qmscores.asp",
-                          "name=" + httplib::detail::encode_query_param(name) + "&token=" + token,
-                          "application/x-www-form-urlencoded"));
+  return HttpClient(port)
+      .Post("/qms/qmscores.asp", "name=" + EncodeFormValue(name) + "&token=" + token,
+            "application/x-www-form-urlencoded")
+      .value_or(Reply{});
 }
 
 std::string TokenOf(const std::string& page) {
