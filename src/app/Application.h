@@ -31,6 +31,8 @@ class Application {
   std::string AppTitle() const;
 };
 
+// The desktop entry's ID: its windows' class and app id carry it, so shells tie them to it.
+inline constexpr char kDesktopId[] = "net.quillmere.Quillmere";
 // Where other programs find it. A second running game gets kBusName + ".instance<PID>".
 inline constexpr char kBusName[] = "net.quillmere.Quillmere";
 inline constexpr char kObjectPath[] = "/Application";

@@ -1,6 +1,7 @@
 // The executable's entry: rebuilds the raw command line and hands it to Main.
 #include <string>
 
+#include "app/Application.h"
 #include "app/Main.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/Signals.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     raw += argv[i];
   }
   platform::InstallQuitSignals();
+  platform::SetDesktopId(app::kDesktopId);
   store::Program program;
   return app::Main(program, raw);
 }

@@ -560,8 +560,8 @@ class ScoreServer::Impl::Session : public std::enable_shared_from_this<Session> 
     state_ = State::Body;
     if (req[http::field::expect] == "100-continue") {
       // A client that waits for leave to send its body gets it at once.
-      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-      asio::write(socket_, asio::buffer(kContinue), ec);
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::write(socket_, asio::buffer(kContinue.data(), kContinue.size()), ec);
       if (ec) return Close();
     }
     Arm(Seconds(s_.options.bodySeconds));

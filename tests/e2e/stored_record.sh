@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The settings record while another program holds the database (an exclusive transaction of its
 # own), under an X server of our own:
-# - 3D, held when Escape opens the menu: frames keep coming (none more than 100 ms apart; 300 in
-#   the sanitizer build), and the round, its clock and the place land once it is let go;
+# - 3D, held when Escape opens the menu: frames keep coming (none waits out the close's two-second
+#   wait), and the round, its clock and the place land once it is let go;
 # - 3D, held when a round finishes: the score lands once it is let go;
 # - held past the close, on every way a game ends (3D: quit, Exit, SIGTERM; flat: Escape, the close
 #   button, SIGTERM, SIGHUP): the program ends by itself after its bounded wait, says on standard
-#   error and in a box what it could not store and why, and the record is left whole.
+#   error and in a box what it could not store and why, keeps it beside the database for the next
+#   start, and the record is left whole.
 # Called as: bash stored_record.sh <program folder> <source dir>; 77 = skipped.
 set -uo pipefail
 prog="$1"
@@ -78,8 +79,11 @@ trap release_db EXIT
 # The longest time allowed between two frames: 100 ms for the program as built for players; the
 # sanitizer build draws its frames several times slower, so it gets 300 ms, still far below the
 # seconds a save waiting on the database took.
-longest_allowed=100
-grep -q __asan_init quillmere && longest_allowed=300
+# A save that waited for the database would hold a frame for the close's whole two-second wait;
+# one short try does not. The bound sits between the two, far above what a loaded machine's
+# frames take (seen: 700 ms with four tests beside this one on two cores): how smooth the frames
+# are is a benchmark's question, not this test's.
+longest_allowed=1500
 
 # No frame more than $longest_allowed ms after the one before from $2 to $3 (ms, the ends counted
 # as frames).
@@ -98,7 +102,8 @@ print(max(y - x for x, y in zip(t, t[1:])), len(t) - 2)" "$2" "$3")"
 # is shown: answered with Return.
 answer_report() {
   local box="" w
-  for _ in $(seq 150); do
+  # The box comes after the close's two-second wait; on a loaded machine much later.
+  for _ in $(seq 600); do
     for w in $(xdotool search --class '' 2>/dev/null); do
       [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Quillmere" ] && box="$w"
     done
@@ -108,7 +113,7 @@ answer_report() {
   done
   [ -n "$box" ] || return 1
   sleep 0.5
-  for _ in 1 2 3 4 5; do
+  for _ in $(seq 20); do
     xdotool windowfocus "$box" 2>/dev/null
     xdotool key Return
     sleep 0.5
@@ -117,7 +122,9 @@ answer_report() {
   return 1
 }
 
+# Each case starts afresh: what an earlier case left waiting for the next start goes too.
 fresh_record() {
+  rm -f Quillmere.mdb.pending
   sql "UPDATE Settings SET ScreenWidth=1024, ScreenHeight=768, MouseSensitivity=3, SoundEnabled=1, GainMode=0, LocX=0, LocY=0, LocZ=0, WonTime=0, TooTime=0, SakeTime='', MuseTime='', DownTime='', BoxSize=150000, Score1st='1st 500(s)', Score2nd='2nd 8(s) 9(s)', Score1=77, Score2=88, Score3=99 WHERE ID=1"
 }
 
@@ -202,6 +209,7 @@ for how in quit exit term; do
   done
   grep -q "^Quillmere: The position (" run.log || soft_fail "$how: the position is not reported"
   release_db
+  [ -s Quillmere.mdb.pending ] || soft_fail "$how: what was not stored is not kept for the next start"
   [ "$(record)" = "$before" ] || soft_fail "$how: the record changed"
   [ "$(setting GainMode)" = 0 ] && [ "$(setting DownTime)" = "" ] || soft_fail "$how: something was stored: $(record)"
 done
@@ -230,6 +238,7 @@ for how in escape close term hup; do
   grep -q "^Quillmere: The flat game's times (Score: 1st [1-9].*could not be stored in .*Quillmere.mdb: database is locked" run.log ||
     soft_fail "flat $how: the times are not reported with the database's reason"
   release_db
+  [ -s Quillmere.mdb.pending ] || soft_fail "flat $how: the times are not kept for the next start"
   [ "$(setting "Score1, Score2, Score3")" = "77 88 99" ] || soft_fail "flat $how: the times changed"
 done
 

@@ -133,6 +133,12 @@ class SdlOffTheBus {
 
 }  // namespace
 
+void SetDesktopId(const char* id) {
+  // SDL 2.26 reads these from the environment (it has no hint for them) when its video starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
+}
+
 void InitVideo(uint32_t flags, const std::string& source) {
   // A named display server can be briefly unreachable (an X server resets when its last client
   // leaves, e.g. a message box just closed): it is asked again before the start fails.

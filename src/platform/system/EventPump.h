@@ -86,4 +86,9 @@ class PumpService {
 // of the window stores. An empty function removes it.
 void SetDisplayLostHandler(std::function<void()> store);
 
+// Names the program's windows to the desktop (X11's WM_CLASS, Wayland's app id) by `id`, the
+// desktop entry's ID, so shells tie them to their launcher. Call before SDL's video starts; a
+// name already set in the environment for SDL stays.
+void SetDesktopId(const char* id);
+
 }  // namespace platform

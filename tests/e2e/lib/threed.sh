@@ -84,9 +84,10 @@ find_game() {
   return 1
 }
 
-# Waits up to 30 s for the game to end by itself; its exit status is left in `status`.
+# Waits for the game to end by itself; its exit status is left in `status`. The bound only stops a
+# game that hangs: a loaded machine's sanitized close can take many seconds.
 wait_end() {
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end"
   status=0
   wait "$pid" || status=$?
@@ -145,29 +146,57 @@ type_line() {
   press Return
 }
 
-# Moves the menu's pointer onto (x, y), correcting by where the pointer is seen to stand.
+# Where the menu's pointer is drawn on a fresh screenshot, in `at` ("x y"; empty when it is not
+# drawn).
+look_pointer() {
+  shot
+  at="$(find_pointer)"
+}
+# Takes screenshots until the pointer is drawn where `check x y` holds (at most `limit` of them,
+# about a minute on a busy machine); 1 when it never is. `at` is the last place seen.
+await_pointer() {
+  local check="$1" limit="${2:-120}" i
+  for ((i = 0; i < limit; i++)); do
+    look_pointer
+    [ -n "$at" ] && $check $at && return 0
+  done
+  return 1
+}
+drawn() { :; }
+at_corner() { [ "$1" = 0 ] && [ "$2" = 0 ]; }
+off_corner() { ! at_corner "$@"; }
+
+# Moves the menu's pointer onto (x, y). The game sums the mouse's motion once a frame and stops
+# the pointer at the screen's edges, and on a busy machine its frames come seconds apart: a
+# correction made from a screenshot taken before the last motion was taken goes astray, and two
+# motions taken in one frame act as one (pushed into the corner and out again, the pointer stays
+# in the corner). So no motion is sent before the drawn pointer shows the last one taken. The
+# pointer goes first to the top left corner, where it stops however far it is pushed (a pointer
+# seen there needs no push, and a push would not show); from there one motion by (x, y), taken
+# whole in one frame, lands it.
 point_at() {
-  local x="$1" y="$2" try at px_ py_
-  for try in 1 2 3 4 5 6; do
-    # On a busy machine the menu can be up a few frames before its pointer is drawn; and the
-    # pointer stops at the screen's right and bottom edges, where it stands just off the screen
-    # (a motion the window heard as it came up can carry it there): it is moved back in.
-    at=""
-    for _ in $(seq 20); do
-      shot
-      at="$(find_pointer)"
-      [ -n "$at" ] && break
-      xdotool mousemove_relative -- -300 -300
-      sleep 0.5
-    done
-    [ -n "$at" ] || fail "the menu's pointer is not drawn"
+  local x="$1" y="$2" try px_ py_
+  at=""
+  for try in 1 2 3 4 5; do
+    await_pointer drawn || fail "the menu's pointer is not drawn"
+    if ! at_corner $at; then
+      xdotool mousemove_relative -- -2000 -2000
+      if ! await_pointer at_corner; then
+        echo "point_at: the pointer does not come to the corner (last seen at ${at:-nowhere})"
+        continue
+      fi
+    fi
+    xdotool mousemove_relative -- "$x" "$y"
+    if ! await_pointer off_corner; then
+      echo "point_at: the pointer does not leave the corner"
+      continue
+    fi
     read -r px_ py_ <<< "$at"
     [ $((px_ - x)) -ge -3 ] && [ $((px_ - x)) -le 3 ] && [ $((py_ - y)) -ge -3 ] && [ $((py_ - y)) -le 3 ] &&
       return 0
-    xdotool mousemove_relative -- $((x - px_)) $((y - py_))
-    sleep "$HOLD"
+    echo "point_at: try $try took the pointer to $at, not ($x, $y)"
   done
-  fail "the pointer does not reach ($x, $y); last seen at $at"
+  fail "the pointer does not reach ($x, $y); last seen at ${at:-nowhere}"
 }
 
 # Play: point at it, see it lit, click until the menu is gone.
