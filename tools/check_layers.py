@@ -51,7 +51,7 @@ OWNED_HEADERS = [
     (re.compile(r"^glm/"), (SCENE, RENDERER)),
     (re.compile(r"^assimp/"), SCENE),
     (re.compile(r"^(fontconfig/|gdk-pixbuf)"), PICTURES),
-    (re.compile(r"^(sdbus-c\+\+/|X11/|ini\.h$)"), SYSTEM),
+    (re.compile(r"^(sdbus-c\+\+/|X11/|xcb/|ini\.h$)"), SYSTEM),
     (re.compile(r"^sqlite3\.h$"), ("store", "scores")),
     (re.compile(r"^(boost/|pqxx/|brotli/)"), "scores"),
 ]

@@ -4,7 +4,9 @@
 #include "app/Application.h"
 #include "app/Main.h"
 #include "platform/system/EventPump.h"
+#include "platform/system/MessageBox.h"
 #include "platform/system/Signals.h"
+#include "platform/widgets/DrawnMessageBox.h"
 #include "store/Program.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
   }
   platform::InstallQuitSignals();
   platform::SetDesktopId(app::kDesktopId);
+  // Where SDL cannot show a box (on Wayland it needs zenity) the program draws its own.
+  platform::SetOwnMessageBox(platform::DrawnMessageBox::Ask);
   store::Program program;
   return app::Main(program, raw);
 }

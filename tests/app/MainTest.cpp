@@ -16,9 +16,9 @@ TEST(Main, ErrorReportTextKeepsTheCommandLineAsTyped) {
             "Error Number: -2147467259\r\nSource: \r\nDescription: \r\nCmdLine: ");
 }
 
-// With no display and no terminal, the 3D warning is answered No: the program ends at once,
-// with no error report and a zero status.
-TEST(Main, Declined3DWarningEndsQuietly) {
+// With no display and no terminal, nobody can answer the 3D warning: it is never taken as No with
+// a zero status, but ends in one error report and a non-zero status.
+TEST(Main, Unseen3DWarningIsAnErrorReport) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   int saved = dup(STDIN_FILENO);
@@ -31,8 +31,12 @@ TEST(Main, Declined3DWarningEndsQuietly) {
   dup2(saved, STDIN_FILENO);
   close(saved);
   close(devnull);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("WARNING: The 3D version of Quillmere"), std::string::npos) << err;
-  EXPECT_EQ(err.find("Orvanta Error"), std::string::npos) << err;
+  const size_t report =
+      err.find("Orvanta Error: Error Number: 5\nSource: MsgBox\nDescription: No display");
+  EXPECT_NE(report, std::string::npos) << err;
+  EXPECT_EQ(err.find("Orvanta Error", report + 1), std::string::npos)
+      << "more than one report: " << err;
   EXPECT_EQ(program.CmdLine, " /3D ");
 }

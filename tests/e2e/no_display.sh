@@ -24,4 +24,14 @@ status=$?
 [ "$(echo "$out" | grep -c "Description: No display: cannot reach DISPLAY=:4321")" = 1 ] ||
   { echo "FAIL: not one 'cannot reach' report for an unreachable display"; echo "$out"; exit 1; }
 [ "$status" != 0 ] && [ "$status" != 124 ] || { echo "FAIL: exit status $status for an unreachable display"; exit 1; }
+# With no terminal either, the start question cannot be asked: it is reported, never taken as No
+# with a status of 0. So is one whose display is named but shows no box.
+for display in "" "WAYLAND_DISPLAY=no-such-compositor"; do
+  out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $display timeout 60 ./quillmere /3d </dev/null 2>&1 >/dev/null)"
+  status=$?
+  [ "$status" != 0 ] && [ "$status" != 124 ] || { echo "FAIL (${display:-no display}, no terminal): exit status $status"; echo "$out"; exit 1; }
+  echo "$out" | grep -q "^Quillmere: WARNING: The 3D version" || { echo "FAIL (${display:-no display}): the question is not on standard error"; echo "$out"; exit 1; }
+  [ "$(echo "$out" | grep -c "^Orvanta Error: Error Number: 5")" = 1 ] && echo "$out" | grep -q "Description: No display" ||
+    { echo "FAIL (${display:-no display}): not one error report"; echo "$out"; exit 1; }
+done
 echo PASS

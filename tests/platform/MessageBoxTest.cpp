@@ -1,5 +1,5 @@
-// Message boxes without a display: the text goes to standard error and questions answer No. The
-// work a box starts once its child is forked.
+// Message boxes where SDL shows none: the program's own box, else standard error, and a question
+// nobody can see raises. The work a box starts once its child is forked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,33 +7,104 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/system/MessageBox.h"
 #include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
 
-TEST(MessageBox, WithoutDisplayOrTerminal) {
+namespace {
+
+// Standard input from /dev/null while it lives: no terminal to ask on.
+class NoTerminal {
+ public:
+  NoTerminal() : saved_(dup(STDIN_FILENO)), null_(open("/dev/null", O_RDONLY)) {
+    dup2(null_, STDIN_FILENO);
+  }
+  ~NoTerminal() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+    close(null_);
+  }
+
+ private:
+  int saved_, null_;
+};
+
+}  // namespace
+
+// Where no box can be shown and there is no terminal, boxes go to standard error; a question
+// cannot be answered unseen, so it raises error 5 with what stood in the way. The program's own
+// box is tried first wherever a display is named.
+TEST(MessageBox, WithoutBoxOrTerminalAQuestionRaises) {
+  struct Case {
+    const char* wayland;  // nullptr: no display at all
+    const char* description;
+    int ownBoxAsked;
+  };
+  const Case cases[] = {
+      {nullptr, "No display: set DISPLAY or WAYLAND_DISPLAY", 0},
+      {"no-such-compositor",
+       "No display: no box could be shown on WAYLAND_DISPLAY=no-such-compositor", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wayland ? c.wayland : "no display");
+    unsetenv("DISPLAY");
+    if (c.wayland)
+      setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    else
+      unsetenv("WAYLAND_DISPLAY");
+    int asked = 0;
+    platform::SetOwnMessageBox([&](const std::string&, const std::string&, platform::MsgBoxButtons,
+                                   platform::MsgBoxIcon) -> std::optional<platform::MsgBoxResult> {
+      ++asked;
+      return std::nullopt;
+    });
+    NoTerminal noTerminal;
+    testing::internal::CaptureStderr();
+    auto ok = platform::MsgBox("line one\r\nline two", "Caption", platform::MsgBoxButtons::OK,
+                               platform::MsgBoxIcon::Critical);
+    std::string description;
+    try {
+      platform::MsgBox("continue?", "Question", platform::MsgBoxButtons::YesNo,
+                       platform::MsgBoxIcon::Critical);
+      ADD_FAILURE() << "the question was answered unseen";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.number, 5);
+      description = e.description;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    platform::SetOwnMessageBox(nullptr);
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(ok, platform::MsgBoxResult::OK);
+    EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
+    EXPECT_EQ(asked, c.ownBoxAsked);
+    EXPECT_NE(err.find("Caption: line one\nline two"), std::string::npos) << err;
+    EXPECT_NE(err.find("Question: continue?"), std::string::npos) << err;
+  }
+}
+
+// SDL shows no box on a Wayland display without zenity: the program's own box answers.
+TEST(MessageBox, TheProgramsOwnBoxWhereSdlShowsNone) {
   unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "no-such-compositor", 1);
+  std::string seen;
+  platform::SetOwnMessageBox([&](const std::string& text, const std::string& caption,
+                                 platform::MsgBoxButtons buttons,
+                                 platform::MsgBoxIcon) -> std::optional<platform::MsgBoxResult> {
+    seen = caption + ": " + text;
+    return buttons == platform::MsgBoxButtons::YesNo ? platform::MsgBoxResult::Yes
+                                                     : platform::MsgBoxResult::OK;
+  });
+  NoTerminal noTerminal;
+  auto answer = platform::MsgBox("continue?", "Question", platform::MsgBoxButtons::YesNo,
+                                 platform::MsgBoxIcon::Critical);
+  platform::SetOwnMessageBox(nullptr);
   unsetenv("WAYLAND_DISPLAY");
-  int saved = dup(STDIN_FILENO);
-  int devnull = open("/dev/null", O_RDONLY);
-  dup2(devnull, STDIN_FILENO);
-
-  testing::internal::CaptureStderr();
-  auto ok = platform::MsgBox("line one\r\nline two", "Caption", platform::MsgBoxButtons::OK,
-                             platform::MsgBoxIcon::Critical);
-  auto yesNo = platform::MsgBox("continue?", "Question", platform::MsgBoxButtons::YesNo,
-                                platform::MsgBoxIcon::Critical);
-  std::string err = testing::internal::GetCapturedStderr();
-
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  close(devnull);
-  EXPECT_EQ(ok, platform::MsgBoxResult::OK);
-  EXPECT_EQ(yesNo, platform::MsgBoxResult::No);
-  EXPECT_NE(err.find("Caption"), std::string::npos) << err;
-  EXPECT_NE(err.find("line one\nline two"), std::string::npos) << err;
-  EXPECT_NE(err.find("continue?"), std::string::npos) << err;
+  EXPECT_EQ(answer, platform::MsgBoxResult::Yes);
+  EXPECT_EQ(seen, "Question: continue?");
 }
 
 namespace {
@@ -59,7 +130,7 @@ TEST(MessageBox, WorkWhileShownStartsInTheProgramOnceTheBoxsChildIsForked) {
     ranIn = getpid();
   };
   platform::BeginBoxChild(&work);
-  EXPECT_EQ(runs, 0);  // nothing before the child exists
+  EXPECT_EQ(runs, 0);                   // nothing before the child exists
   EXPECT_EQ(RunsTheChildSaw(runs), 0);  // the child never ran it
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(ranIn, getpid());

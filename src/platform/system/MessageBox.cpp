@@ -1,4 +1,4 @@
-// Message boxes through SDL, with a terminal fallback when no display is reachable.
+// Message boxes through SDL, the program's own box, or the terminal when no display is reachable.
 #include "platform/system/MessageBox.h"
 
 #include <SDL.h>
@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
+#include "platform/system/BoxFocus.h"
 #include "platform/system/Signals.h"
+#include "platform/toolkit/RuntimeError.h"
 
 namespace platform {
 
@@ -21,6 +24,16 @@ bool HaveDisplay() {
 }
 
 namespace {
+
+OwnMessageBox& OwnBox() {
+  static OwnMessageBox box;
+  return box;
+}
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
 
 // The answer a box gives when it is closed without a choice.
 MsgBoxResult ClosingAnswer(MsgBoxButtons buttons) {
@@ -73,7 +86,13 @@ int ShowSdlBox(const std::string& text, const std::string& caption, MsgBoxButton
     data.buttons = ok;
   }
   int hit = -1;
-  BeginBoxChild(&whileShown);
+  // On X, SDL shows the box from a child: once it is forked, the program may start threads.
+  BoxFocus focus(caption);
+  std::function<void()> onFork = [&focus, &whileShown] {
+    focus.Watch();
+    if (whileShown) std::exchange(whileShown, nullptr)();
+  };
+  BeginBoxChild(&onFork);
   int shown = QuitRequested() ? -1 : SDL_ShowMessageBox(&data, &hit);
   EndBoxChild();
   if (shown != 0) return -1;
@@ -104,11 +123,26 @@ bool ReadAnswerLine(std::string& line) {
   }
 }
 
+// What stands in for a display in a report: the one that is named, or none.
+std::string NamedDisplay() {
+  if (Named("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
+  if (Named("WAYLAND_DISPLAY"))
+    return std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+  return {};
+}
+
 MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
                            MsgBoxButtons buttons, bool written) {
   if (!written) WriteOut(text, caption);
   if (buttons != MsgBoxButtons::YesNo) return MsgBoxResult::OK;
-  if (!isatty(STDIN_FILENO)) return MsgBoxResult::No;
+  // Nobody can see the question: no answer may be made up for it.
+  if (!isatty(STDIN_FILENO)) {
+    const std::string display = NamedDisplay();
+    Raise(kErrInvalidCall, "MsgBox",
+          (display.empty() ? "No display: set DISPLAY or WAYLAND_DISPLAY"
+                           : "No display: no box could be shown on " + display) +
+              " (the question could not be asked)");
+  }
   for (;;) {
     std::cerr << "[Y/n] " << std::flush;
     std::string line;
@@ -122,6 +156,8 @@ MsgBoxResult AskOnTerminal(const std::string& text, const std::string& caption,
 
 }  // namespace
 
+void SetOwnMessageBox(OwnMessageBox box) { OwnBox() = std::move(box); }
+
 MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxButtons buttons,
                     MsgBoxIcon icon, bool alsoLog, std::function<void()> whileShown) {
   bool written = false;
@@ -134,11 +170,18 @@ MsgBoxResult MsgBox(const std::string& text, const std::string& caption, MsgBoxB
     // Before the box, so a log shows what the program waits on.
     if (alsoLog) written = WriteOut(text, caption);
     // An X server that is resetting (its last client just left) refuses for a moment: try again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // Without X there is nothing to wait for (on Wayland SDL's box is zenity, or nothing).
+    const int attempts = Named("DISPLAY") ? 3 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      if (attempt > 0) SDL_Delay(100);
       int hit = ShowSdlBox(text, caption, buttons, icon, whileShown);
       if (QuitRequested()) return ClosingAnswer(buttons);
       if (hit >= 0) return static_cast<MsgBoxResult>(hit);
-      SDL_Delay(100);
+    }
+    if (OwnBox()) {
+      std::optional<MsgBoxResult> answer = OwnBox()(text, caption, buttons, icon);
+      if (QuitRequested()) return ClosingAnswer(buttons);
+      if (answer) return *answer;
     }
   }
   return AskOnTerminal(text, caption, buttons, written);

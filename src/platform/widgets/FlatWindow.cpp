@@ -14,6 +14,7 @@
 #include "platform/toolkit/Numbers.h"
 #include "platform/toolkit/RuntimeError.h"
 #include "platform/widgets/VirtualKeys.h"
+#include "platform/widgets/WindowRenderer.h"
 
 namespace platform {
 
@@ -169,15 +170,10 @@ FlatWindow::FlatWindow(EventPump& pump, const std::string& caption, double clien
   height_ = std::max(1, ToPixels(clientHeightTwips, TwipsPerPixelY()));
   sdl_->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   width_, height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  // The software renderer draws into the window's surface. By default SDL shows that surface
-  // through an OpenGL texture, which on a desktop without a GPU means a software GL rasteriser
-  // busy on every frame and ~90 MB more memory; the window system's own framebuffer (shared
-  // memory on X11) shows the same pixels for a fraction of that. The environment can still
-  // override this hint.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (sdl_->window) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
+  // Drawn in memory and shown through the window system's own framebuffer where it has one.
+  std::string err;
+  sdl_->renderer = CreateWindowRenderer(sdl_->window, err);
   if (!sdl_->renderer) {
-    std::string err = SDL_GetError();
     if (sdl_->window) SDL_DestroyWindow(sdl_->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     Raise(kErrInvalidCall, "FlatWindow", "Cannot create the window: " + err);
