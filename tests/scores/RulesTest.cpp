@@ -193,8 +193,14 @@ TEST(PlayerName, OneToTwentyFourPrintableCharacters) {
       {"\xF3\xA0\x80\x81", {}},                         // a tag character
       {"\xC2\xAD", {}},                                 // a soft hyphen
       // One visible character is enough; the others are kept as typed.
-      {"\xE2\x80\x8B" "A", "\xE2\x80\x8B" "A"},
-      {"\xE2\x80\xAE" "Ann", "\xE2\x80\xAE" "Ann"},
+      {"\xE2\x80\x8B"
+       "A",
+       "\xE2\x80\x8B"
+       "A"},
+      {"\xE2\x80\xAE"
+       "Ann",
+       "\xE2\x80\xAE"
+       "Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw.substr(0, 40));
