@@ -53,7 +53,7 @@ OWNED_HEADERS = [
     (re.compile(r"^(fontconfig/|gdk-pixbuf)"), PICTURES),
     (re.compile(r"^(sdbus-c\+\+/|X11/|xcb/|ini\.h$)"), SYSTEM),
     (re.compile(r"^sqlite3\.h$"), ("store", "scores")),
-    (re.compile(r"^(httplib\.h$|pqxx/)"), "scores"),
+    (re.compile(r"^(boost/|pqxx/|brotli/)"), "scores"),
 ]
 
 

@@ -100,8 +100,16 @@ std::vector<std::string> BrowserCommand(const std::string& url) {
 }  // namespace
 
 std::string ScoreServerHost(const platform::Config& config) {
-  // An empty entry would give "http:///...": it means the default, as a missing one does.
   std::string host = config.Value("ScoreServerHost", kDefaultScoreServerHost);
+  // The URL adds "http://" and the path itself: a host written as a web address ("http://h:1/")
+  // would double them.
+  size_t scheme = host.find("://");
+  if (scheme != std::string::npos &&
+      std::all_of(host.begin(), host.begin() + static_cast<std::ptrdiff_t>(scheme),
+                  [](unsigned char c) { return std::isalpha(c) != 0; }))
+    host.erase(0, scheme + 3);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  // An empty entry would give "http:///...": it means the default, as a missing one does.
   return host.empty() ? kDefaultScoreServerHost : host;
 }
 

@@ -8,7 +8,8 @@
 namespace modInternet {
 
 // The score server's host: ScoreServerHost of Quillmere.ini (QUILLMERE_SCORESERVERHOST wins),
-// else kDefaultScoreServerHost.
+// else kDefaultScoreServerHost. A scheme before it ("http://") and slashes after it are dropped,
+// so that the URL stays "http://" + host + "/qms/...".
 inline constexpr const char* kDefaultScoreServerHost = "scores.quillmere.example";
 std::string ScoreServerHost(const platform::Config& config);
 

@@ -6,10 +6,11 @@
 
 namespace scores {
 
-std::unique_ptr<Database> OpenDatabase(const std::string& where) {
+std::unique_ptr<Database> OpenDatabase(const std::string& where,
+                                       std::chrono::milliseconds deadline) {
   if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
-    return std::make_unique<PostgresDatabase>(where);
-  return std::make_unique<SqliteDatabase>(where);
+    return std::make_unique<PostgresDatabase>(where, deadline);
+  return std::make_unique<SqliteDatabase>(where, deadline);
 }
 
 }  // namespace scores

@@ -1,6 +1,8 @@
 // HTML pages and the boards' JSON.
 #include "scores/Pages.h"
 
+#include "scores/Assets.h"
+
 #include <cstdio>
 
 namespace scores {
@@ -10,11 +12,17 @@ namespace {
 std::string Head(std::string_view title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         EscapeHtml(title) +
-         "</title>\n<link rel=\"stylesheet\" href=\"/static/board.css\">\n</head>\n<body>\n";
+         EscapeHtml(title) + "</title>\n<link rel=\"stylesheet\" href=\"" +
+         AssetPath(Asset::BoardStyle) +
+         "\">\n"
+         "<link rel=\"icon\" href=\"/favicon.ico\">\n</head>\n<body>\n";
 }
 
-std::string Seconds(int64_t s) { return std::to_string(s) + "&nbsp;s"; }
+std::string Seconds(int64_t s) { return ClockText(s, "&nbsp;s"); }
+
+// A name as the player typed it, kept apart from the page's own text: whatever direction its
+// characters take, they cannot turn the sentence around it.
+std::string Name(std::string_view name) { return "<bdi>" + EscapeHtml(name) + "</bdi>"; }
 
 std::string TimeCell(const Board& board, int64_t total, int64_t first, int64_t second) {
   if (board.second < 0) return Seconds(total);
@@ -30,7 +38,7 @@ std::string Table(const BoardView& view) {
   for (const RankedEntry& e : view.top) {
     bool mine = view.yours && view.yours->id == e.id;
     out += mine ? "<tr class=\"yours\">" : "<tr>";
-    out += "<td>" + std::to_string(e.rank) + "</td><td>" + EscapeHtml(e.name) + "</td><td>" +
+    out += "<td>" + std::to_string(e.rank) + "</td><td>" + Name(e.name) + "</td><td>" +
            TimeCell(board, e.total, e.first, e.second) + "</td><td>" + EscapeHtml(e.day) +
            "</td></tr>\n";
   }
@@ -39,6 +47,19 @@ std::string Table(const BoardView& view) {
 }
 
 }  // namespace
+
+std::string ClockText(int64_t seconds, std::string_view unit) {
+  if (seconds < 60) return std::to_string(seconds) + std::string(unit);
+  char text[32];
+  int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  if (h > 0)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(h),
+                  static_cast<long long>(m), static_cast<long long>(s));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(m),
+                  static_cast<long long>(s));
+  return text;
+}
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -87,21 +108,38 @@ std::string EscapeJson(std::string_view text) {
   return out;
 }
 
-std::string SubmitPage(const Times& times, const std::string& token) {
-  std::string out = Head("Quillmere: post your times");
-  out +=
-      "<main>\n<h1>Your times</h1>\n<table "
-      "class=\"times\">\n<thead><tr><th>Round</th><th>Time</th></tr></thead>\n<tbody>\n";
+std::string SubmitPage(const LinkTimes& link, const std::string& token) {
+  const Times& times = link.times;
+  std::vector<BoardEntry> entries = EntriesOf(times);
+  std::string out = Head(link.refused.empty() ? "Quillmere: post your times"
+                                              : "Quillmere: some times cannot be posted");
+  out += "<main>\n<h1>Your times</h1>\n";
+  if (!link.refused.empty()) {
+    out += "<div class=\"refused\">\n<p>";
+    out +=
+        link.refused.size() == 1 ? "This time cannot be posted:" : "These times cannot be posted:";
+    out += "</p>\n<ul>\n";
+    for (const Refusal& r : link.refused)
+      out += "<li>" + EscapeHtml(kTimeFields[r.field].label) + ": " + EscapeHtml(r.reason) +
+             ".</li>\n";
+    out += "</ul>\n";
+    if (!entries.empty()) out += "<p>The other rounds can still be posted.</p>\n";
+    out += "</div>\n";
+  }
+  out += "<table class=\"times\">\n<thead><tr><th>Round</th><th>Time</th></tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < kTimeFields.size(); ++i) {
+    bool refused = false;
+    for (const Refusal& r : link.refused) refused = refused || r.field == i;
     out += "<tr><td>" + EscapeHtml(kTimeFields[i].label) + "</td><td id=\"" + kTimeFields[i].key +
            "\">";
-    out += times[i] ? Seconds(times[i]) : "not played";
+    out += refused ? "refused" : times[i] ? Seconds(times[i]) : "not played";
     out += "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n";
-  std::vector<BoardEntry> entries = EntriesOf(times);
   if (entries.empty()) {
-    out += "<p>None of these rounds was played to its end, so there is nothing to post.</p>\n";
+    out += link.refused.empty()
+               ? "<p>None of these rounds was played to its end, so there is nothing to post.</p>\n"
+               : "<p>No other round was played to its end, so there is nothing to post.</p>\n";
   } else {
     out += "<p>Posting puts them on the boards for ";
     for (size_t i = 0; i < entries.size(); ++i)
@@ -136,18 +174,20 @@ std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64
     out +=
         "<p>" + std::to_string(view.count) + (view.count == 1 ? " entry" : " entries") + ".</p>\n";
     if (view.yours) {
-      out += "<p class=\"yours\">Your entry, " + EscapeHtml(view.yours->name) + ": rank " +
+      out += "<p class=\"yours\">Your entry, " + Name(view.yours->name) + ": rank " +
              std::to_string(view.yours->rank) + " of " + std::to_string(view.count) + ", " +
              TimeCell(board, view.yours->total, view.yours->first, view.yours->second) + ".</p>\n";
     }
-    out += "<canvas id=\"chart-" + std::string(board.id) +
+    // Hidden until the script draws in it: with scripts off there is nothing to show.
+    out += "<div class=\"chart-box\" hidden><canvas id=\"chart-" + std::string(board.id) +
            "\" class=\"chart\" width=\"640\" height=\"240\" role=\"img\" aria-label=\"" +
-           EscapeHtml(board.title) + ": best time of each day and every entry\"></canvas>\n";
+           EscapeHtml(board.title) + ": best time of each day and every entry\"></canvas></div>\n";
     out += Table(view) + "</section>\n";
   }
-  return out +
-         "</main>\n<script src=\"/static/chart.min.js\"></script>\n"
-         "<script src=\"/static/board.js\"></script>\n</body>\n</html>\n";
+  return out + "</main>\n<script src=\"" + AssetPath(Asset::ChartScript) +
+         "\"></script>\n"
+         "<script src=\"" +
+         AssetPath(Asset::BoardScript) + "\"></script>\n</body>\n</html>\n";
 }
 
 std::string BoardsJson(const std::vector<BoardView>& boards) {

@@ -16,12 +16,19 @@ inline constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
+// Sent with every answer: a link followed from a page tells the other site nothing.
+inline constexpr const char* kReferrerPolicy = "no-referrer";
+
+// A duration as players read it: under a minute its seconds and `unit` ("45 s"), then "1:05",
+// then "1:02:07".
+std::string ClockText(int64_t seconds, std::string_view unit = " s");
+
 std::string EscapeHtml(std::string_view text);
 std::string EscapeJson(std::string_view text);
 
-// The page the game's link opens: the six times and, when any board can take them, the form that
-// posts them with `token`.
-std::string SubmitPage(const Times& times, const std::string& token);
+// The page the game's link opens: the six times, the refused ones named by their round, and, when
+// any board can take the others, the form that posts them with `token`.
+std::string SubmitPage(const LinkTimes& link, const std::string& token);
 // The four boards; `entry` is the submission just posted, if any.
 std::string BoardsPage(const std::vector<BoardView>& boards, std::optional<int64_t> entry);
 std::string BoardsJson(const std::vector<BoardView>& boards);

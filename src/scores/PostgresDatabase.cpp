@@ -3,6 +3,7 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <set>
 
 namespace scores {
@@ -130,10 +131,32 @@ std::string WithoutPassword(const std::string& url) {
   return out;
 }
 
-PostgresDatabase::PostgresDatabase(std::string url) : url_(std::move(url)) {}
+PostgresDatabase::PostgresDatabase(std::string url, std::chrono::milliseconds deadline)
+    : url_(std::move(url)), connectWith_(url_) {
+  // Each is added unless the URL sets it already.
+  const long long ms = deadline.count();
+  const std::pair<std::string, std::string> settings[] = {
+      {"connect_timeout", std::to_string(std::max(2LL, (ms + 999) / 1000))},
+      {"keepalives", "1"},
+      {"keepalives_idle", "10"},
+      {"keepalives_interval", "3"},
+      {"keepalives_count", "3"},
+      {"tcp_user_timeout", std::to_string(std::max(10000LL, ms))},
+      {"options", "-c%20statement_timeout%3D" + std::to_string(ms)},
+  };
+  size_t query = connectWith_.find('?');
+  for (const auto& [key, value] : settings) {
+    if (query != std::string::npos &&
+        (connectWith_.find("?" + key + "=", query) != std::string::npos ||
+         connectWith_.find("&" + key + "=", query) != std::string::npos))
+      continue;
+    connectWith_ += (query == std::string::npos ? "?" : "&") + key + "=" + value;
+    query = connectWith_.find('?');
+  }
+}
 
 std::unique_ptr<Connection> PostgresDatabase::Connect() {
-  return std::make_unique<PostgresConnection>(url_);
+  return std::make_unique<PostgresConnection>(connectWith_);
 }
 
 std::string PostgresDatabase::Describe() const { return WithoutPassword(url_); }

@@ -11,6 +11,7 @@
 //   penalty: 79; pitch black 13001 to go: 69; (n - 2) / 64 gives floor 1 each.
 #include "scores/Rules.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace scores {
@@ -24,21 +25,23 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
-// One time value; the error names no field yet.
-std::variant<int64_t, std::string> ParseSeconds(std::string_view text, int64_t floor) {
+// One time value, or why it is refused (worded to follow the round's label).
+std::variant<int64_t, std::string> ParseSeconds(std::string_view text, const TimeField& field) {
   if (text.empty()) return int64_t{0};
-  if (text[0] == '-' && IsDigits(text.substr(1))) return std::string("a time cannot be negative");
-  if (!IsDigits(text)) return std::string("is not a whole number of seconds");
+  if (text[0] == '-' && IsDigits(text.substr(1)))
+    return std::string("negative, and a time cannot be");
+  if (!IsDigits(text)) return std::string("not a whole number of seconds");
   // Leading zeros cannot make a small number look long.
   size_t first = text.find_first_not_of('0');
   std::string_view digits = first == std::string_view::npos ? "0" : text.substr(first);
   int64_t value = 0;
   if (digits.size() > 10 ||
       std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc() ||
-      value > kMaxSeconds)
-    return std::string("is larger than the game can count (at most 2147483647 seconds)");
-  if (value != 0 && value < floor)
-    return "is faster than the rules allow (at least " + std::to_string(floor) + " seconds)";
+      value > field.ceiling)
+    return "longer than a round can take (at most " + std::to_string(field.ceiling) +
+           " seconds, a day)";
+  if (value != 0 && value < field.floor)
+    return "faster than the rules allow (at least " + std::to_string(field.floor) + " seconds)";
   return value;
 }
 
@@ -62,6 +65,23 @@ size_t Utf8Length(std::string_view text, size_t at, char32_t& code) {
   return length;
 }
 
+// Blanks (Unicode's white space), the characters that are drawn as nothing (zero-width spaces
+// and joiners, direction marks and overrides, fillers, variation selectors, tags) and the blank
+// braille pattern: a name of these alone shows as an empty row.
+bool IsInvisible(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0020, 0x0020},   {0x00A0, 0x00A0},   {0x00AD, 0x00AD}, {0x034F, 0x034F},
+      {0x061C, 0x061C},   {0x115F, 0x1160},   {0x1680, 0x1680}, {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F}, {0x205F, 0x206F},
+      {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  for (auto [low, high] : kRanges)
+    if (c >= low && c <= high) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<BoardEntry> EntriesOf(const Times& times) {
@@ -76,7 +96,7 @@ std::vector<BoardEntry> EntriesOf(const Times& times) {
   return out;
 }
 
-std::variant<Times, FieldError> ParseScoreLink(const Params& params) {
+std::variant<LinkTimes, FieldError> ParseScoreLink(const Params& params) {
   auto submit = params.equal_range("Submit");
   if (submit.first == submit.second || std::next(submit.first) != submit.second)
     return FieldError{"Submit", "must be given once, as Submit=True"};
@@ -84,24 +104,34 @@ std::variant<Times, FieldError> ParseScoreLink(const Params& params) {
   for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (value != "true") return FieldError{"Submit", "must be True"};
 
-  Times times{};
+  LinkTimes link;
   for (size_t i = 0; i < kTimeFields.size(); ++i) {
     const TimeField& field = kTimeFields[i];
     auto range = params.equal_range(field.key);
     if (range.first == range.second) continue;
-    if (std::next(range.first) != range.second)
-      return FieldError{field.key, "is given more than once"};
-    auto parsed = ParseSeconds(range.first->second, field.floor);
-    if (auto* reason = std::get_if<std::string>(&parsed)) return FieldError{field.key, *reason};
-    times[i] = std::get<int64_t>(parsed);
+    if (std::next(range.first) != range.second) {
+      link.refused.push_back({i, "given more than once"});
+      continue;
+    }
+    auto parsed = ParseSeconds(range.first->second, field);
+    if (auto* reason = std::get_if<std::string>(&parsed))
+      link.refused.push_back({i, std::move(*reason)});
+    else
+      link.times[i] = std::get<int64_t>(parsed);
   }
-  // The game starts the pitch black clock of a ride-out only after its penalty clock has run.
+  // The game starts the pitch black clock of a ride-out only after its penalty clock has run. A
+  // penalty clock that was itself refused already keeps the ride-out off the boards.
   for (const Board& board : kBoards) {
-    if (board.second >= 0 && times[board.first] == 0 && times[board.second] != 0)
-      return FieldError{kTimeFields[board.first].key,
-                        "cannot be 0 when the ride-out's pitch black clock ran"};
+    if (board.second < 0 || link.times[board.first] != 0 || link.times[board.second] == 0) continue;
+    bool refused = false;
+    for (const Refusal& r : link.refused) refused = refused || r.field == size_t(board.first);
+    if (!refused)
+      link.refused.push_back(
+          {size_t(board.first), "missing, though the ride-out's pitch black clock ran"});
   }
-  return times;
+  std::sort(link.refused.begin(), link.refused.end(),
+            [](const Refusal& a, const Refusal& b) { return a.field < b.field; });
+  return link;
 }
 
 std::variant<std::string, FieldError> CheckName(std::string_view raw) {
@@ -111,16 +141,19 @@ std::variant<std::string, FieldError> CheckName(std::string_view raw) {
       begin == std::string_view::npos ? std::string_view() : raw.substr(begin, end - begin + 1);
   if (name.empty()) return FieldError{"name", "is empty"};
   size_t characters = 0;
+  bool visible = false;
   for (size_t at = 0; at < name.size();) {
     char32_t code = 0;
     size_t length = Utf8Length(name, at, code);
     if (length == 0) return FieldError{"name", "is not valid UTF-8 text"};
     if (code < 0x20 || (code >= 0x7F && code < 0xA0))
       return FieldError{"name", "may not hold control characters"};
+    visible = visible || !IsInvisible(code);
     at += length;
     if (++characters > kNameMaxCharacters)
       return FieldError{"name", "is longer than 24 characters"};
   }
+  if (!visible) return FieldError{"name", "has no visible character"};
   return std::string(name);
 }
 

@@ -16,13 +16,18 @@ namespace scores {
 // The game keeps every time as a 32-bit signed number of whole seconds.
 inline constexpr int64_t kMaxSeconds = rules::kMaxSeconds;
 
+// No round is played for longer than a day: a larger time is a made-up one, and a single one
+// would squash every chart's axis.
+inline constexpr int64_t kCeilingSeconds = 86400;
+
 // One value of the link, in the order the game writes them. `floor` is the fewest seconds the
 // round's clock can show when the round is played to its end, worked out from the games' own
-// distances and speeds (rules/Limits.h).
+// distances and speeds (rules/Limits.h); `ceiling` the most a board takes.
 struct TimeField {
   const char* key;
   const char* label;
   int64_t floor;
+  int64_t ceiling = kCeilingSeconds;
 };
 inline constexpr std::array<TimeField, 6> kTimeFields = {{
     {"i2dScore1", "Flat game, warp run", rules::floors::FlatWarp()},
@@ -71,13 +76,28 @@ struct FieldError {
 // Query parameters, as decoded by the HTTP layer (a key may come more than once).
 using Params = std::multimap<std::string, std::string>;
 
+// A time of the link that cannot be posted: its index into kTimeFields and why, worded to follow
+// the field's label ("Flat game, warp run: faster than the rules allow ...").
+struct Refusal {
+  size_t field;
+  std::string reason;
+};
+
+// What a link brings: the times that can be posted (a refused one reads 0, not played) and the
+// refused ones, so that one bad value does not hold back the other rounds.
+struct LinkTimes {
+  Times times{};
+  std::vector<Refusal> refused;
+};
+
 // The score link's values: Submit=True and the six times, each empty, absent or a whole number
-// of seconds that the game can produce.
-std::variant<Times, FieldError> ParseScoreLink(const Params& params);
+// of seconds that the game can produce. Only a link without Submit=True is refused as a whole.
+std::variant<LinkTimes, FieldError> ParseScoreLink(const Params& params);
 
 inline constexpr size_t kNameMaxCharacters = 24;
 // The name a player typed, without blanks around it: 1 to 24 characters of valid UTF-8 with no
-// control characters. Returns the reason when it is not one.
+// control characters and at least one visible character (not only blanks, zero-width or other
+// format characters). Returns the reason when it is not one.
 std::variant<std::string, FieldError> CheckName(std::string_view raw);
 
 }  // namespace scores

@@ -3,7 +3,9 @@
 
 #include <ctime>
 
+#include "scores/AddressRange.h"
 #include "scores/Token.h"
+#include "scores/Transaction.h"
 
 namespace scores {
 
@@ -39,6 +41,34 @@ CREATE TABLE post_counts (
   PRIMARY KEY (client, window_start));
 CREATE INDEX post_counts_by_window ON post_counts (window_start);
 )"},
+    // Moderation: where a post came from, entries taken off the boards, bans and the record of
+    // every action; and each board's summary by day, which the boards are drawn from.
+    {3, R"(
+ALTER TABLE submissions ADD COLUMN client TEXT;
+ALTER TABLE entries ADD COLUMN hidden BIGINT NOT NULL DEFAULT 0;
+CREATE TABLE board_days (
+  board TEXT NOT NULL,
+  day TEXT NOT NULL,
+  entry_count BIGINT NOT NULL,
+  best BIGINT,
+  PRIMARY KEY (board, day));
+INSERT INTO board_days (board, day, entry_count, best)
+  SELECT board, day, COUNT(*), MIN(total) FROM entries GROUP BY board, day;
+CREATE TABLE bans (
+  id {id},
+  kind TEXT NOT NULL,
+  value TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  banned_at BIGINT NOT NULL,
+  lifted_at BIGINT);
+CREATE TABLE moderation_log (
+  id {id},
+  at BIGINT NOT NULL,
+  actor TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  reason TEXT NOT NULL);
+)"},
 };
 
 std::string ForDialect(std::string sql, Dialect dialect) {
@@ -67,62 +97,61 @@ constexpr Statement kUseToken{
     "INSERT INTO used_tokens (nonce, expires_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING "
     "RETURNING nonce"};
 constexpr Statement kAddSubmission{
-    7, "INSERT INTO submissions (name, posted_at) VALUES ($1, $2) RETURNING id"};
+    7, "INSERT INTO submissions (name, posted_at, client) VALUES ($1, $2, $3) RETURNING id"};
 constexpr Statement kAddEntry{
     8,
     "INSERT INTO entries (board, submission_id, total, first_clock, second_clock, day) "
     "VALUES ($1, $2, $3, $4, $5, $6)"};
 constexpr Statement kForgetTokens{9, "DELETE FROM used_tokens WHERE expires_at < $1"};
 constexpr Statement kForgetCounts{10, "DELETE FROM post_counts WHERE window_start < $1"};
-constexpr Statement kBoardCount{11, "SELECT COUNT(*) FROM entries WHERE board = $1"};
+constexpr Statement kBoardCount{
+    11, "SELECT COALESCE(SUM(entry_count), 0) FROM board_days WHERE board = $1"};
 constexpr Statement kBoardTop{
     12,
     "SELECT e.submission_id, s.name, e.total, e.first_clock, e.second_clock, e.day "
     "FROM entries e JOIN submissions s ON s.id = e.submission_id "
-    "WHERE e.board = $1 ORDER BY e.total, e.submission_id LIMIT $2"};
+    "WHERE e.board = $1 AND e.hidden = 0 ORDER BY e.total, e.submission_id LIMIT $2"};
 constexpr Statement kBoardDays{
     13,
-    "SELECT day, MIN(total) FROM entries WHERE board = $1 AND day >= $2 GROUP BY day ORDER BY day"};
-constexpr Statement kBoardSpread{
-    14, "SELECT day, total FROM entries WHERE board = $1 ORDER BY submission_id DESC LIMIT $2"};
+    "SELECT day, best FROM board_days WHERE board = $1 AND day >= $2 AND best IS NOT NULL "
+    "ORDER BY day"};
+constexpr Statement kBoardSpread{14,
+                                 "SELECT day, total FROM entries WHERE board = $1 AND hidden = 0 "
+                                 "ORDER BY submission_id DESC LIMIT $2"};
 constexpr Statement kBoardEntry{
     15,
     "SELECT e.submission_id, s.name, e.total, e.first_clock, e.second_clock, e.day "
     "FROM entries e JOIN submissions s ON s.id = e.submission_id "
-    "WHERE e.board = $1 AND e.submission_id = $2"};
-constexpr Statement kBetterThan{16, "SELECT COUNT(*) FROM entries WHERE board = $1 AND total < $2"};
+    "WHERE e.board = $1 AND e.submission_id = $2 AND e.hidden = 0"};
+constexpr Statement kBetterThan{
+    16, "SELECT COUNT(*) FROM entries WHERE board = $1 AND total < $2 AND hidden = 0"};
 constexpr Statement kLatest{17, "SELECT COALESCE(MAX(id), 0) FROM submissions"};
+// A day's summary takes each post as it comes, in the post's own transaction.
+constexpr Statement kCountInDay{
+    18,
+    "INSERT INTO board_days (board, day, entry_count, best) VALUES ($1, $2, 1, $3) "
+    "ON CONFLICT (board, day) DO UPDATE SET entry_count = board_days.entry_count + 1, "
+    "best = CASE WHEN board_days.best IS NULL OR excluded.best < board_days.best "
+    "THEN excluded.best ELSE board_days.best END"};
+constexpr Statement kBansInForce{19, "SELECT kind, value FROM bans WHERE lifted_at IS NULL"};
+constexpr Statement kVersion{20,
+                             "SELECT (SELECT COALESCE(MAX(id), 0) FROM submissions), "
+                             "(SELECT COALESCE(MAX(id), 0) FROM moderation_log)"};
 
 RankedEntry EntryOf(const Row& row) {
   return {row.Int(0), 0, row.Text(1), row.Int(2), row.Int(3), row.Int(4), row.Text(5)};
 }
 
-// Runs `work` in one transaction, rolled back when it throws.
-template <class F>
-auto Transact(Connection& connection, Access access, F work) {
-  connection.Begin(access);
-  try {
-    auto result = work();
-    connection.Commit();
-    return result;
-  } catch (...) {
-    connection.Rollback();
-    throw;
-  }
-}
-
-template <class... P>
-Rows Run(Connection& connection, const Statement& statement, P... params) {
-  const Param list[] = {Param(params)...};
-  return connection.Run(statement, list);
-}
-Rows Run(Connection& connection, const Statement& statement) {
-  return connection.Run(statement, {});
-}
-
 }  // namespace
 
 int SchemaVersion() { return std::end(kSchemaSteps)[-1].version; }
+
+std::string FoldName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
 std::string DayOf(int64_t unixSeconds) {
   std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -197,20 +226,30 @@ int64_t ScoreStore::LatestSubmission() {
   return Transact(*lease, Access::SingleRead, [&] { return Run(*lease, kLatest).at(0).Int(0); });
 }
 
+BoardsVersion ScoreStore::Version() {
+  Lease lease = Borrow();
+  return Transact(*lease, Access::SingleRead, [&] {
+    Row row = Run(*lease, kVersion).at(0);
+    return BoardsVersion{row.Int(0), row.Int(1)};
+  });
+}
+
 std::string ScoreStore::Secret() {
   Lease lease = Borrow();
   return Transact(*lease, Access::SingleRead, [&] { return Run(*lease, kSecret).at(0).Text(0); });
 }
 
 PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
-                             const std::string& client, int64_t now, int64_t postsPerMinute) {
+                             const std::string& client, int64_t now, int64_t postsPerMinute,
+                             const std::string& limitKey) {
   Lease lease = Borrow();
   Connection& c = *lease;
   return Transact(c, Access::Write, [&]() -> PostOutcome {
     // Refused posts count too and are committed: the limit is on trying.
     if (postsPerMinute > 0) {
       int64_t window = now - now % 60;
-      if (Run(c, kCountPost, client, window).at(0).Int(0) > postsPerMinute)
+      if (Run(c, kCountPost, limitKey.empty() ? client : limitKey, window).at(0).Int(0) >
+          postsPerMinute)
         return {PostResult::TooMany, 0, window + 60 - now};
     }
     TokenClaims claims;
@@ -224,11 +263,27 @@ PostOutcome ScoreStore::Post(const std::string& name, const std::string& token,
     }
     std::vector<BoardEntry> entries = EntriesOf(claims.times);
     if (entries.empty()) return {PostResult::NothingToPost};
+    // A banned poster's token stays unused: nothing of the post is kept.
+    for (const Row& ban : Run(c, kBansInForce)) {
+      bool hit = false;
+      if (ban.Text(0) == "name") {
+        hit = ban.Text(1) == FoldName(name);
+      } else {
+        std::optional<AddressRange> range = AddressRange::Parse(ban.Text(1));
+        hit = range && range->Contains(client);
+      }
+      if (hit) return {PostResult::Banned};
+    }
     if (Run(c, kUseToken, claims.nonce, claims.expires).empty()) return {PostResult::TokenUsed};
-    int64_t id = Run(c, kAddSubmission, name, now).at(0).Int(0);
+    int64_t id = Run(c, kAddSubmission, name, now, client).at(0).Int(0);
     std::string day = DayOf(now);
-    for (const BoardEntry& e : entries)
-      Run(c, kAddEntry, std::string(kBoards[e.board].id), id, e.total, e.first, e.second, day);
+    // The boards in the one order every writer of the summaries keeps, so that two never wait on
+    // each other's rows.
+    for (const BoardEntry& e : entries) {
+      const std::string board = kBoards[e.board].id;
+      Run(c, kAddEntry, board, id, e.total, e.first, e.second, day);
+      Run(c, kCountInDay, board, day, e.total);
+    }
     Run(c, kForgetTokens, now);
     Run(c, kForgetCounts, now - 120);
     return {PostResult::Stored, id};

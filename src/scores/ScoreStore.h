@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scores/Database.h"
@@ -46,11 +47,19 @@ struct BoardView {
   std::optional<RankedEntry> yours;
 };
 
-enum class PostResult { Stored, Forged, Expired, TokenUsed, TooMany, NothingToPost };
+enum class PostResult { Stored, Forged, Expired, TokenUsed, TooMany, NothingToPost, Banned };
 struct PostOutcome {
   PostResult result = PostResult::Stored;
   int64_t id = 0;          // the submission, when stored
   int64_t retryAfter = 0;  // seconds, when TooMany
+};
+
+// What the boards show changes with either number: a post adds a submission, a moderator's
+// action (an entry hidden or shown again) adds a line to the moderation log.
+struct BoardsVersion {
+  int64_t submissions = 0;
+  int64_t moderation = 0;
+  bool operator==(const BoardsVersion&) const = default;
 };
 
 class ScoreStore {
@@ -74,16 +83,21 @@ class ScoreStore {
   std::string Secret();
 
   // One post, in one transaction: the client's count for this minute (refused past
-  // `postsPerMinute`, 0 = no limit), the token's signature and expiry, its single use, the
-  // submission and its board entries. Nothing of a refused post is stored.
+  // `postsPerMinute`, 0 = no limit), the token's signature and expiry, the bans on the name and
+  // the client's address, the token's single use, the submission (with `client`), its board
+  // entries and their days' summaries. Nothing of a refused post is stored. The count is kept
+  // under `limitKey` when it is given (an IPv6 client's /64), else under `client`.
   PostOutcome Post(const std::string& name, const std::string& token, const std::string& client,
-                   int64_t now, int64_t postsPerMinute);
+                   int64_t now, int64_t postsPerMinute, const std::string& limitKey = "");
 
   // The newest submission's id: it changes with every post (in PostgreSQL a post may commit after
   // a newer one, for a moment).
   int64_t LatestSubmission();
+  // The newest submission and moderation action: rendered boards are good while it stays.
+  BoardsVersion Version();
 
-  // The four boards; with `entry`, where that submission stands on each board it entered.
+  // The four boards, without hidden entries: counts and each day's best from the summaries, the
+  // ranks from the entries; with `entry`, where that submission stands on each board it entered.
   std::vector<BoardView> Boards(std::optional<int64_t> entry, int64_t now);
 
  private:
@@ -95,6 +109,9 @@ class ScoreStore {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };
+
+// A name as bans compare it: ASCII letters in lower case.
+std::string FoldName(std::string_view name);
 
 // "YYYY-MM-DD" of a Unix time, in UTC.
 std::string DayOf(int64_t unixSeconds);

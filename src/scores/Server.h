@@ -1,9 +1,10 @@
-// The score server's HTTP side: routes, limits, timeouts, the request log and the orderly stop.
+// The score server's HTTP side: routes, limits, deadlines, the request log and the orderly stop.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scores/ScoreStore.h"
 
@@ -11,13 +12,21 @@ namespace scores {
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;  // 0: any free port
-  int threads = 16;
-  int64_t postsPerMinute = 10;  // per client address; 0: no limit
-  int bodySeconds = 10;         // a post's body must arrive within this
+  int port = 8080;              // 0: any free port
+  int threads = 16;             // database work at once, off the connections' threads
+  int ioThreads = 0;            // threads serving the connections; 0: one per core, at most 4
+  int64_t postsPerMinute = 10;  // per client address (an IPv6 /64); 0: no limit
+  int headerSeconds = 10;       // a request's whole header, from its first byte
+  int bodySeconds = 10;         // a request's whole body, after its header
+  int idleSeconds = 5;          // a kept-alive connection waiting for its next request
+  int databaseMillis = 1500;    // a request's database work, after which it gets a 503
+  size_t maxHeader = 16 * 1024;
   size_t maxBody = 4096;
+  int maxConnections = 4096;
+  int maxConnectionsPerClient = 32;
+  std::vector<std::string> trustedProxies;  // CIDRs whose Forwarded/X-Forwarded-For is believed
   std::string chartJs = "/usr/share/javascript/chart.js/chart.min.js";
-  std::string filesDir;  // served under /files/ when set
+  std::string filesDir;  // its regular files served under /files/ when set
 };
 
 class ScoreServer {
@@ -27,7 +36,7 @@ class ScoreServer {
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
 
-  // Binds the listening socket; returns the port. Throws when it cannot.
+  // Binds the listening socket; returns the port. Throws when it cannot (the address in use).
   int Bind();
   // Serves until Stop; the requests in flight are finished before it returns.
   void Serve();

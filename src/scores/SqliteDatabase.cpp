@@ -36,8 +36,9 @@ bool IsUnavailable(int rc) {
 
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(const std::string& path, bool create, std::mutex& writer)
-      : path_(path), writer_(writer) {
+  SqliteConnection(const std::string& path, bool create, std::timed_mutex& writer,
+                   std::chrono::milliseconds busyWait)
+      : path_(path), writer_(writer), busyWait_(busyWait) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -47,7 +48,7 @@ class SqliteConnection : public Connection {
       throw StoreUnavailable("cannot open " + path + ": " + why);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyWait.count()));
     try {
       // WAL lets readers go on while one post writes; NORMAL syncs at checkpoints, so a post that
       // was acknowledged survives the process dying (not a power cut of the last moments).
@@ -69,7 +70,8 @@ class SqliteConnection : public Connection {
   void Begin(Access access) override {
     if (access == Access::SingleRead) return;
     if (access == Access::Read) return Execute("BEGIN");
-    writing_ = std::unique_lock(writer_);
+    writing_ = std::unique_lock(writer_, busyWait_);
+    if (!writing_) throw StoreUnavailable("SQLite: another post held the file too long");
     try {
       Execute("BEGIN IMMEDIATE");
     } catch (...) {
@@ -182,8 +184,9 @@ class SqliteConnection : public Connection {
   }
 
   std::string path_;
-  std::mutex& writer_;
-  std::unique_lock<std::mutex> writing_;
+  std::timed_mutex& writer_;
+  std::chrono::milliseconds busyWait_;
+  std::unique_lock<std::timed_mutex> writing_;
   sqlite3* db_ = nullptr;
   std::map<int, sqlite3_stmt*> statements_;
   dev_t device_ = 0;
@@ -193,12 +196,14 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::string path) : path_(std::move(path)) {}
+SqliteDatabase::SqliteDatabase(std::string path, std::chrono::milliseconds busyWait)
+    : path_(std::move(path)), busyWait_(busyWait) {}
 
 std::unique_ptr<Connection> SqliteDatabase::Connect() {
   // Only the first connection may make the file: one that disappears later is an outage, and a
   // new empty file would hide it.
-  auto connection = std::make_unique<SqliteConnection>(path_, mayCreate_.load(), writer_);
+  auto connection =
+      std::make_unique<SqliteConnection>(path_, mayCreate_.load(), writer_, busyWait_);
   mayCreate_ = false;
   return connection;
 }

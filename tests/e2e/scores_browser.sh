@@ -45,7 +45,7 @@ flags="$(echo $flags)"
 
 # A browser that fetches the page and prints it: the page with the six times.
 dom="$(BROWSER="chromium $flags --user-data-dir=$work/dump --dump-dom %s" ./quillmere submitscore </dev/null 2>/dev/null)"
-for shown in 'id="i2dScore1">40&nbsp;s' 'id="i2dScore2">55&nbsp;s' 'id="i2dScore3">61&nbsp;s' \
+for shown in 'id="i2dScore1">40&nbsp;s' 'id="i2dScore2">55&nbsp;s' 'id="i2dScore3">1:01<' \
   'id="i3dScore1">56&nbsp;s' 'id="i3dScore2">12&nbsp;s' 'id="i3dScore3">34&nbsp;s' 'id="post"'; do
   grep -qF "$shown" <<<"$dom" || fail "the printed page lacks $shown: $(head -c 2000 <<<"$dom")"
 done

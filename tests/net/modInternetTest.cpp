@@ -82,6 +82,40 @@ TEST(ScoreServerHost, EnvironmentOverridesTheIniFile) {
   unsetenv("QUILLMERE_SCORESERVERHOST");
 }
 
+TEST(ScoreServerHost, AWebAddressGivesTheExactUrl) {
+  support::SchemaDatabase t;
+  t.Exec(
+      "UPDATE Settings SET Score1=40, Score2=55, Score3=61, Score1st='1st 56(s)', "
+      "Score2nd='2nd 12(s) 34(s)' WHERE ID=1;");
+  store::SettingsStore settings;
+  settings.Open(t.File());
+  std::shared_ptr<store::Recordset> rs = settings.ReadRecord();
+  const std::string query =
+      "/qms/qmscores.asp?Submit=True&i2dScore1=40&i2dScore2=55&i2dScore3=61&i3dScore1=56&"
+      "i3dScore2=12&i3dScore3=34";
+  struct Case {
+    const char* setting;
+    std::string url;
+  } cases[] = {
+      {"127.0.0.1:18080", "http://127.0.0.1:18080" + query},
+      {"http://127.0.0.1:18080/", "http://127.0.0.1:18080" + query},
+      {"HTTP://scores.example:8080", "http://scores.example:8080" + query},
+      {"https://scores.example//", "http://scores.example" + query},
+      {"scores.example/", "http://scores.example" + query},
+      {"[::1]:18080/", "http://[::1]:18080" + query},
+      // Nothing left of it: the default, as an empty entry.
+      {"http:///", std::string("http://") + modInternet::kDefaultScoreServerHost + query},
+  };
+  support::TempDir temp("qm_ini");
+  const platform::Config config(temp.Str() + "/none.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    setenv("QUILLMERE_SCORESERVERHOST", c.setting, 1);
+    EXPECT_EQ(modInternet::ScoreUrl(*rs, modInternet::ScoreServerHost(config)), c.url);
+  }
+  unsetenv("QUILLMERE_SCORESERVERHOST");
+}
+
 namespace {
 
 class SubmitTest : public ::testing::Test {

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <pqxx/pqxx>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "Processes.h"
 
@@ -96,6 +100,26 @@ void PostgresCluster::Start() {
 void PostgresCluster::Stop() {
   RunCommand({bin_ + "/pg_ctl", "-D", data_, "-m", "fast", "-w", "stop"}, user_,
              root_ + "/pg_ctl.log", root_);
+}
+
+void PostgresCluster::Pause(bool stop) {
+  std::ifstream pidFile(data_ + "/postmaster.pid");
+  pid_t postmaster = 0;
+  pidFile >> postmaster;
+  if (postmaster <= 0) throw std::runtime_error("no postmaster.pid in " + data_);
+  std::vector<pid_t> all = {postmaster};
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the parent comes after the command's closing parenthesis.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == postmaster) all.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
+  }
+  for (pid_t pid : all) kill(pid, stop ? SIGSTOP : SIGCONT);
 }
 
 std::string PostgresCluster::Url(const std::string& database) const {

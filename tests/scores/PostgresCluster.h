@@ -17,6 +17,8 @@ class PostgresCluster {
   std::string NewDatabase();
   void Stop();
   void Start();
+  // SIGSTOP (or SIGCONT) to the server and every process of it, as if its machine hung.
+  void Pause(bool stop);
 
  private:
   PostgresCluster() = default;

@@ -2,14 +2,15 @@
 // game's link, posts, boards, hostile requests, limits, outages and stops.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HttpClient.h"
 #include "PostgresCluster.h"
 #include "Processes.h"
 #include "scores/OpenDatabase.h"
@@ -36,36 +38,12 @@ const std::string kLink =
     "i3dScore3=34";
 const std::string kForm = "application/x-www-form-urlencoded";
 
-struct Reply {
-  int status = 0;  // 0: no answer
-  std::string body;
-  httplib::Headers headers;
-  std::string Header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-};
-
-Reply From(const httplib::Result& result) {
-  if (!result) return {};
-  return {result->status, result->body, result->headers};
-}
-
-httplib::Client ClientFor(int port) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_url_encode(false);  // the targets below are sent exactly as written
-  client.set_read_timeout(30, 0);
-  return client;
-}
-
 Reply Get(int port, const std::string& target) {
-  auto client = ClientFor(port);
-  return From(client.Get(target.c_str()));
+  return HttpClient(port).Get(target).value_or(Reply{});
 }
 
 Reply Post(int port, const std::string& body, const std::string& type = kForm) {
-  auto client = ClientFor(port);
-  return From(client.Post("/qms/qmscores.asp", body, type.c_str()));
+  return HttpClient(port).Post("/qms/qmscores.asp", body, type).value_or(Reply{});
 }
 
 std::string TokenOf(const std::string& page) {
@@ -79,7 +57,7 @@ std::string FreshToken(int port, const std::string& link = kLink) {
 }
 
 std::string Form(const std::string& name, const std::string& token) {
-  return "name=" + httplib::detail::encode_query_param(name) + "&token=" + token;
+  return "name=" + EncodeFormValue(name) + "&token=" + token;
 }
 
 // The submission a 303 points to, 0 when there is none.
@@ -126,19 +104,31 @@ bool Complete(const std::string& answer) {
   return answer.size() >= end + 4 + length;
 }
 
-// Writes `request` on a new connection while reading the answer; `pause` between its bytes after
-// the first `burst` of them. Returns the server's answer (or what came of it in 30 s).
-std::string RawExchange(int port, const std::string& request, size_t burst = std::string::npos,
-                        std::chrono::milliseconds pause = 0ms) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A connection to the server from `source` (any 127.x.y.z is this machine); -1 when it fails.
+int Connect(int port, const std::string& source = "127.0.0.1") {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     close(fd);
-    return "";
+    return -1;
   }
+  return fd;
+}
+
+// Writes `request` on a new connection while reading the answer; `pause` between its bytes after
+// the first `burst` of them. Returns the server's answer (or what came of it in 30 s).
+std::string RawExchange(int port, const std::string& request, size_t burst = std::string::npos,
+                        std::chrono::milliseconds pause = 0ms,
+                        const std::string& source = "127.0.0.1") {
+  int fd = Connect(port, source);
+  if (fd < 0) return "";
   std::atomic<bool> answered{false};
   std::thread writer([&] {
     size_t first = std::min(burst, request.size());
@@ -213,8 +203,8 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
 
   Reply page = Get(port, kLink);
   ASSERT_EQ(page.status, 200);
-  for (const char* shown : {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">61&nbsp;s)",
-                            R"(id="i3dScore2">12&nbsp;s)"})
+  for (const char* shown :
+       {R"(id="i2dScore1">40&nbsp;s)", R"(id="i2dScore3">1:01<)", R"(id="i3dScore2">12&nbsp;s)"})
     EXPECT_NE(page.body.find(shown), std::string::npos) << shown;
   EXPECT_NE(page.Header("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
@@ -240,9 +230,10 @@ TEST_P(ScoresServer, PostedTimesShowOnTheBoardsRankedAndEscaped) {
   Reply board = Get(port, "/?entry=" + std::to_string(first));
   ASSERT_EQ(board.status, 200);
   EXPECT_EQ(board.body.find("<script>x"), std::string::npos);
-  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;: rank 2 of 2"), std::string::npos)
+  EXPECT_NE(board.body.find("&lt;script&gt;x&lt;/script&gt;</bdi>: rank 2 of 2"), std::string::npos)
       << board.body;
-  EXPECT_NE(board.body.find("<td>1</td><td>Bea</td><td>30&nbsp;s</td>"), std::string::npos);
+  EXPECT_NE(board.body.find("<td>1</td><td><bdi>Bea</bdi></td><td>30&nbsp;s</td>"),
+            std::string::npos);
   EXPECT_NE(board.body.find("<canvas id=\"chart-flat-warp\""), std::string::npos);
 }
 
@@ -309,15 +300,19 @@ TEST_P(ScoresServer, HostileRequestsGetTheirAnswerAndStoreNothing) {
        },
        415, ""},
       {"beyond 32 bits", get("/qms/qmscores.asp?Submit=True&i2dScore1=4294967336"), 400,
-       "i2dScore1 is larger"},
+       "Flat game, warp run: longer than a round can take"},
       {"beyond 64 bits", get("/qms/qmscores.asp?Submit=True&i3dScore1=99999999999999999999999"),
-       400, "i3dScore1 is larger"},
+       400, "3D game, warp run: longer than a round can take"},
+      {"past a day", get("/qms/qmscores.asp?Submit=True&i2dScore1=2147483647"), 400,
+       "Flat game, warp run: longer than a round can take (at most 86400 seconds, a day)"},
       {"negative time", get("/qms/qmscores.asp?Submit=True&i2dScore2=-40"), 400,
-       "i2dScore2 a time cannot be negative"},
+       "Flat game, ride-out penalty clock: negative"},
       {"under the floor", get("/qms/qmscores.asp?Submit=True&i2dScore1=1"), 400,
-       "i2dScore1 is faster than the rules allow"},
+       "Flat game, warp run: faster than the rules allow"},
       {"not a number", get("/qms/qmscores.asp?Submit=True&i3dScore3=%3Cb%3E"), 400,
-       "i3dScore3 is not a whole number"},
+       "3D game, ride-out pitch black clock: not a whole number"},
+      {"an invisible name", post(Form("\xE2\x80\x8B\xE2\x80\x8B", valid)), 400,
+       "name has no visible character"},
       {"missing Submit", get("/qms/qmscores.asp?i2dScore1=40"), 400, "Submit must be given"},
       {"2 MB query", get("/qms/qmscores.asp?Submit=True&i2dScore1=" + big), 414, ""},
       {"2 MB body", post("name=x&token=" + big), 413, ""},
@@ -476,13 +471,12 @@ TEST_P(ScoresServer, SpeaksHttpAsBrowsersAndToolsDo) {
   int port = server->Port();
 
   // One connection kept alive for several requests, HEAD among them.
-  auto client = ClientFor(port);
-  client.set_keep_alive(true);
+  HttpClient client(port, true);
   auto head = client.Head("/");
   ASSERT_TRUE(head);
   EXPECT_EQ(head->status, 200);
   EXPECT_TRUE(head->body.empty());
-  EXPECT_GT(std::stoll(head->get_header_value("Content-Length")), 0);
+  EXPECT_GT(std::stoll(head->Header("Content-Length")), 0);
   // '+' is a blank in a query and %XX a byte: "%34%30" is 40, and " 5" is no number.
   auto encoded = client.Get("/qms/qmscores.asp?%53ubmit=%54rue&i2dScore1=%34%30");
   ASSERT_TRUE(encoded);
@@ -498,7 +492,7 @@ TEST_P(ScoresServer, SpeaksHttpAsBrowsersAndToolsDo) {
   auto json = client.Get("/api/boards");
   ASSERT_TRUE(json);
   EXPECT_NE(json->body.find(R"("name":"Ann Lee!")"), std::string::npos) << json->body;
-  EXPECT_EQ(json->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(json->Header("Content-Type"), "application/json");
   EXPECT_EQ(client.Get("/nothing/here")->status, 404);
 
   // Chart.js is Debian's file, served as it is installed.
@@ -529,6 +523,377 @@ TEST_P(ScoresServer, SchemaStepsRunOnceAndANewerDatabaseIsRefused) {
                                (dir_ / "refused.log").string(), log),
             1);
   EXPECT_NE(log.find("schema step 99, newer than this program's"), std::string::npos) << log;
+}
+
+// Whether the server has closed `fd` (an answer before the close is read and dropped); waits up
+// to a minute for it.
+bool ClosedByServer(int fd) {
+  timeval timeout{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0) return true;
+    if (n < 0) return errno == ECONNRESET;
+  }
+}
+
+bool SendAll(int fd, const std::string& data) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The server's resident memory now and at its peak since the last reset, in kB.
+int64_t MemoryOf(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
+  return -1;
+}
+
+int Metric(int port, const std::string& line) {
+  std::string text = Get(port, "/metrics").body;
+  size_t at = text.find("\n" + line + " ");
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + line.size() + 2));
+}
+
+// Connections that hold on to the server without finishing a request, each case with what the
+// players meanwhile must see: their pages and posts answered. Every held connection is closed by
+// the server's deadlines in the end, and reopened until the players are done.
+TEST_P(ScoresServer, HeldConnectionsCostNoWorkerAndAreClosedByTheirDeadlines) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "connections do not depend on the database";
+  auto server = Start({"--header-seconds", "2", "--body-seconds", "2", "--idle-seconds", "2"});
+  const int port = server->Port();
+  const std::string postHead =
+      "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nContent-Type: " + kForm +
+      "\r\nContent-Length: 100\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string opening;  // sent on connecting
+    bool readAnswer;      // the opening is a whole request: its answer is read
+    std::string trickle;  // one byte of it every 400 ms, until the server closes
+  };
+  const std::vector<Case> cases = {
+      {"header lines a byte at a time", "GET / HTTP/1.1\r\nHost: t\r\n", false, "X-a: b\r\n"},
+      {"silent connections", "", false, ""},
+      {"kept alive and idle", "GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n", true, ""},
+      {"a body a byte at a time", postHead, false, "name=slow&token=x"},
+  };
+  constexpr int kHeld = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Ten connections from each of thirty loopback addresses, under the limit per client.
+    auto open = [&](int i) {
+      int fd = Connect(port, "127.0.1." + std::to_string(2 + i / 10));
+      if (fd >= 0 && !SendAll(fd, c.opening)) return fd;
+      if (fd >= 0 && c.readAnswer) {
+        std::string answer;
+        char buffer[4096];
+        while (!Complete(answer)) {
+          ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          answer.append(buffer, static_cast<size_t>(n));
+        }
+      }
+      return fd;
+    };
+    std::vector<int> held(kHeld);
+    std::vector<size_t> sent(kHeld, 0);
+    for (int i = 0; i < kHeld; ++i) held[i] = open(i);
+    std::atomic<bool> playersDone{false};
+    std::atomic<int> reopened{0};
+    std::thread holder([&] {
+      while (!playersDone) {
+        for (int i = 0; i < kHeld; ++i) {
+          // An answer (a 408) comes before the close: it is read and dropped.
+          char drop[4096];
+          ssize_t n = held[i] < 0 ? 0 : recv(held[i], drop, sizeof drop, MSG_DONTWAIT);
+          bool closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+          if (closed) {
+            if (held[i] >= 0) close(held[i]);
+            held[i] = open(i);
+            sent[i] = 0;
+            ++reopened;
+          } else if (!c.trickle.empty()) {
+            send(held[i], &c.trickle[sent[i]++ % c.trickle.size()], 1, MSG_NOSIGNAL);
+          }
+        }
+        std::this_thread::sleep_for(400ms);
+      }
+    });
+    // The players: pages and a post, each answered while all of the above are held.
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Get(port, "/").status, 200) << n;
+    EXPECT_GT(PostedId(Post(port, Form("Held", FreshToken(port)))), 0);
+    // Each connection is closed by a deadline: wait until they have been (the trickles go on).
+    ASSERT_TRUE(WaitFor([&] { return reopened >= kHeld; })) << reopened;
+    playersDone = true;
+    holder.join();
+    for (int fd : held)
+      if (fd >= 0) close(fd);
+  }
+}
+
+TEST_P(ScoresServer, HeaderFloodsAreRefusedWithBoundedMemory) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "connections do not depend on the database";
+  auto server = Start();
+  const int port = server->Port();
+  ASSERT_EQ(Get(port, "/").status, 200);
+  const int64_t before = MemoryOf(server->Pid(), "VmRSS:");
+  std::ofstream(("/proc/" + std::to_string(server->Pid()) + "/clear_refs").c_str()) << "5";
+  // Three clients at once, each with 200 MB of header lines in store: each gets its 431 and the
+  // connection ends long before they are sent.
+  constexpr size_t kFlood = 200u << 20;
+  std::vector<std::thread> floods;
+  std::vector<std::string> answers(3);
+  std::vector<size_t> sentBytes(3, 0);
+  for (int i = 0; i < 3; ++i)
+    floods.emplace_back([&, i] {
+      int fd = Connect(port);
+      std::string line = "X-Flood: " + std::string(100, 'f') + "\r\n";
+      std::string chunk = "GET / HTTP/1.1\r\nHost: t\r\n";
+      while (chunk.size() < 64 * 1024) chunk += line;
+      while (sentBytes[i] < kFlood && SendAll(fd, chunk)) sentBytes[i] += chunk.size();
+      char buffer[4096];
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answers[i].append(buffer, static_cast<size_t>(n));
+      close(fd);
+    });
+  for (auto& t : floods) t.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(StatusOf(answers[i]), 431) << answers[i].substr(0, 200);
+    EXPECT_LT(sentBytes[i], kFlood);
+  }
+  const int64_t peak = MemoryOf(server->Pid(), "VmHWM:");
+  EXPECT_LT(peak - before, 50 * 1024) << "kB at the peak over " << before << " kB before";
+  EXPECT_EQ(Get(port, "/").status, 200);
+}
+
+TEST_P(ScoresServer, PipelinedRequestsAreAnsweredInOrder) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "connections do not depend on the database";
+  auto server = Start();
+  // Four requests in one write; the answers come in their order, the last closing.
+  int fd = Connect(server->Port());
+  ASSERT_TRUE(SendAll(fd,
+                      "GET /healthz HTTP/1.1\r\nHost: t\r\n\r\nGET /nothing HTTP/1.1\r\nHost: "
+                      "t\r\n\r\nHEAD / HTTP/1.1\r\nHost: t\r\n\r\nGET /api/boards HTTP/1.1\r\n"
+                      "Host: t\r\nConnection: close\r\n\r\n"));
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    all.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  std::vector<int> statuses;
+  static const std::regex statusLine(R"(HTTP/1\.1 (\d{3}) )");
+  for (auto it = std::sregex_iterator(all.begin(), all.end(), statusLine);
+       it != std::sregex_iterator(); ++it)
+    statuses.push_back(std::stoi((*it)[1]));
+  EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200, 200})) << all.substr(0, 3000);
+  EXPECT_EQ(all.substr(all.rfind("\r\n\r\n") + 4, 1), "{");  // the JSON, after HEAD's empty body
+}
+
+TEST_P(ScoresServer, ASecondServerOnTheSamePortExitsAtOnce) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "binding does not depend on the database";
+  auto first = Start();
+  std::string log;
+  EXPECT_EQ(RunServerToFailure({"--listen", "127.0.0.1:" + std::to_string(first->Port()), "--db",
+                                (dir_ / "other.sqlite").string()},
+                               (dir_ / "second.log").string(), log),
+            1);
+  EXPECT_NE(log.find("Address already in use"), std::string::npos) << log;
+  EXPECT_EQ(Get(first->Port(), "/").status, 200);
+}
+
+// A database that answers nothing: SQLite held by another writer, PostgreSQL stopped whole. The
+// players get a 503 from the server's own deadline, and all is served again once it is back; the
+// post whose answer was lost is stored once at most.
+TEST_P(ScoresServer, AHungDatabaseAnswers503AndServesAgainAfter) {
+  auto server = Start();
+  const int port = server->Port();
+  ASSERT_EQ(Get(port, "/").status, 200);
+  std::string token = FreshToken(port);
+  std::vector<int64_t> before = Counts(port);
+
+  std::unique_ptr<scores::Connection> holder;
+  if (GetParam() == Backend::Sqlite) {
+    holder = Direct();
+    holder->Begin(scores::Access::Write);
+  } else {
+    cluster_->Pause(true);
+  }
+  auto began = std::chrono::steady_clock::now();
+  Reply post = Post(port, Form("Hung", token));
+  auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(post.status, 503) << post.body;
+  EXPECT_EQ(post.Header("Retry-After"), "5");
+  std::cerr << "the post during the hang was answered in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+  if (GetParam() == Backend::Postgres) {
+    // Reads wait on it too; the health check says so.
+    EXPECT_EQ(Get(port, "/?entry=1").status, 503);
+    EXPECT_EQ(Get(port, "/healthz").status, 503);
+    EXPECT_NE(server->Log().find("passed its deadline"), std::string::npos);
+    cluster_->Pause(false);
+  } else {
+    EXPECT_EQ(Get(port, "/").status, 200);  // readers go on beside a writer
+    holder->Rollback();
+  }
+  ASSERT_TRUE(WaitFor([&] { return Get(port, "/healthz").status == 200; }));
+  Reply again = Post(port, Form("Hung", token));
+  EXPECT_TRUE(again.status == 303 || again.status == 409) << again.status;
+  std::vector<int64_t> after = Counts(port);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + 1);
+  EXPECT_GE(Metric(port, "quillmere_database_errors_total"), 1);
+}
+
+// Behind a trusted proxy each player has their own post limit and is named in the log; a client
+// that is no proxy cannot choose its address by the same headers.
+TEST_P(ScoresServer, OnlyTrustedProxiesNameTheClient) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "addresses do not depend on the database";
+  auto server = Start({"--posts-per-minute", "2", "--trusted-proxy", "127.0.2.0/24"});
+  const int port = server->Port();
+  auto post = [&](const std::string& source, const std::string& header) {
+    std::string body = Form("P", FreshToken(port));
+    return StatusOf(RawExchange(port,
+                                "POST /qms/qmscores.asp HTTP/1.1\r\nHost: t\r\nConnection: "
+                                "close\r\nContent-Type: " +
+                                    kForm + "\r\n" + header + "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body,
+                                std::string::npos, 0ms, source));
+  };
+  std::time_t start = std::time(nullptr);
+  // Through the proxy: the right-most hop that is no proxy counts (the left one is the client's
+  // own say, and a lie).
+  EXPECT_EQ(post("127.0.2.1", "X-Forwarded-For: 9.9.9.9, 203.0.113.7, 127.0.2.5\r\n"), 303);
+  EXPECT_EQ(post("127.0.2.1", "Forwarded: for=203.0.113.7;proto=http, for=\"127.0.2.5\"\r\n"), 303);
+  int third = post("127.0.2.1", "X-Forwarded-For: 203.0.113.7\r\n");
+  int other = post("127.0.2.1", "Forwarded: for=\"[2001:db8:1:2::9]:443\"\r\n");
+  // Not a proxy: the headers are ignored, and the address's own limit counts.
+  EXPECT_EQ(post("127.0.3.1", "X-Forwarded-For: 198.51.100.1\r\n"), 303);
+  EXPECT_EQ(post("127.0.3.1", "X-Forwarded-For: 198.51.100.2\r\n"), 303);
+  int spoofed = post("127.0.3.1", "X-Forwarded-For: 198.51.100.3\r\n");
+  if (std::time(nullptr) / 60 != start / 60) GTEST_SKIP() << "the minute turned during the test";
+  EXPECT_EQ(third, 429);
+  EXPECT_EQ(other, 303);
+  EXPECT_EQ(spoofed, 429);
+  std::string log = server->Log();
+  EXPECT_NE(log.find("203.0.113.7 \"POST /qms/qmscores.asp\" 303"), std::string::npos) << log;
+  EXPECT_NE(log.find("2001:db8:1:2::9 \"POST"), std::string::npos) << log;
+  EXPECT_NE(log.find("127.0.3.1 \"POST /qms/qmscores.asp\" 429"), std::string::npos) << log;
+  EXPECT_EQ(log.find("198.51.100"), std::string::npos) << log;
+}
+
+TEST_P(ScoresServer, RequestsCannotForgeLogLines) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "the log does not depend on the database";
+  auto server = Start();
+  const int port = server->Port();
+  for (const char* target : {"/x%0a2030-01-01T00:00:00Z%20127.0.0.9%20%22GET%20/%22%20200",
+                             "/%1b[31mred%1b[0m", "/q%22uote%5c", "/raw\x1b[31m"}) {
+    std::string answer = RawExchange(
+        port, std::string("GET ") + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(StatusOf(answer), 0) << target;
+  }
+  // A header line that never ends: refused, and logged with the peer's address all the same.
+  EXPECT_EQ(StatusOf(RawExchange(port, "GET / HTTP/1.1\r\nX: " + std::string(40000, 'x'))), 431);
+  std::string log = server->Log();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" \"") != std::string::npos) {
+      EXPECT_TRUE(std::regex_search(line, std::regex(R"(Z 127\.0\.0\.1 ")"))) << line;
+    }
+  }
+  EXPECT_NE(log.find("/x\\x0a2030"), std::string::npos) << log;
+  EXPECT_NE(log.find("/\\x1b[31mred"), std::string::npos) << log;
+  EXPECT_NE(log.find("/q\\\"uote\\\\"), std::string::npos) << log;
+  EXPECT_NE(log.find("127.0.0.1 \"-\" 431"), std::string::npos) << log;
+}
+
+TEST_P(ScoresServer, ConnectionsPastTheLimitsAreRefusedAtOnce) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "connections do not depend on the database";
+  auto server = Start({"--max-connections-per-client", "4", "--idle-seconds", "600"});
+  const int port = server->Port();
+  std::vector<int> kept;
+  for (int i = 0; i < 4; ++i) kept.push_back(Connect(port, "127.0.4.1"));
+  // Established: the limit counts them once the server has taken them.
+  ASSERT_TRUE(WaitFor([&] { return Metric(port, "quillmere_open_connections") >= 5; }));
+  std::vector<int> refused;
+  for (int i = 0; i < 3; ++i) refused.push_back(Connect(port, "127.0.4.1"));
+  for (int fd : refused) {
+    EXPECT_TRUE(ClosedByServer(fd));
+    close(fd);
+  }
+  EXPECT_EQ(Metric(port, "quillmere_refused_connections_total{limit=\"per_client\"}"), 3);
+  // The established ones are served, and so is every other address.
+  ASSERT_TRUE(SendAll(kept[0], "GET /healthz HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(kept[0], buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(StatusOf(answer), 200);
+  EXPECT_EQ(Get(port, "/").status, 200);
+  for (int fd : kept) close(fd);
+}
+
+TEST_P(ScoresServer, StaticFilesAreCompressedOnceAndRevalidated) {
+  if (GetParam() == Backend::Postgres) GTEST_SKIP() << "files do not depend on the database";
+  std::filesystem::create_directories(dir_ / "files" / "sub");
+  std::ofstream(dir_ / "files" / "hello.txt") << "hello";
+  std::filesystem::create_symlink("/etc/passwd", dir_ / "files" / "link");
+  std::filesystem::create_symlink(dir_ / "files" / "hello.txt", dir_ / "files" / "sub" / "inside");
+  auto server = Start({"--files", (dir_ / "files").string()});
+  const int port = server->Port();
+
+  std::smatch m;
+  std::string page = Get(port, "/").body;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(/static/chart\.([0-9a-f]{16})\.js)")));
+  const std::string hashed = m[0];
+  HttpClient client(port, true);
+  auto plain = client.Get(hashed);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->Header("Cache-Control"), "public, max-age=31536000, immutable");
+  const std::string etag = plain->Header("ETag");
+  EXPECT_EQ(etag, "\"" + m[1].str() + "\"");
+  auto gzip = client.Get(hashed, {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(gzip);
+  EXPECT_EQ(gzip->Header("Content-Encoding"), "gzip");
+  EXPECT_LT(gzip->body.size(), plain->body.size() / 2);
+  std::string unpacked(plain->body.size() + 1, '\0');
+  uLongf length = unpacked.size();
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  z.next_in = reinterpret_cast<Bytef*>(gzip->body.data());
+  z.avail_in = static_cast<uInt>(gzip->body.size());
+  z.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+  z.avail_out = static_cast<uInt>(length);
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  unpacked.resize(z.total_out);
+  inflateEnd(&z);
+  EXPECT_EQ(unpacked, plain->body);
+  auto again =
+      client.Get(hashed, {{"If-None-Match", gzip->Header("ETag")}, {"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  EXPECT_TRUE(again->body.empty());
+  auto changed = client.Get(hashed, {{"If-None-Match", "\"0000\""}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+
+  // --files: regular files inside the folder only.
+  EXPECT_EQ(Get(port, "/files/hello.txt").body, "hello");
+  EXPECT_EQ(Get(port, "/files/sub/inside").body, "hello");
+  const std::pair<const char*, int> refused[] = {{"/files/link", 404},
+                                                 {"/files/hello.txt%00.js", 400},
+                                                 {"/files/../server1.log", 404},
+                                                 {"/files/%2e%2e/server1.log", 404},
+                                                 {"/files/sub", 404},
+                                                 {"/files/sub%0a", 400}};
+  for (auto [target, status] : refused) EXPECT_EQ(Get(port, target).status, status) << target;
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, ScoresServer, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -5,8 +5,9 @@ chromedriver attached to that browser's debugging port (WebDriver over plain HTT
   scores_browser.py DEBUG_PORT NAME LOG
 
 Checks the six times on the page, types NAME, posts, and on the board page it lands on checks that
-the entry is listed and that each board's chart is drawn with the entry's dot on it. Exit 0: all
-passed; 1: a check failed (the reason on standard error).
+the entry is listed and that each board's chart is drawn with the entry's dot on it; then, on a
+390 px wide phone, that the charts fit the column in their proportions, and with scripts off, that
+no chart box shows. Exit 0: all passed; 1: a check failed (the reason on standard error).
 """
 import json
 import socket
@@ -16,8 +17,9 @@ import time
 import urllib.request
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-TIMES = {"i2dScore1": "40", "i2dScore2": "55", "i2dScore3": "61",
-         "i3dScore1": "56", "i3dScore2": "12", "i3dScore3": "34"}
+# As the page writes them: seconds under a minute, then minutes and seconds.
+TIMES = {"i2dScore1": "40\u00a0s", "i2dScore2": "55\u00a0s", "i2dScore3": "1:01",
+         "i3dScore1": "56\u00a0s", "i3dScore2": "12\u00a0s", "i3dScore3": "34\u00a0s"}
 
 
 def fail(why):
@@ -55,6 +57,12 @@ class Driver:
             time.sleep(0.05)
         fail("timed out waiting for " + what)
 
+    def cdp(self, command, params):
+        return self.call("POST", f"/session/{self.session}/goog/cdp/execute", {"cmd": command, "params": params})
+
+    def open(self, url):
+        self.call("POST", f"/session/{self.session}/url", {"url": url})
+
     def element(self, css):
         found = self.call("POST", f"/session/{self.session}/element", {"using": "css selector", "value": css})
         if ELEMENT not in found:
@@ -75,6 +83,23 @@ return Array.from(document.querySelectorAll('canvas.chart')).map(function (canva
   return {id: canvas.id, drawn: drawn, dots: chart.data.datasets[1].data.length, under: under};
 });
 """
+
+
+# Each chart's box and canvas as laid out, beside the column they stand in.
+SIZES = """
+var column = document.querySelector('main');
+var style = getComputedStyle(column);
+var inner = column.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+return {page: document.documentElement.scrollWidth, viewport: window.innerWidth, column: inner,
+  charts: Array.from(document.querySelectorAll('canvas.chart')).map(function (canvas) {
+    var box = canvas.getBoundingClientRect();
+    return {id: canvas.id, width: box.width, height: box.height};
+  })};
+"""
+
+CHARTS_DRAWN = ("return document.readyState === 'complete' && typeof Chart !== 'undefined' && "
+                "Array.from(document.querySelectorAll('canvas.chart')).every(function (c) {"
+                " return Chart.getChart(c); });")
 
 
 def main():
@@ -104,8 +129,8 @@ def main():
         shown = driver.run("var out = {}; document.querySelectorAll('td[id]').forEach(function (td) {"
                            " out[td.id] = td.textContent; }); return out;")
         for key, value in TIMES.items():
-            if shown.get(key) != value + "\u00a0s":
-                fail(f"{key} shows {shown.get(key)!r}, not {value} s")
+            if shown.get(key) != value:
+                fail(f"{key} shows {shown.get(key)!r}, not {value!r}")
 
         name_field = driver.element("#name")
         driver.call("POST", f"/session/{driver.session}/element/{name_field}/value", {"text": name})
@@ -118,9 +143,8 @@ def main():
                           " return r.textContent; });")
         if len(rows) != 4 or not all(name in row for row in rows):
             fail(f"the entry is not marked on the four boards: {rows}")
-        driver.wait("the charts", "return typeof Chart !== 'undefined' && "
-                    "Array.from(document.querySelectorAll('canvas.chart')).every(function (c) {"
-                    " return Chart.getChart(c); });")
+        driver.wait("the charts", CHARTS_DRAWN)
+        boards = driver.run("return location.origin + '/';")
         for chart in driver.run(CHARTS):
             print(f"{chart['id']}: {chart['drawn']} pixels drawn, {chart['dots']} entries, {chart['under']} under the dot")
             if chart["drawn"] < 1000:
@@ -130,6 +154,36 @@ def main():
             red, green, blue = chart["under"][:3]
             if not (blue > red and blue > green):
                 fail(f"{chart['id']}: the dot's colour is {chart['under']}, not its blue")
+
+        # A 390 px phone: each chart as wide as the column, in its 640:240 proportions, and the
+        # page never wider than the screen.
+        driver.cdp("Emulation.setDeviceMetricsOverride",
+                   {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        driver.open(boards)
+        driver.wait("the charts on the phone", CHARTS_DRAWN)
+        sizes = driver.wait("the phone's layout", "var w = window.innerWidth; return w === 390 && "
+                            "document.readyState === 'complete' && (function () {" + SIZES + "})();")
+        print(f"on the phone: page {sizes['page']} px, column {sizes['column']} px, charts {sizes['charts']}")
+        if sizes["page"] > 390:
+            fail(f"the page is {sizes['page']} px wide on a 390 px phone")
+        for chart in sizes["charts"]:
+            if not (sizes["column"] - 1 <= chart["width"] <= sizes["column"] + 0.5):
+                fail(f"{chart['id']} is {chart['width']} px wide in a column of {sizes['column']} px")
+            if abs(chart["height"] / chart["width"] - 240 / 640) > 0.02:
+                fail(f"{chart['id']} is {chart['width']} x {chart['height']} px, out of proportion")
+        driver.cdp("Emulation.clearDeviceMetricsOverride", {})
+
+        # Scripts off: the tables stand alone, and no empty chart box is left on the page.
+        driver.cdp("Emulation.setScriptExecutionDisabled", {"value": True})
+        driver.open(boards)
+        laid = driver.wait("the page without scripts", "return document.readyState === 'complete' && "
+                           "typeof Chart === 'undefined' && "
+                           "Array.from(document.querySelectorAll('.chart-box')).map(function (b) {"
+                           " return [b.getBoundingClientRect().height, getComputedStyle(b).display]; });")
+        print(f"without scripts the chart boxes are {laid}")
+        if len(laid) != 4 or any(height != 0 or display != "none" for height, display in laid):
+            fail(f"chart boxes show without scripts: {laid}")
+        driver.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
     finally:
         if driver.session:
             try:
