@@ -11,6 +11,7 @@
 #include "platform/scene/Device.h"
 #include "platform/scene/Frame.h"
 #include "platform/system/EventPump.h"
+#include "rules/Round.h"
 #include "world/Vector.h"
 #include "world/WorldContext.h"
 #include "world/gBrush.h"
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world::gMap map(context);
   map.LoadObject();  // the camera brush gets its frame, so a warp moves it
   store::SettingsRecord settings;
-  settings.RoundState = size > 0 ? data[0] % 4 : 0;
+  if (auto state = rules::FromStoredNumber(size > 0 ? data[0] % 4 : 0))
+    settings.Round.Set(*state, rules::At(1'750'000'000));
   settings.SoundEnabled = true;
   settings.BoxSize = size > 0 && (data[0] & 4) ? 2000000 : 150000;
   std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
