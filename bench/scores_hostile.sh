@@ -65,6 +65,7 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 kill "$seeder" 2>/dev/null; wait "$seeder" 2>/dev/null || true
+echo "== boards seeded: $(curl -s "http://127.0.0.1:$port/api/boards" | grep -o '"count":[0-9]*' | head -1 | cut -d: -f2) entries on the first board"
 stop_server
 
 # The measured server: as the README starts it, on a free port.
@@ -111,7 +112,7 @@ wait "$reader"
 wait "$slow"
 read -r rss2 hwm2 <<< "$(memory)"
 cat "$work/slow.out"
-grep -E 'rate:|50%|99%|Non-2xx|Socket errors|requests in' "$work/reader.out" | sed 's/^/  wrk: /'
+grep -E '^ +(50|99)%|rate:|Non-2xx|Socket errors|requests in' "$work/reader.out" | sed 's/^/  wrk: /'
 curl_n="$(grep -c . "$work/curl.txt")"
 curl_bad="$(awk '$1 == "error" || $2 != 200 || $1 >= 1 {n++} END {print n + 0}' "$work/curl.txt")"
 curl_max="$(awk '$1 != "error" && $1 > m {m = $1} END {printf "%.3f", m}' "$work/curl.txt")"
@@ -123,7 +124,7 @@ grep -E '^quillmere_(open_connections|refused_connections_total|http_requests_to
 
 echo "== /api/boards paced to about 1,000 a second (8 connections, 7 ms apart), 20 s"
 wrk -t1 -c8 -d20s --latency -s "$helpers/paced.lua" "$url/api/boards" -- 7 > "$work/paced.out"
-grep -E 'rate:|50%|99%|Non-2xx|Socket errors' "$work/paced.out" | sed 's/^/  /'
+grep -E '^ +(50|99)%|rate:|Non-2xx|Socket errors' "$work/paced.out" | sed 's/^/  /'
 loads+=("end: $(load)")
 stop_server
 
