@@ -39,15 +39,6 @@ void Recordset::MoveFirst() {
   pos_ = 0;
 }
 
-void Recordset::MoveNext() {
-  RequireOpen();
-  if (Eof())
-    RaiseAdo(kErrNoCurrentRow,
-             "Either BOF or EOF is True, or the current record has been deleted. Requested "
-             "operation requires a current record.");
-  ++pos_;
-}
-
 long Recordset::RecordCount() const {
   RequireOpen();
   return static_cast<long>(rows_.size());

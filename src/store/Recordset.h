@@ -16,7 +16,6 @@ class Recordset {
   bool Eof() const;
   bool Bof() const;
   void MoveFirst();
-  void MoveNext();
   // The number of rows (open recordsets only).
   long RecordCount() const;
   // The value of `column` (names match ignoring case) in the current row. A closed recordset

@@ -375,6 +375,5 @@ void GlWindow::Show() {
 
 void GlWindow::Hide() { SDL_HideWindow(window_); }
 
-void GlWindow::Minimize() { SDL_MinimizeWindow(window_); }
 
 }  // namespace platform

@@ -86,7 +86,6 @@ class GlWindow {
 
   void Show();
   void Hide();
-  void Minimize();
 
   // The game's frame as it was last composited: rows top to bottom, 0xAARRGGBB.
   std::vector<uint32_t> ReadFrame() const;

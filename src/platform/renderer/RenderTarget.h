@@ -19,7 +19,6 @@ class RenderTarget {
   int Width() const { return width_; }
   int Height() const { return height_; }
   GLuint ColorTexture() const { return color_; }
-  GLuint Framebuffer() const { return fbo_; }
   // Pixels as 0xAARRGGBB, rows top to bottom.
   std::vector<uint32_t> ReadPixels() const;
   // One pixel, x from the left and y from the top.

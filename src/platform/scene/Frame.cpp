@@ -205,21 +205,6 @@ void Frame::AddScale(Combine combine, float sx, float sy, float sz) {
   }
 }
 
-void Frame::AddTranslation(Combine combine, float x, float y, float z) {
-  const glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z));
-  switch (combine) {
-    case Combine::Replace:
-      local_ = t;
-      break;
-    case Combine::Before:
-      local_ = local_ * t;
-      break;
-    case Combine::After:
-      local_ = t * local_;
-      break;
-  }
-}
-
 void Frame::GetRotation(const Frame* reference, Vector& axis, float& angle) const {
   const glm::mat4 m = ToReference(reference);
   glm::mat3 r(m);

@@ -65,7 +65,6 @@ class Frame : public std::enable_shared_from_this<Frame> {
   // unless combine is Replace). Before turns about the frame's own axes.
   void AddRotation(Combine combine, float ax, float ay, float az, float angle);
   void AddScale(Combine combine, float sx, float sy, float sz);
-  void AddTranslation(Combine combine, float x, float y, float z);
   // The frame's orientation relative to the reference as one rotation: a unit axis and an
   // angle in 0..pi radians. No rotation gives axis (0, 0, 1) and angle 0.
   void GetRotation(const Frame* reference, Vector& axis, float& angle) const;

@@ -22,11 +22,6 @@ std::shared_ptr<Viewport> Viewport::Create(const std::shared_ptr<Device>& device
   return v;
 }
 
-void Viewport::SetCamera(const std::shared_ptr<Frame>& camera) {
-  if (!camera) platform::Raise(platform::kErrInvalidCall, "Viewport", "No camera");
-  camera_ = camera;
-}
-
 void Viewport::SetFront(float front) {
   if (!(front > 0 && front < back_))
     platform::Raise(platform::kErrInvalidCall, "Viewport", "Front must be between 0 and back");

@@ -16,7 +16,6 @@ class Viewport {
 
   const std::shared_ptr<Device>& GetDevice() const { return device_; }
   const std::shared_ptr<Frame>& GetCamera() const { return camera_; }
-  void SetCamera(const std::shared_ptr<Frame>& camera);
   int GetX() const { return x_; }
   int GetY() const { return y_; }  // from the top of the device
   int GetWidth() const { return width_; }

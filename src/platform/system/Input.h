@@ -48,7 +48,6 @@ class Input : public EventSink {
   // gives the pointer back. Unacquired devices read as all up and no movement.
   void Acquire();
   void Unacquire();
-  bool Acquired() const { return acquired_; }
 
   // Keys held now: byte = 0x80 when down, else 0. Events arrive through the event pump.
   void GetDeviceStateKeyboard(std::array<uint8_t, 256>& state) const;
