@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "scores/Assets.h"
 #include "scores/BoardCache.h"
@@ -321,7 +322,8 @@ struct ScoreServer::Impl {
     return Error(c, 500, "Internal error", "The server could not answer this request.");
   }
 
-  BoardCache rendered{store};
+  BoardCache rendered{
+      store, [this](std::function<void()> work) { asio::post(database, std::move(work)); }};
 
   Response Boards(const Call& c, bool json) {
     std::optional<int64_t> entry;
@@ -820,28 +822,46 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerOptions options)
 
 ScoreServer::~ScoreServer() { impl_->database.join(); }
 
-int ScoreServer::Bind() {
-  Impl& s = *impl_;
+ListeningSocket::ListeningSocket(ListeningSocket&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), port(other.port), v6(other.v6) {}
+
+ListeningSocket::~ListeningSocket() {
+  if (fd >= 0) close(fd);
+}
+
+ListeningSocket Listen(const std::string& host, int port) {
   const std::string where =
-      (s.options.host.find(':') != std::string::npos ? "[" + s.options.host + "]"
-                                                     : s.options.host) +
-      ":" + std::to_string(s.options.port);
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  asio::io_context ioc;
   beast::error_code ec;
-  tcp::resolver resolver(s.ioc);
-  auto found = resolver.resolve(s.options.host, std::to_string(s.options.port),
+  tcp::resolver resolver(ioc);
+  auto found = resolver.resolve(host, std::to_string(port),
                                 tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty())
     throw std::runtime_error("cannot listen on " + where + ": " +
                              (ec ? ec.message() : "no address"));
   tcp::endpoint endpoint = found.begin()->endpoint();
-  s.acceptor.open(endpoint.protocol(), ec);
+  tcp::acceptor acceptor(ioc);
+  acceptor.open(endpoint.protocol(), ec);
   // SO_REUSEADDR lets a restart bind past the last run's closing connections; it does not let two
   // servers listen on one port (that would be SO_REUSEPORT, never set here).
-  if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) s.acceptor.bind(endpoint, ec);
-  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
-  return s.acceptor.local_endpoint().port();
+  ListeningSocket socket;
+  socket.port = acceptor.local_endpoint().port();
+  socket.v6 = endpoint.protocol() == tcp::v6();
+  socket.fd = acceptor.release(ec);
+  if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+  return socket;
+}
+
+int ScoreServer::Adopt(ListeningSocket socket) {
+  Impl& s = *impl_;
+  s.acceptor.assign(socket.v6 ? tcp::v6() : tcp::v4(), socket.fd);
+  socket.fd = -1;
+  return socket.port;
 }
 
 void ScoreServer::Serve() {

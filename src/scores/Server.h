@@ -29,6 +29,22 @@ struct ServerOptions {
   std::string filesDir;  // its regular files served under /files/ when set
 };
 
+// A socket bound and listening before the slower parts of the start (the database, the static
+// files' compression), so that an address in use is refused at once. Closed unless adopted.
+struct ListeningSocket {
+  int fd = -1;
+  int port = 0;
+  bool v6 = false;
+  ListeningSocket() = default;
+  ListeningSocket(ListeningSocket&& other) noexcept;
+  ListeningSocket& operator=(ListeningSocket&&) = delete;
+  ~ListeningSocket();
+};
+
+// Binds and listens on `host:port` (port 0: any free one). Throws when it cannot (the address in
+// use).
+ListeningSocket Listen(const std::string& host, int port);
+
 class ScoreServer {
  public:
   ScoreServer(ScoreStore& store, ServerOptions options);
@@ -36,8 +52,8 @@ class ScoreServer {
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
 
-  // Binds the listening socket; returns the port. Throws when it cannot (the address in use).
-  int Bind();
+  // Serves on `socket`, which it takes over; returns its port.
+  int Adopt(ListeningSocket socket);
   // Serves until Stop; the requests in flight are finished before it returns.
   void Serve();
   // Safe from any thread, also before Serve.

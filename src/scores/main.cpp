@@ -193,11 +193,13 @@ int main(int argc, char** argv) {
 
   try {
     FitConnectionsToDescriptors(options);
+    // The port first: a second server on it is refused before it touches the database.
+    scores::ListeningSocket listening = scores::Listen(options.host, options.port);
     scores::ScoreStore store(
         scores::OpenDatabase(db, std::chrono::milliseconds(options.databaseMillis)));
     store.Migrate(static_cast<int64_t>(std::time(nullptr)));
     scores::ScoreServer server(store, options);
-    int port = server.Bind();
+    int port = server.Adopt(std::move(listening));
     std::string host =
         options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     std::cerr << "quillmere-scores: listening on http://" << host << ":" << port << "/ with "

@@ -489,9 +489,12 @@ TEST_P(ScoresServer, SpeaksHttpAsBrowsersAndToolsDo) {
                             "application/x-www-form-urlencoded; charset=UTF-8");
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 303);
-  auto json = client.Get("/api/boards");
-  ASSERT_TRUE(json);
-  EXPECT_NE(json->body.find(R"("name":"Ann Lee!")"), std::string::npos) << json->body;
+  // The boards are rendered again off the requests' path: the post shows once that has run.
+  std::optional<Reply> json;
+  ASSERT_TRUE(WaitFor([&] {
+    json = client.Get("/api/boards");
+    return json && json->body.find(R"("name":"Ann Lee!")") != std::string::npos;
+  })) << (json ? json->body : "no answer");
   EXPECT_EQ(json->Header("Content-Type"), "application/json");
   EXPECT_EQ(client.Get("/nothing/here")->status, 404);
 
@@ -705,6 +708,8 @@ TEST_P(ScoresServer, ASecondServerOnTheSamePortExitsAtOnce) {
                                (dir_ / "second.log").string(), log),
             1);
   EXPECT_NE(log.find("Address already in use"), std::string::npos) << log;
+  // Refused before it opened its database (or compressed its files): at once.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.sqlite"));
   EXPECT_EQ(Get(first->Port(), "/").status, 200);
 }
 
