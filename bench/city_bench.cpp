@@ -74,9 +74,9 @@ struct City {
   world::WorldContext world;
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
-  std::shared_ptr<rm::Device> device;
+  std::shared_ptr<scene::Device> device;
   std::unique_ptr<world::gMap> map;
-  std::shared_ptr<rm::Viewport> viewport;
+  std::shared_ptr<scene::Viewport> viewport;
   std::vector<Pose> path = Path();
 
   City() {
@@ -86,9 +86,9 @@ struct City {
     }
     // As the display set-up leaves the scene, then the shipped map and its world block.
     world.DataPath = QM_SHIPPED_DATA;
-    world.FR_Cache = rm::Frame::Create();
-    world.FR_Scene = rm::Frame::Create();
-    world.FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
+    world.FR_Cache = scene::Frame::Create();
+    world.FR_Scene = scene::Frame::Create();
+    world.FR_Scene->SetSceneBackground(scene::CreateColorRGB(0, 0, 0));
     world.FR_Scene->SetSceneFogEnable(true);
     target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
     renderer = std::make_shared<gl::GlRenderer>();
@@ -98,7 +98,7 @@ struct City {
         modMeshFile::LoadMapFile(*map, world.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
     viewport =
-        rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
+        scene::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
     viewport->SetBack(view.ViewDistance);
     target->Bind();
     Frame(0);  // uploads, and lets the driver compile its shaders
@@ -111,7 +111,7 @@ struct City {
     auto frame = map->CameraBrush()->Direct3DFrame();
     frame->SetPosition(nullptr, p.x, p.y, p.z);
     frame->SetOrientation(nullptr, {std::sin(p.turn), 0, std::cos(p.turn)}, {0, 1, 0});
-    viewport->Clear(rm::Viewport::kClearAll, world.FR_Scene.get());
+    viewport->Clear(scene::Viewport::kClearAll, world.FR_Scene.get());
     viewport->Render(*world.FR_Scene);
   }
 };
@@ -179,8 +179,8 @@ void main() { result = vec4(mix(vec3(0.0), colour.rgb * texture(picture, uv).rgb
   }
 
  private:
-  static rm::Image Picture() {
-    rm::Image image;
+  static scene::Image Picture() {
+    scene::Image image;
     image.width = image.height = 128;
     for (int i = 0; i < 128 * 128; ++i)
       image.argb.push_back(0xFF000000u | ((i * 2654435761u) >> 8 & 0x00FFFFFFu));
@@ -254,8 +254,8 @@ void BM_CityBareGl(benchmark::State& state) {
   const GLint view = p.Uniform("uView"), model = p.Uniform("uModel"),
               normal = p.Uniform("uNormalMat"), eye = p.Uniform("uCameraPos");
   // The renderer's last frame left the program, lights, fog and the GL state as a frame needs.
-  const rm::Color bg = c.world.FR_Scene->GetSceneBackground();
-  glClearColor(rm::ColorRed(bg), rm::ColorGreen(bg), rm::ColorBlue(bg), 1);
+  const scene::Color bg = c.world.FR_Scene->GetSceneBackground();
+  glClearColor(scene::ColorRed(bg), scene::ColorGreen(bg), scene::ColorBlue(bg), 1);
   glViewport(0, 0, kWidth, kHeight);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

@@ -21,11 +21,11 @@ std::string Gate() { return std::string(QM_SHIPPED_DATA) + "/Objects/Worlds/gate
 // A grid of 100 x 100 quads, each two triangles, written by our own .x writer.
 const std::string& Grid() {
   static const std::string path = [] {
-    auto mesh = rm::MeshBuilder::Create();
+    auto mesh = scene::MeshBuilder::Create();
     for (int y = 0; y < 100; ++y) {
       for (int x = 0; x < 100; ++x) {
         for (int half = 0; half < 2; ++half) {
-          auto face = rm::Face::Create();
+          auto face = scene::Face::Create();
           float fx = static_cast<float>(x), fy = static_cast<float>(y);
           face->AddVertex(fx, fy, 0);
           face->AddVertex(half ? fx + 1 : fx, half ? fy : fy + 1, 0);
@@ -44,8 +44,8 @@ const std::string& Grid() {
 void ThroughReader(benchmark::State& state, const std::string& path) {
   int faces = 0;
   for (auto _ : state) {
-    auto mesh = rm::MeshBuilder::Create();
-    rm::XFile::Load(*mesh, path, nullptr);
+    auto mesh = scene::MeshBuilder::Create();
+    scene::XFile::Load(*mesh, path, nullptr);
     faces = mesh->GetFaceCount();
   }
   state.counters["faces"] = faces;

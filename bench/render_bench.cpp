@@ -35,40 +35,40 @@ constexpr int kColumns = 250, kRows = 200;  // 50,000 quads = 100,000 triangles
 // ambient, directional and point lights. Needs a current GL context.
 struct WallScene {
   std::shared_ptr<gl::GlRenderer> renderer;
-  std::shared_ptr<rm::Device> device;
-  std::shared_ptr<rm::Frame> scene, camera;
-  std::shared_ptr<rm::Viewport> viewport;
-  std::shared_ptr<rm::MeshBuilder> mesh;
+  std::shared_ptr<scene::Device> device;
+  std::shared_ptr<scene::Frame> scene, camera;
+  std::shared_ptr<scene::Viewport> viewport;
+  std::shared_ptr<scene::MeshBuilder> mesh;
 
   WallScene() {
     renderer = std::make_shared<gl::GlRenderer>();
     device = support::GameDevice(kWidth, kHeight, renderer);
-    scene = rm::Frame::Create();
+    scene = scene::Frame::Create();
     scene->SetSceneFogEnable(true);
-    scene->SetSceneFogColor(rm::CreateColorRGB(0.5f, 0.5f, 0.6f));
+    scene->SetSceneFogColor(scene::CreateColorRGB(0.5f, 0.5f, 0.6f));
     scene->SetSceneFogParams(1, 60, 0);
-    camera = rm::Frame::Create(scene);
-    viewport = rm::Viewport::Create(device, camera, 0, 0, kWidth, kHeight);
+    camera = scene::Frame::Create(scene);
+    viewport = scene::Viewport::Create(device, camera, 0, 0, kWidth, kHeight);
     viewport->SetBack(3000);
 
-    std::shared_ptr<rm::Texture> textures[4];
+    std::shared_ptr<scene::Texture> textures[4];
     for (int t = 0; t < 4; ++t) {
-      rm::Image img{64, 64, std::vector<uint32_t>(64 * 64), true, 0xFF00FF};
+      scene::Image img{64, 64, std::vector<uint32_t>(64 * 64), true, 0xFF00FF};
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
           img.argb[y * 64 + x] = ((x / 8 + y / 8) % 2)
                                      ? 0xFF202020u * (t + 1)
                                      : (t == 3 && x < 4 ? 0xFFFF00FFu : 0xFFE0C080u);
-      textures[t] = rm::Texture::Create(img);
+      textures[t] = scene::Texture::Create(img);
     }
     // A wall of quads that fills the view, tilted so that fog runs across it.
-    mesh = rm::MeshBuilder::Create();
+    mesh = scene::MeshBuilder::Create();
     const float w = 40.0f / kColumns, h = 30.0f / kRows;
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c) {
         const float x0 = -20 + c * w, y0 = -15 + r * h;
         const float z0 = 25 + x0 * 0.5f, z1 = 25 + (x0 + w) * 0.5f;
-        auto f = rm::Face::Create();
+        auto f = scene::Face::Create();
         f->AddVertex(x0, y0 + h, z0);
         f->AddVertex(x0 + w, y0 + h, z1);
         f->AddVertex(x0 + w, y0, z1);
@@ -83,21 +83,21 @@ struct WallScene {
     }
     mesh->SetPerspective(true);
     mesh->Optimize();
-    auto frame = rm::Frame::Create(scene);
+    auto frame = scene::Frame::Create(scene);
     frame->AddVisual(mesh);
-    auto lights = rm::Frame::Create(scene);
-    lights->AddLight(rm::Light::Create(rm::LightType::Ambient, 0.3f, 0.3f, 0.3f));
-    auto sun = rm::Frame::Create(scene);
+    auto lights = scene::Frame::Create(scene);
+    lights->AddLight(scene::Light::Create(scene::LightType::Ambient, 0.3f, 0.3f, 0.3f));
+    auto sun = scene::Frame::Create(scene);
     sun->SetOrientation(nullptr, {0.3f, -0.2f, 1}, {0, 1, 0});
-    sun->AddLight(rm::Light::Create(rm::LightType::Directional, 0.6f, 0.6f, 0.5f));
-    auto bulb = rm::Frame::Create(scene);
+    sun->AddLight(scene::Light::Create(scene::LightType::Directional, 0.6f, 0.6f, 0.5f));
+    auto bulb = scene::Frame::Create(scene);
     bulb->SetPosition(nullptr, 0, 0, 15);
-    auto point = rm::Light::Create(rm::LightType::Point, 1, 0.8f, 0.6f);
+    auto point = scene::Light::Create(scene::LightType::Point, 1, 0.8f, 0.6f);
     point->SetLinearAttenuation(0.05f);
     bulb->AddLight(point);
   }
   void Render() {
-    viewport->Clear(rm::Viewport::kClearAll, scene.get());
+    viewport->Clear(scene::Viewport::kClearAll, scene.get());
     viewport->Render(*scene);
   }
 };
@@ -231,8 +231,7 @@ struct ScreenWorld {
         "Penalty clock started, run from the streets far enough to start the pitch black clock.");
     map = std::make_unique<world::gMap>(world::WorldContext{});
     settings.Record.BoxSize = 150000;
-    menu =
-        std::make_unique<overlay::gMenu>(screen, settings, *map, *hud, screenX, screenY, [] {});
+    menu = std::make_unique<overlay::gMenu>(screen, settings, *map, *hud, screenX, screenY, [] {});
     menu->LoadObject(QM_BENCH_SCREEN_DATA, *sound);
     screenX = 500, screenY = 410;  // over a button: its hover image
   }

@@ -76,7 +76,7 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   platform::Random random(7);
   record.Round.StartRideOut(rules::At(clock.Now()));
 
-  auto root = rm::Frame::Create();
+  auto root = scene::Frame::Create();
   auto brush = std::make_shared<world::gBrush>(nullptr);
   brush->MapBrush = false;
   brush->CameraView = true;
@@ -88,8 +88,8 @@ void BM_FrameInputAndTick(benchmark::State& state) {
   Body body;
   body.brush = brush.get();
   body.player = player.get();
-  auto device = rm::Device::Create(640, 480);
-  std::shared_ptr<rm::Viewport> viewport;
+  auto device = scene::Device::Create(640, 480);
+  std::shared_ptr<scene::Viewport> viewport;
   runtime::gCamera camera(mouseSensitivity, viewDistance, device, viewport, body);
   camera.LoadObject(brush->Direct3DFrame());
   player->LoadObject(brush->Direct3DFrame());

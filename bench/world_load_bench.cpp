@@ -99,8 +99,8 @@ int MapSide(const std::string& path) {
   }
   world::WorldContext world;
   world.DataPath = QM_BENCH_DATA;
-  world.FR_Cache = rm::Frame::Create();
-  world.FR_Scene = rm::Frame::Create();
+  world.FR_Cache = scene::Frame::Create();
+  world.FR_Scene = scene::Frame::Create();
   gl::GlRenderer renderer;
   // The driver and the renderer's shaders, before any map: what no map can go below.
   const double base = PeakMegabytes();

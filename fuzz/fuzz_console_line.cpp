@@ -38,7 +38,7 @@ void CheckWarp(const overlay::gConsole& console, world::gMap& map, int32_t box) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A scene of its own each time: a world leaves its frame under the scene root.
   world::WorldContext context;
-  context.FR_Scene = rm::Frame::Create();
+  context.FR_Scene = scene::Frame::Create();
   world::gMap map(context);
   map.LoadObject();  // the camera brush gets its frame, so a warp moves it
   store::SettingsRecord settings;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.Round.Set(*state, rules::At(1'750'000'000));
   settings.SoundEnabled = true;
   settings.BoxSize = size > 0 && (data[0] & 4) ? 2000000 : 150000;
-  std::shared_ptr<rm::Device> device = rm::Device::Create(64, 64);
+  std::shared_ptr<scene::Device> device = scene::Device::Create(64, 64);
   overlay::OverlayScreen screen{640, 480, 12, 0, nullptr};
   overlay::gConsole console(screen);
   overlay::gCommands commands(

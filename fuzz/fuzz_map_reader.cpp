@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const world::WorldContext context = [] {
     world::WorldContext c;
     c.DataPath = QM_FUZZ_DATA;  // texture and mesh names resolve against the fixture world
-    c.FR_Scene = rm::Frame::Create();
-    c.FR_Cache = rm::Frame::Create();
+    c.FR_Scene = scene::Frame::Create();
+    c.FR_Cache = scene::Frame::Create();
     c.Log.SetConsoleSink([](const std::string&) {});
     return c;
   }();

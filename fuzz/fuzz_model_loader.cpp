@@ -32,15 +32,15 @@ const std::string& ScratchModel() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto mesh = rm::MeshBuilder::Create();
+  auto mesh = scene::MeshBuilder::Create();
   try {
     if (bytes.substr(0, 4) == "xof ") {
       const std::string& path = ScratchModel();
       std::ofstream(path, std::ios::binary | std::ios::trunc)
           .write(bytes.data(), static_cast<std::streamsize>(size));
-      rm::XFile::Load(*mesh, path, support::NamedTexture);
+      scene::XFile::Load(*mesh, path, support::NamedTexture);
     } else {
-      rm::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", support::NamedTexture);
+      scene::XFile::LoadAnswer(*mesh, bytes, "fuzz.x", support::NamedTexture);
     }
     // Whatever was built can be scaled and prepared for drawing.
     mesh->Scale(2, 2, 2);

@@ -9,11 +9,11 @@ namespace platform {
 class Display;
 class Surface;
 }  // namespace platform
-namespace rm {
+namespace scene {
 class Device;
 class Frame;
 class Viewport;
-}  // namespace rm
+}  // namespace scene
 
 namespace display {
 
@@ -39,12 +39,12 @@ struct DisplayObjects {
   int16_t LineGap = 0;
   // The rendering device, and the viewport of the running session (its camera's or, without a
   // map, a bare frame's).
-  std::shared_ptr<rm::Device> RMDevice;
-  std::shared_ptr<rm::Viewport> RMViewport;
+  std::shared_ptr<scene::Device> RMDevice;
+  std::shared_ptr<scene::Viewport> RMViewport;
   // A root that is never rendered: the visual cache hangs loaded textures and meshes on it.
-  std::shared_ptr<rm::Frame> FR_Cache;
+  std::shared_ptr<scene::Frame> FR_Cache;
   // Root of the rendered scene: carries background and fog; the world's frame hangs under it.
-  std::shared_ptr<rm::Frame> FR_Scene;
+  std::shared_ptr<scene::Frame> FR_Scene;
 };
 
 }  // namespace display

@@ -15,7 +15,7 @@ namespace display {
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kRenderModeBlendedSorted =
-    rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency;
+    scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency;
 constexpr int kTextureQualityTrilinear = 5;
 constexpr int kFogMethodVertex = 1;
 constexpr int kFogModeLinear = 0;
@@ -37,21 +37,21 @@ void InitDisplay(DisplayObjects& d, const store::SettingsRecord& settings,
   d.DS_Back->SetForeColor(kWhite);
   d.DS_Back->SetFont(&d.frmMain.Font());
 
-  d.RMDevice = rm::Device::Create(settings.ScreenWidth, settings.ScreenHeight);
+  d.RMDevice = scene::Device::Create(settings.ScreenWidth, settings.ScreenHeight);
   d.RMDevice->SetBackend(std::make_shared<gl::GlRenderer>());
   d.RMDevice->SetBufferCount(1);
   d.RMDevice->SetRenderMode(kRenderModeBlendedSorted);
   d.RMDevice->SetTextureQuality(kTextureQualityTrilinear);
   d.RMDevice->SetDither(true);
-  d.RMDevice->SetQuality(settings.WireFrame ? rm::kQualityWireframe : rm::kQualityGouraud);
+  d.RMDevice->SetQuality(settings.WireFrame ? scene::kQualityWireframe : scene::kQualityGouraud);
 
-  d.FR_Cache = rm::Frame::Create();
-  d.FR_Scene = rm::Frame::Create();
+  d.FR_Cache = scene::Frame::Create();
+  d.FR_Scene = scene::Frame::Create();
   d.FR_Scene->SetSceneBackgroundRGB(0, 0, 0);
   d.FR_Scene->SetSceneFogEnable(true);
   d.FR_Scene->SetSceneFogMethod(kFogMethodVertex);
   d.FR_Scene->SetSceneFogMode(kFogModeLinear);
-  d.FR_Scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(settings.FogColor)));
+  d.FR_Scene->SetSceneFogColor(static_cast<scene::Color>(platform::CLng(settings.FogColor)));
   d.FR_Scene->SetSceneFogParams(1.0f, settings.FogDistance, 0.0f);
 }
 

@@ -42,7 +42,7 @@ std::optional<bool> SwitchValue(const std::string& args) {
 }  // namespace
 
 gCommands::gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
-                     std::shared_ptr<rm::Device>& device,
+                     std::shared_ptr<scene::Device>& device,
                      std::function<void(const std::string&)> fadeMessage,
                      std::function<void()> quit)
     : console_(console),
@@ -60,7 +60,7 @@ gCommands::gCommands(gConsole& console, store::SettingsRecord& settings, world::
       {{"wire", "wireframe", "frame"},
        [this](const std::string& a) {
          Switch(a, settings_.WireFrame, "WireFrame", [this](bool on) {
-           if (device_) device_->SetQuality(on ? rm::kQualityWireframe : rm::kQualityGouraud);
+           if (device_) device_->SetQuality(on ? scene::kQualityWireframe : scene::kQualityGouraud);
          });
        },
        "   [wire/wireframe] <1/0/on/off/true/false> (get or set whether rendered in wire)"});

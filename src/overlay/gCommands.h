@@ -9,7 +9,7 @@
 #include "overlay/gConsole.h"
 #include "store/SettingsRecord.h"
 
-namespace rm {
+namespace scene {
 class Device;
 }
 namespace world {
@@ -47,7 +47,7 @@ class gCommands : public CommandLine {
   // commands, so the session hands a call that reaches it); `quit` ends the game's loop. All must
   // outlive this object.
   gCommands(gConsole& console, store::SettingsRecord& settings, world::gMap& map,
-            std::shared_ptr<rm::Device>& device,
+            std::shared_ptr<scene::Device>& device,
             std::function<void(const std::string&)> fadeMessage, std::function<void()> quit);
 
   // Interprets one line (console Enter, the forfeit key's "warp 0,0"). Never raises for any
@@ -75,7 +75,7 @@ class gCommands : public CommandLine {
   gConsole& console_;
   store::SettingsRecord& settings_;
   world::gMap& map_;
-  std::shared_ptr<rm::Device>& device_;
+  std::shared_ptr<scene::Device>& device_;
   std::function<void(const std::string&)> fadeMessage_;
   std::function<void()> quit_;
   std::vector<Command> table_;

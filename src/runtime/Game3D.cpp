@@ -98,8 +98,8 @@ void Game3D::RenderFrame() {
     }
     if (session_) session_->ReadInput();
     // The session's (re)load sets the viewport: read it after that.
-    rm::Viewport* viewport = display_.RMViewport.get();
-    rm::Frame* scene = display_.FR_Scene.get();
+    scene::Viewport* viewport = display_.RMViewport.get();
+    scene::Frame* scene = display_.FR_Scene.get();
     if (!viewport || !scene) platform::Raise(platform::kErrObjectNotSet, "No viewport");
     // Under the opaque menu no pixel of the scene shows: drawing it would only cost time (most of
     // such a frame's on a software renderer). The clear stays, so nothing of an earlier frame is
@@ -117,10 +117,10 @@ void Game3D::RenderFrame() {
         return;
       }
       DDraw->BeginScene();
-      viewport->Clear(rm::Viewport::kClearAll, scene);
+      viewport->Clear(scene::Viewport::kClearAll, scene);
     } else {
       DDraw->BeginScene();
-      viewport->Clear(rm::Viewport::kClearAll, scene);
+      viewport->Clear(scene::Viewport::kClearAll, scene);
       if (drawScene) {
         viewport->Render(*scene);
         sceneDrawn_ = true;

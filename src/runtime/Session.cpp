@@ -54,14 +54,12 @@ Session::Session(store::Program& program, display::DisplayObjects& display,
   gConsole = std::make_unique<overlay::gConsole>(screen_);
   input_ =
       std::make_unique<SystemInput>(program_.Pump, display_.DDraw ? display_.DDraw->WindowId() : 0);
-  gControls =
-      std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, program_.Store,
-                                           *program_.Clock, program_.Random);
+  gControls = std::make_unique<runtime::gControls>(*input_, *gCamera, *this, *this, program_.Store,
+                                                   *program_.Clock, program_.Random);
   // The HUD comes after the commands: their messages reach it through the session.
-  gCommands =
-      std::make_unique<overlay::gCommands>(*gConsole, settings, *gMap, display_.RMDevice,
-                                           [this](const std::string& text) { FadeMessage(text); },
-                                           quit);
+  gCommands = std::make_unique<overlay::gCommands>(
+      *gConsole, settings, *gMap, display_.RMDevice,
+      [this](const std::string& text) { FadeMessage(text); }, quit);
   gConsole->SetCommandLine(gCommands.get());
   gHud = std::make_unique<overlay::gHud>(screen_, display_.frmMain.nFadeMsg,
                                          [this] { return gControls->TheScore(); });
@@ -101,10 +99,10 @@ void Session::Load(const std::string& mapFile, platform::PicturesAhead* ahead) {
     gConsole->AddMessage("Map not found!");
     if (!display_.FR_Scene || !display_.RMDevice)
       platform::Raise(platform::kErrObjectNotSet, "The display is not set up");
-    emptyView_ = rm::Frame::Create(display_.FR_Scene);
+    emptyView_ = scene::Frame::Create(display_.FR_Scene);
     display_.RMViewport =
-        rm::Viewport::Create(display_.RMDevice, emptyView_, 0, 0, display_.RMDevice->GetWidth(),
-                             display_.RMDevice->GetHeight());
+        scene::Viewport::Create(display_.RMDevice, emptyView_, 0, 0, display_.RMDevice->GetWidth(),
+                                display_.RMDevice->GetHeight());
   }
   loaded_ = true;
 }
@@ -159,11 +157,11 @@ void Session::CameraAddRotation(int combine, float x, float y, float z, float an
   gCamera->AddRotation(combine, x, y, z, angle);
 }
 
-void Session::CameraLoad(const std::shared_ptr<rm::Frame>& brushFrame) {
+void Session::CameraLoad(const std::shared_ptr<scene::Frame>& brushFrame) {
   gCamera->LoadObject(brushFrame);
 }
 
-void Session::CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) {
+void Session::CameraUnload(const std::shared_ptr<scene::Frame>& brushFrame) {
   gCamera->UnloadObject(brushFrame);
 }
 

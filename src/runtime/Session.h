@@ -25,7 +25,7 @@ namespace platform {
 class Surface;
 class Timer;
 }  // namespace platform
-namespace rm {
+namespace scene {
 class Frame;
 }
 namespace sound {
@@ -90,8 +90,8 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   bool CameraEnabled() override;
   void SetCameraEnabled(bool on) override;
   void CameraAddRotation(int combine, float x, float y, float z, float angle) override;
-  void CameraLoad(const std::shared_ptr<rm::Frame>& brushFrame) override;
-  void CameraUnload(const std::shared_ptr<rm::Frame>& brushFrame) override;
+  void CameraLoad(const std::shared_ptr<scene::Frame>& brushFrame) override;
+  void CameraUnload(const std::shared_ptr<scene::Frame>& brushFrame) override;
   std::shared_ptr<world::PlayerBody> NewPlayer() override;
   bool ConsoleVisible() override;
   void ToggleConsole() override;
@@ -119,7 +119,7 @@ class Session : public world::SessionLinks, public CameraBody, public Overlays {
   std::unique_ptr<InputDevices> input_;
   std::weak_ptr<gPlayer> player_;
   // Without a map there is no camera view: the empty scene is seen from a bare frame.
-  std::shared_ptr<rm::Frame> emptyView_;
+  std::shared_ptr<scene::Frame> emptyView_;
   bool loaded_ = false;
   // The timer StartMovement drives (the host window's), until StopMovement.
   platform::Timer* movement_ = nullptr;

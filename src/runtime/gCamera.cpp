@@ -13,8 +13,8 @@
 namespace runtime {
 
 gCamera::gCamera(const int32_t& mouseSensitivity, const float& viewDistance,
-                 const std::shared_ptr<rm::Device>& device, std::shared_ptr<rm::Viewport>& viewport,
-                 CameraBody& body)
+                 const std::shared_ptr<scene::Device>& device,
+                 std::shared_ptr<scene::Viewport>& viewport, CameraBody& body)
     : MouseSensitivity(mouseSensitivity),
       ViewDistance(viewDistance),
       device_(device),
@@ -123,22 +123,22 @@ void gCamera::MovementUpdate(int16_t Z) {
   motion.RotateDataY(TurnAngle.y);
 }
 
-void gCamera::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
-  MountFrame_ = rm::Frame::Create(FR_Map);
+void gCamera::LoadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
+  MountFrame_ = scene::Frame::Create(FR_Map);
   world::Vector offset;
   if (gPlayer* player = body_.Player())
     offset = {player->CameraOffsetX, player->CameraOffsetY, player->CameraOffsetZ};
   MountFrame_->SetPosition(FR_Map.get(), offset.x, offset.y, offset.z);
-  ViewFrame_ = rm::Frame::Create(MountFrame_);
+  ViewFrame_ = scene::Frame::Create(MountFrame_);
   const int width = device_ ? device_->GetWidth() : 0;
   const int height = device_ ? device_->GetHeight() : 0;
-  RMViewport = rm::Viewport::Create(device_, ViewFrame_, 0, 0, width, height);
+  RMViewport = scene::Viewport::Create(device_, ViewFrame_, 0, 0, width, height);
   RMViewport->SetBack(ViewDistance);
   RMViewport->SetUniformScaling(true);
   SetCameraDistance();
 }
 
-void gCamera::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+void gCamera::UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
   if (!RMViewport) return;
   RMViewport.reset();
   if (MountFrame_) MountFrame_->DeleteChild(ViewFrame_);
@@ -149,10 +149,10 @@ void gCamera::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
 
 void gCamera::AddRotation(int Combine, float X, float Y, float Z, float Data) {
   if (!MountFrame_) platform::Raise(platform::kErrObjectNotSet);
-  MountFrame_->AddRotation(static_cast<rm::Combine>(Combine), X, Y, Z, Data);
+  MountFrame_->AddRotation(static_cast<scene::Combine>(Combine), X, Y, Z, Data);
 }
 
-void gCamera::Reset(const std::shared_ptr<rm::Frame>& FR_Parent) {
+void gCamera::Reset(const std::shared_ptr<scene::Frame>& FR_Parent) {
   if (!MountFrame_) platform::Raise(platform::kErrObjectNotSet);
   MountFrame_->SetOrientation(FR_Parent.get(), {0, 0, 1}, {0, 1, 0});
   SetCameraDistance();

@@ -7,11 +7,11 @@
 #include "rules/Limits.h"
 #include "world/Vector.h"
 
-namespace rm {
+namespace scene {
 class Device;
 class Frame;
 class Viewport;
-}  // namespace rm
+}  // namespace scene
 namespace world {
 class gBrush;
 }
@@ -50,7 +50,7 @@ class gCamera {
   // `viewport` are the display's device and the viewport slot this camera fills and empties.
   // All must outlive the camera.
   gCamera(const int32_t& mouseSensitivity, const float& viewDistance,
-          const std::shared_ptr<rm::Device>& device, std::shared_ptr<rm::Viewport>& viewport,
+          const std::shared_ptr<scene::Device>& device, std::shared_ptr<scene::Viewport>& viewport,
           CameraBody& body);
   ~gCamera();
   gCamera(const gCamera&) = delete;
@@ -85,13 +85,13 @@ class gCamera {
 
   // Builds the mount (at the craft's camera offset), the view frame and the viewport with the
   // view distance as its back clip. Platform failures raise; what was built stays.
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Map);
+  void LoadObject(const std::shared_ptr<scene::Frame>& FR_Map);
   // Releases the viewport and the frames; nothing when there is no viewport.
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map);
   // A rotation for the mount (the camera brush hands over its pitch). Raises 91 before LoadObject.
   void AddRotation(int Combine, float X, float Y, float Z, float Data);
   // Points the mount along +z with +y up relative to `FR_Parent`, then SetCameraDistance.
-  void Reset(const std::shared_ptr<rm::Frame>& FR_Parent);
+  void Reset(const std::shared_ptr<scene::Frame>& FR_Parent);
   // Puts the view frame at (0, 20, -500) relative to the mount.
   void SetCameraDistance();
 
@@ -99,19 +99,19 @@ class gCamera {
   world::Vector pos() const { return PendingMove; }
   world::Vector PendingTurnAxis() const { return TurnAxis; }
   world::Vector PendingTurnAngle() const { return TurnAngle; }
-  const std::shared_ptr<rm::Frame>& MountFrame() const { return MountFrame_; }
-  const std::shared_ptr<rm::Frame>& ViewFrame() const { return ViewFrame_; }
+  const std::shared_ptr<scene::Frame>& MountFrame() const { return MountFrame_; }
+  const std::shared_ptr<scene::Frame>& ViewFrame() const { return ViewFrame_; }
 
  private:
   void Look(int16_t movement, float& angle, float& axis) const;
 
   const int32_t& MouseSensitivity;
   const float& ViewDistance;
-  const std::shared_ptr<rm::Device>& device_;
-  std::shared_ptr<rm::Viewport>& RMViewport;
+  const std::shared_ptr<scene::Device>& device_;
+  std::shared_ptr<scene::Viewport>& RMViewport;
   CameraBody& body_;
-  std::shared_ptr<rm::Frame> MountFrame_;
-  std::shared_ptr<rm::Frame> ViewFrame_;
+  std::shared_ptr<scene::Frame> MountFrame_;
+  std::shared_ptr<scene::Frame> ViewFrame_;
   world::Vector PendingMove;
   int32_t JumpCounter_ = 0;
   float MoveSpeed_ = kStartSpeed;

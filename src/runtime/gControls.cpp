@@ -125,7 +125,7 @@ void gControls::GameKeys() {
   }
   if (world && Pressed(kLatchKey0, Held(kKey0))) overlays_.Process(kForfeitLine);
 
-  if (world) RoundCheck(rm::Distance3(p.x, p.y, p.z, 0, 0, 0));
+  if (world) RoundCheck(scene::Distance3(p.x, p.y, p.z, 0, 0, 0));
 
   if (gPlayer* player = body_.Player()) {
     if (Held(kS)) {

@@ -9,7 +9,7 @@
 namespace runtime {
 
 namespace {
-constexpr auto kBefore = rm::Combine::Before;
+constexpr auto kBefore = scene::Combine::Before;
 constexpr float kFlipperHeight = 10;
 constexpr float kFlipperSide = 1;  // x of the right flipper's frame; the left one's is -1
 constexpr int kZbufferOn = 1;
@@ -21,25 +21,26 @@ gPlayer::gPlayer(sound::gSound& sound, std::string dataPath)
 
 gPlayer::~gPlayer() = default;
 
-std::shared_ptr<rm::Frame> gPlayer::LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh,
-                                                Faces& faces, float mirror) {
-  auto frame = rm::Frame::Create(RootFrame_);
+std::shared_ptr<scene::Frame> gPlayer::LoadFlipper(float x,
+                                                   std::shared_ptr<scene::MeshBuilder>& mesh,
+                                                   Faces& faces, float mirror) {
+  auto frame = scene::Frame::Create(RootFrame_);
   frame->SetPosition(RootFrame_.get(), x, kFlipperHeight, ModelOffsetZ);
   frame->SetZbufferMode(kZbufferOn);
   frame->SetTraversalOptions(kRenderAndPick);
   frame->AddScale(kBefore, ScaleX, ScaleY, ScaleZ);
-  mesh = rm::MeshBuilder::Create();
-  mesh->SetQuality(rm::kQualityGouraud);
+  mesh = scene::MeshBuilder::Create();
+  mesh->SetQuality(scene::kQualityGouraud);
   frame->AddVisual(mesh);
   for (size_t i = 0; i < faces.size(); ++i) {
-    faces[i] = rm::Face::Create();
+    faces[i] = scene::Face::Create();
     for (const auto& v : kLeftFaces[i]) faces[i]->AddVertex(mirror * v[0], v[1], 0);
   }
   return frame;
 }
 
-void gPlayer::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
-  RootFrame_ = rm::Frame::Create(FR_Map);
+void gPlayer::LoadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
+  RootFrame_ = scene::Frame::Create(FR_Map);
   LeftFlipperFrame_ = LoadFlipper(-kFlipperSide, LeftFlipperMesh_, LeftFlipperFaces, 1);
   RightFlipperFrame_ = LoadFlipper(kFlipperSide, RightFlipperMesh_, RightFlipperFaces, -1);
   for (const auto& f : LeftFlipperFaces) LeftFlipperMesh_->AddFace(f);
@@ -58,8 +59,8 @@ void gPlayer::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
   PlayerSound4 = sound_.CreateWave(dataPath_ + "\\sounds\\boom.wav");
 }
 
-void gPlayer::UnloadFlipper(std::shared_ptr<rm::Frame>& frame,
-                            std::shared_ptr<rm::MeshBuilder>& mesh, Faces& faces) {
+void gPlayer::UnloadFlipper(std::shared_ptr<scene::Frame>& frame,
+                            std::shared_ptr<scene::MeshBuilder>& mesh, Faces& faces) {
   if (mesh) {
     for (const auto& f : faces) mesh->DeleteFace(f);
     if (frame) frame->DeleteVisual(mesh);
@@ -69,7 +70,7 @@ void gPlayer::UnloadFlipper(std::shared_ptr<rm::Frame>& frame,
   mesh.reset();
 }
 
-void gPlayer::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+void gPlayer::UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
   UnloadFlipper(LeftFlipperFrame_, LeftFlipperMesh_, LeftFlipperFaces);
   UnloadFlipper(RightFlipperFrame_, RightFlipperMesh_, RightFlipperFaces);
   if (RootFrame_ && FR_Map) FR_Map->DeleteChild(RootFrame_);
@@ -88,7 +89,7 @@ void gPlayer::RotateBy(int32_t step) {
   }
 }
 
-void gPlayer::Flap(bool Press, bool& down, rm::Frame& frame, float pressedDegrees) {
+void gPlayer::Flap(bool Press, bool& down, scene::Frame& frame, float pressedDegrees) {
   if (Smack) return;
   if (Press && !down) {
     sound_.PlayWave(PlayerSound1);

@@ -7,11 +7,11 @@
 
 #include "world/PlayerBody.h"
 
-namespace rm {
+namespace scene {
 class Face;
 class Frame;
 class MeshBuilder;
-}  // namespace rm
+}  // namespace scene
 namespace sound {
 class gSound;
 }
@@ -69,9 +69,9 @@ class gPlayer : public world::PlayerBody {
 
   // Builds the model under `FR_Map` (the camera brush's frame) in rest pose, then loads the four
   // sounds. A missing sound file raises to the caller (the world's load) with its name.
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) override;
+  void LoadObject(const std::shared_ptr<scene::Frame>& FR_Map) override;
   // Takes the model off `FR_Map`. The flags and the sound numbers stay.
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) override;
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map) override;
 
   // Spin the whole model half a degree per unit about its vertical axis, every call; the turning
   // sound starts once per continuous turn (RotateStop ends a turn).
@@ -88,30 +88,30 @@ class gPlayer : public world::PlayerBody {
   void PlayLanding();
 
   // The model's frames and meshes (empty before LoadObject and after UnloadObject).
-  const std::shared_ptr<rm::Frame>& RootFrame() const { return RootFrame_; }
-  const std::shared_ptr<rm::Frame>& LeftFlipperFrame() const { return LeftFlipperFrame_; }
-  const std::shared_ptr<rm::Frame>& RightFlipperFrame() const { return RightFlipperFrame_; }
-  const std::shared_ptr<rm::MeshBuilder>& LeftFlipperMesh() const { return LeftFlipperMesh_; }
-  const std::shared_ptr<rm::MeshBuilder>& RightFlipperMesh() const { return RightFlipperMesh_; }
+  const std::shared_ptr<scene::Frame>& RootFrame() const { return RootFrame_; }
+  const std::shared_ptr<scene::Frame>& LeftFlipperFrame() const { return LeftFlipperFrame_; }
+  const std::shared_ptr<scene::Frame>& RightFlipperFrame() const { return RightFlipperFrame_; }
+  const std::shared_ptr<scene::MeshBuilder>& LeftFlipperMesh() const { return LeftFlipperMesh_; }
+  const std::shared_ptr<scene::MeshBuilder>& RightFlipperMesh() const { return RightFlipperMesh_; }
 
   static float Radians(float degrees) { return degrees * kPi / 180; }
 
  private:
-  using Faces = std::array<std::shared_ptr<rm::Face>, 8>;
+  using Faces = std::array<std::shared_ptr<scene::Face>, 8>;
   void RotateBy(int32_t step);
-  void Flap(bool Press, bool& down, rm::Frame& frame, float pressedDegrees);
-  std::shared_ptr<rm::Frame> LoadFlipper(float x, std::shared_ptr<rm::MeshBuilder>& mesh,
-                                         Faces& faces, float mirror);
-  void UnloadFlipper(std::shared_ptr<rm::Frame>& frame, std::shared_ptr<rm::MeshBuilder>& mesh,
-                     Faces& faces);
+  void Flap(bool Press, bool& down, scene::Frame& frame, float pressedDegrees);
+  std::shared_ptr<scene::Frame> LoadFlipper(float x, std::shared_ptr<scene::MeshBuilder>& mesh,
+                                            Faces& faces, float mirror);
+  void UnloadFlipper(std::shared_ptr<scene::Frame>& frame,
+                     std::shared_ptr<scene::MeshBuilder>& mesh, Faces& faces);
 
   sound::gSound& sound_;
   std::string dataPath_;
-  std::shared_ptr<rm::Frame> RootFrame_;
-  std::shared_ptr<rm::Frame> RightFlipperFrame_;
-  std::shared_ptr<rm::MeshBuilder> RightFlipperMesh_;
-  std::shared_ptr<rm::Frame> LeftFlipperFrame_;
-  std::shared_ptr<rm::MeshBuilder> LeftFlipperMesh_;
+  std::shared_ptr<scene::Frame> RootFrame_;
+  std::shared_ptr<scene::Frame> RightFlipperFrame_;
+  std::shared_ptr<scene::MeshBuilder> RightFlipperMesh_;
+  std::shared_ptr<scene::Frame> LeftFlipperFrame_;
+  std::shared_ptr<scene::MeshBuilder> LeftFlipperMesh_;
   Faces LeftFlipperFaces;
   Faces RightFlipperFaces;
 };

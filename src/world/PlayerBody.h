@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-namespace rm {
+namespace scene {
 class Frame;
 }
 
@@ -12,8 +12,8 @@ namespace world {
 class PlayerBody {
  public:
   virtual ~PlayerBody() = default;
-  virtual void LoadObject(const std::shared_ptr<rm::Frame>& brushFrame) = 0;
-  virtual void UnloadObject(const std::shared_ptr<rm::Frame>& brushFrame) = 0;
+  virtual void LoadObject(const std::shared_ptr<scene::Frame>& brushFrame) = 0;
+  virtual void UnloadObject(const std::shared_ptr<scene::Frame>& brushFrame) = 0;
 };
 
 }  // namespace world

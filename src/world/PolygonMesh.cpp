@@ -5,18 +5,18 @@
 
 namespace world {
 
-void PolygonMesh::AddPoly(const std::shared_ptr<rm::Face>& FE_Poly) {
+void PolygonMesh::AddPoly(const std::shared_ptr<scene::Face>& FE_Poly) {
   if (!mesh_) platform::Raise(platform::kErrObjectNotSet);
   mesh_->AddFace(FE_Poly);
 }
 
-void PolygonMesh::DeletePoly(const std::shared_ptr<rm::Face>& FE_Poly) {
+void PolygonMesh::DeletePoly(const std::shared_ptr<scene::Face>& FE_Poly) {
   if (mesh_) mesh_->DeleteFace(FE_Poly);
 }
 
-uint32_t PolygonMesh::AddFlatPoly(const rm::MeshBuilder::FlatPoint* points, int count,
-                                  const std::shared_ptr<rm::Texture>& texture,
-                                  const std::shared_ptr<rm::Material>& material) {
+uint32_t PolygonMesh::AddFlatPoly(const scene::MeshBuilder::FlatPoint* points, int count,
+                                  const std::shared_ptr<scene::Texture>& texture,
+                                  const std::shared_ptr<scene::Material>& material) {
   if (!mesh_) platform::Raise(platform::kErrObjectNotSet);
   // The mesh lets go of shared points when its last flat polygon goes: share them again.
   if (inPlace_ && mesh_->Flat().sharedPoints != inPlace_) mesh_->ShareFlatPoints(inPlace_);

@@ -4,7 +4,7 @@
 
 #include "world/PlayerBody.h"
 
-namespace rm {
+namespace scene {
 class Frame;
 }
 
@@ -24,8 +24,8 @@ class SessionLinks {
   virtual void CameraAddRotation(int /*combine*/, float /*x*/, float /*y*/, float /*z*/,
                                  float /*angle*/) {}
   // gCamera.LoadObject / UnloadObject with the camera brush's frame.
-  virtual void CameraLoad(const std::shared_ptr<rm::Frame>& /*brushFrame*/) {}
-  virtual void CameraUnload(const std::shared_ptr<rm::Frame>& /*brushFrame*/) {}
+  virtual void CameraLoad(const std::shared_ptr<scene::Frame>& /*brushFrame*/) {}
+  virtual void CameraUnload(const std::shared_ptr<scene::Frame>& /*brushFrame*/) {}
   // A new gPlayer for the camera brush (none: the brush carries no craft).
   virtual std::shared_ptr<PlayerBody> NewPlayer() { return nullptr; }
   // The console: closed after the world loads if it was open.

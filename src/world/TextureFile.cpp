@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kHeaderBytes = 26;
 
 std::shared_ptr<TextureFile> Make(std::string fileName, std::string realPath,
-                                  const std::shared_ptr<rm::Frame>& cache) {
+                                  const std::shared_ptr<scene::Frame>& cache) {
   auto file = std::make_shared<TextureFile>();
   TextureFile::ReadSize(realPath, realPath, file->Width, file->Height);
   file->FileName = std::move(fileName);
@@ -51,7 +51,7 @@ std::shared_ptr<TextureFile> TextureFiles::Keep(const std::string& path,
 }
 
 std::shared_ptr<TextureFile> TextureFiles::Known(const std::string& path,
-                                                 const std::shared_ptr<rm::Frame>& cache) const {
+                                                 const std::shared_ptr<scene::Frame>& cache) const {
   if (scopes <= 0) return nullptr;
   auto it = byPath_.find(path);
   // A handle stands for one cache's entry: another cache's lookups make their own.
@@ -59,7 +59,7 @@ std::shared_ptr<TextureFile> TextureFiles::Known(const std::string& path,
 }
 
 std::shared_ptr<TextureFile> TextureFiles::Find(const std::string& dataPath,
-                                                const std::shared_ptr<rm::Frame>& cache,
+                                                const std::shared_ptr<scene::Frame>& cache,
                                                 const std::string& name) {
   const std::string wanted = dataPath + "\\Textures\\Worlds\\" + name + ".bmp";
   if (auto known = Known(wanted, cache)) return known;

@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
-namespace rm {
+namespace scene {
 class Frame;
 class Texture;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -22,8 +22,8 @@ struct TextureFile {
   int32_t Width = 0, Height = 0;  // from the header, untruncated
   // The visual cache the handle was made for, and its entry of this file once a face asked
   // (made from the bitmap or found by name): later faces take it without searching.
-  std::weak_ptr<rm::Frame> Cache;
-  std::shared_ptr<rm::Texture> Entry;
+  std::weak_ptr<scene::Frame> Cache;
+  std::shared_ptr<scene::Texture> Entry;
 
   // Width and height from the header of the bitmap at `realPath` (little-endian at 18 and 22;
   // 16-bit at 18 and 20 for the small OS/2 header); bytes past the end of a short file read as
@@ -42,7 +42,7 @@ class TextureFiles {
   // (".." or absolute), for DataPath\textures\Worlds\basic2.bmp. A new handle reads the
   // bitmap's header: 53 when even the default is missing, 75 for a FIFO or device.
   std::shared_ptr<TextureFile> Find(const std::string& dataPath,
-                                    const std::shared_ptr<rm::Frame>& cache,
+                                    const std::shared_ptr<scene::Frame>& cache,
                                     const std::string& name);
   // The reads open on this collection (gTexture::LookupScope); at none it is empty and Find
   // makes a new handle every time, so a file added later is found.
@@ -52,7 +52,7 @@ class TextureFiles {
  private:
   // The handle remembered under `path` for `cache`, if a read is open.
   std::shared_ptr<TextureFile> Known(const std::string& path,
-                                     const std::shared_ptr<rm::Frame>& cache) const;
+                                     const std::shared_ptr<scene::Frame>& cache) const;
   // Remembers `handle` under `path` while a read is open.
   std::shared_ptr<TextureFile> Keep(const std::string& path,
                                     const std::shared_ptr<TextureFile>& handle);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace rm {
+namespace scene {
 class Frame;
 }
 
@@ -15,7 +15,7 @@ namespace world {
 // entry's unload raises, the entries already unloaded are removed and the rest stay.
 template <class T>
 void UnloadInOrder(std::vector<std::shared_ptr<T>>& items,
-                   const std::shared_ptr<rm::Frame>& frame) {
+                   const std::shared_ptr<scene::Frame>& frame) {
   size_t done = 0;
   try {
     for (; done < items.size(); ++done) items[done]->UnloadObject(frame);

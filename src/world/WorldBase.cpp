@@ -67,7 +67,7 @@ WorldBase::FaceStore& WorldBase::Faces() {
   if (!faceStore_) {
     faceStore_ = std::make_shared<FaceStore>();
     // The map mesh reads the faces' vertices where they are instead of holding a copy.
-    inPlace_ = std::shared_ptr<const std::vector<rm::MeshBuilder::FlatPoint>>(
+    inPlace_ = std::shared_ptr<const std::vector<scene::MeshBuilder::FlatPoint>>(
         faceStore_, &faceStore_->geometry.points);
   }
   return *faceStore_;

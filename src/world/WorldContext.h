@@ -9,7 +9,7 @@
 
 #include "platform/system/Log.h"
 
-namespace rm {
+namespace scene {
 class Frame;
 }
 
@@ -19,9 +19,9 @@ class SessionLinks;
 
 struct WorldContext {
   // Root of the rendered scene: carries background and fog; the world's frame hangs under it.
-  std::shared_ptr<rm::Frame> FR_Scene;
+  std::shared_ptr<scene::Frame> FR_Scene;
   // A root that is never rendered: the visual cache hangs loaded textures and meshes on it.
-  std::shared_ptr<rm::Frame> FR_Cache;
+  std::shared_ptr<scene::Frame> FR_Cache;
   // AppPath + "Data", without a trailing separator: the root of Objects, Textures and sounds.
   std::string DataPath;
   // The session's camera, craft, console and frame loop; null: none of them (tests, tools).

@@ -13,8 +13,8 @@
 namespace world {
 
 namespace {
-rm::Vector ToRm(const Vector& v) { return {v.x, v.y, v.z}; }
-Vector FromRm(const rm::Vector& v) { return {v.x, v.y, v.z}; }
+scene::Vector ToRm(const Vector& v) { return {v.x, v.y, v.z}; }
+Vector FromRm(const scene::Vector& v) { return {v.x, v.y, v.z}; }
 bool NonZero(const Vector& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
 }  // namespace
 
@@ -43,20 +43,20 @@ std::shared_ptr<gFace> gBrush::Face(int32_t Index) const {
   return Faces[static_cast<size_t>(Index - 1)];
 }
 
-void gBrush::LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
+void gBrush::LoadObject(const std::shared_ptr<scene::Frame>& FR_Parent) {
   if (!MapBrush) {
     parentFrame_ = FR_Parent;
-    frame_ = rm::Frame::Create(FR_Parent);
+    frame_ = scene::Frame::Create(FR_Parent);
     frame_->SetPosition(FR_Parent.get(), X, Y, z);
-    mesh_ = rm::MeshBuilder::Create();
-    mesh_->SetQuality(rm::kQualityGouraud);
+    mesh_ = scene::MeshBuilder::Create();
+    mesh_->SetQuality(scene::kQualityGouraud);
     frame_->AddVisual(mesh_);
   }
   for (const auto& child : Brushes) child->LoadObject(frame_);
   for (const auto& face : Faces) face->LoadObject(frame_);
 }
 
-void gBrush::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
+void gBrush::UnloadObject(const std::shared_ptr<scene::Frame>& FR_Parent) {
   UnloadInOrder(Brushes, frame_);
   UnloadInOrder(Faces, frame_);
   if (!MapBrush && mesh_) {
@@ -73,7 +73,7 @@ void gBrush::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent) {
   }
 }
 
-const rm::Frame* gBrush::Reference(bool Absolute) const {
+const scene::Frame* gBrush::Reference(bool Absolute) const {
   if (Absolute) return frame_->GetScene().get();
   return parentFrame_ ? parentFrame_.get() : nullptr;
 }
@@ -90,7 +90,7 @@ void gBrush::SetPosition(const Vector& vPos, bool Absolute) {
 
 void gBrush::GetOrientation(Vector& vDir, Vector& vUp, bool Absolute) const {
   if (!frame_) return;
-  rm::Vector d, u;
+  scene::Vector d, u;
   frame_->GetOrientation(Reference(Absolute), d, u);
   vDir = FromRm(d);
   vUp = FromRm(u);
@@ -103,22 +103,22 @@ void gBrush::SetOrientation(const Vector& vDir, const Vector& vUp, bool Absolute
 
 void gBrush::GetRotation(Vector& vPos, float& tData, bool Absolute) const {
   if (!frame_) return;
-  rm::Vector axis;
+  scene::Vector axis;
   frame_->GetRotation(Reference(Absolute), axis, tData);
   vPos = FromRm(axis);
 }
 
 void gBrush::Reset() {
   if (!frame_) platform::Raise(platform::kErrObjectNotSet);
-  const rm::Frame* ref = Reference(false);
+  const scene::Frame* ref = Reference(false);
   frame_->SetOrientation(ref, {0, 0, 1}, {0, 1, 0});
   frame_->SetPosition(ref, X, Y, z);
 }
 
 bool gBrush::MoveBrush(const Vector& vPos, const Vector& vRot, const Vector& vData) {
   if (!frame_) platform::Raise(platform::kErrObjectNotSet);
-  const rm::Frame* parent = Reference(false);
-  const rm::Vector p = frame_->GetPosition(parent);
+  const scene::Frame* parent = Reference(false);
+  const scene::Vector p = frame_->GetPosition(parent);
   const bool cameraBody = CameraView && world_ && world_->Links().CameraEnabled();
 
   if (NonZero(vPos)) {
@@ -131,13 +131,13 @@ bool gBrush::MoveBrush(const Vector& vPos, const Vector& vRot, const Vector& vDa
   }
 
   if (NonZero(vRot) || NonZero(vData)) {
-    const auto before = rm::Combine::Before;
+    const auto before = scene::Combine::Before;
     if (cameraBody) {
       // The pitch tilts the camera's mount; the body itself only turns and stays upright.
       world_->Links().CameraAddRotation(static_cast<int>(before), vRot.x, 0, 0, vData.x);
       frame_->AddRotation(before, 0, vRot.y, 0, vData.y);
       frame_->AddRotation(before, 0, 0, vRot.z, vData.z);
-      rm::Vector dir, up;
+      scene::Vector dir, up;
       frame_->GetOrientation(parent, dir, up);
       frame_->SetOrientation(parent, dir, {0, 1, 0});
     } else {

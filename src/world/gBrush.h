@@ -7,9 +7,9 @@
 #include "world/PolygonMesh.h"
 #include "world/Vector.h"
 
-namespace rm {
+namespace scene {
 class Frame;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -51,11 +51,13 @@ class gBrush : public PolygonMesh {
 
   // The own frame (the name is the old toolkit's for a frame): none for a map brush or before
   // LoadObject.
-  const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return frame_; }
-  const std::shared_ptr<rm::MeshBuilder>& BrushMeshBuilder() const { return PolygonMeshBuilder(); }
+  const std::shared_ptr<scene::Frame>& Direct3DFrame() const { return frame_; }
+  const std::shared_ptr<scene::MeshBuilder>& BrushMeshBuilder() const {
+    return PolygonMeshBuilder();
+  }
 
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Parent);
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Parent);
+  void LoadObject(const std::shared_ptr<scene::Frame>& FR_Parent);
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Parent);
 
   // Relative to the parent frame, or to the world when Absolute. Without an own frame these
   // four do nothing (the out values stay as they were).
@@ -75,13 +77,13 @@ class gBrush : public PolygonMesh {
   void AdvanceBrush();
 
  private:
-  const rm::Frame* Reference(bool Absolute) const;
+  const scene::Frame* Reference(bool Absolute) const;
   WorldBase* world_;
   float density_ = 4.0f;
   float weight_ = 20.0f;
   float friction_ = 100.0f;
-  std::shared_ptr<rm::Frame> parentFrame_;
-  std::shared_ptr<rm::Frame> frame_;
+  std::shared_ptr<scene::Frame> parentFrame_;
+  std::shared_ptr<scene::Frame> frame_;
 };
 
 }  // namespace world

@@ -1,8 +1,8 @@
 // Face vertices, drawing into a mesh and the texture lookup at load.
 #include "world/gFace.h"
 
-#include "platform/toolkit/RuntimeError.h"
 #include "platform/scene/Face.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/PolygonMesh.h"
 #include "world/gTexture.h"
 #include "world/modVisualCache.h"
@@ -106,10 +106,10 @@ void gFace::TexCoord(int32_t Index, float& u, float& v) const {
   v = p.v;
 }
 
-void gFace::LoadObject(const std::shared_ptr<rm::Frame>&) {
+void gFace::LoadObject(const std::shared_ptr<scene::Frame>&) {
   if (!Texture || !world_) platform::Raise(platform::kErrObjectNotSet);
   Texture->Direct3DTexture =
-      std::dynamic_pointer_cast<rm::Texture>(modVisualCache::GetVisual(*Texture));
+      std::dynamic_pointer_cast<scene::Texture>(modVisualCache::GetVisual(*Texture));
   InitializeDraw();
   Visible = true;
 }
@@ -130,13 +130,13 @@ void gFace::TerminateDraw() {
   drawn_ = false;
 }
 
-std::shared_ptr<rm::Face> gFace::DrawFace() const {
+std::shared_ptr<scene::Face> gFace::DrawFace() const {
   PolygonMesh* owner = drawn_ ? Owner() : nullptr;
-  rm::MeshBuilder* mesh = owner ? owner->PolygonMeshBuilder().get() : nullptr;
+  scene::MeshBuilder* mesh = owner ? owner->PolygonMeshBuilder().get() : nullptr;
   return mesh ? mesh->FlatFace(drawHandle_) : nullptr;
 }
 
-void gFace::UnloadObject(const std::shared_ptr<rm::Frame>&) {
+void gFace::UnloadObject(const std::shared_ptr<scene::Frame>&) {
   TerminateDraw();
   Texture.reset();
   for (uint32_t i = 0; i < count_ && !geometry_->extra.empty(); ++i)
@@ -148,14 +148,14 @@ void gFace::UnloadObject(const std::shared_ptr<rm::Frame>&) {
 void gFace::GetNormal(Vector& vn) const {
   const auto drawn = DrawFace();
   if (!drawn) platform::Raise(platform::kErrObjectNotSet);
-  rm::Vector n = drawn->GetNormal();
+  scene::Vector n = drawn->GetNormal();
   vn = {n.x, n.y, n.z};
 }
 
 void gFace::GetVertex(int32_t Index, Vector& vertex) const {
   const auto drawn = DrawFace();
   if (!drawn) platform::Raise(platform::kErrObjectNotSet);
-  rm::Vector p = drawn->GetVertex(Index);
+  scene::Vector p = drawn->GetVertex(Index);
   vertex = {p.x, p.y, p.z};
 }
 

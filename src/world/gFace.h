@@ -9,11 +9,11 @@
 #include "platform/scene/MeshBuilder.h"
 #include "world/Vector.h"
 
-namespace rm {
+namespace scene {
 class Face;
 class Frame;
 class Texture;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -29,7 +29,7 @@ struct VertexRecord {
 // The vertices of many faces one after another; a face is a range of them. A big map keeps its
 // millions of vertices in one array instead of two small vectors per face.
 struct FaceGeometry {
-  using Point = rm::MeshBuilder::FlatPoint;  // x, y, z, u, v
+  using Point = scene::MeshBuilder::FlatPoint;  // x, y, z, u, v
   std::vector<Point> points;
   // nx, ny, nz, tu, tv of the records written whole through gFace::SetVertex (rare); every
   // other record reads them as 0.
@@ -63,20 +63,20 @@ class gFace {
 
   // Resolves the texture through the visual cache (once for all faces of its file, through the
   // texture's handle), draws the face and marks it Visible.
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
+  void LoadObject(const std::shared_ptr<scene::Frame>& FR_Brush);
   // Adds the polygon to the right mesh (as a flat polygon of it); a drawn face is left alone.
   void InitializeDraw();
   // Removes the polygon from its mesh; an undrawn face is left alone.
   void TerminateDraw();
   // Undraws and clears the face (texture, vertices, parent); it is not loaded again.
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Brush);
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Brush);
 
   // Read back from the platform face; raise 91 when the face is not drawn.
   void GetNormal(Vector& vn) const;
   void GetVertex(int32_t Index, Vector& vertex) const;
 
   // A copy of the polygon as its mesh holds it; none when the face is not drawn.
-  std::shared_ptr<rm::Face> DrawFace() const;
+  std::shared_ptr<scene::Face> DrawFace() const;
   bool Drawn() const { return drawn_; }
 
  private:

@@ -6,24 +6,24 @@
 
 namespace world {
 
-void gLight::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
-  LightFrame = rm::Frame::Create(FR_Map);
+void gLight::LoadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
+  LightFrame = scene::Frame::Create(FR_Map);
   struct Row {
     const char* name;
     const char* code;
-    rm::LightType type;
+    scene::LightType type;
     bool attenuated;
   };
   static const Row kTypes[] = {
-      {"ambient", "0", rm::LightType::Ambient, true},
-      {"directional", "1", rm::LightType::Directional, true},
-      {"point", "2", rm::LightType::Point, true},
-      {"spot", "3", rm::LightType::Spot, true},
-      {"bulb", "4", rm::LightType::Point, false},
+      {"ambient", "0", scene::LightType::Ambient, true},
+      {"directional", "1", scene::LightType::Directional, true},
+      {"point", "2", scene::LightType::Point, true},
+      {"spot", "3", scene::LightType::Spot, true},
+      {"bulb", "4", scene::LightType::Point, false},
   };
   for (const Row& row : kTypes) {
     if (LightType != row.name && LightType != row.code) continue;
-    LightObject = rm::Light::Create(row.type, Red, Green, Blue);
+    LightObject = scene::Light::Create(row.type, Red, Green, Blue);
     if (row.attenuated) {
       LightObject->SetLinearAttenuation(2.0f);
       LightObject->SetConstantAttenuation(1.0f);
@@ -36,7 +36,7 @@ void gLight::LoadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
   if (LightObject) LightFrame->AddLight(LightObject);
 }
 
-void gLight::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+void gLight::UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
   if (LightFrame && LightObject) LightFrame->DeleteLight(LightObject);
   LightObject.reset();
   if (FR_Map && LightFrame) FR_Map->DeleteChild(LightFrame);

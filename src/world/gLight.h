@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-namespace rm {
+namespace scene {
 class Frame;
 class Light;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -19,11 +19,11 @@ class gLight {
   // light keeping the platform's attenuation and range). Anything else gives no light.
   std::string LightType;
 
-  std::shared_ptr<rm::Frame> LightFrame;
-  std::shared_ptr<rm::Light> LightObject;
+  std::shared_ptr<scene::Frame> LightFrame;
+  std::shared_ptr<scene::Light> LightObject;
 
-  void LoadObject(const std::shared_ptr<rm::Frame>& FR_Map);
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
+  void LoadObject(const std::shared_ptr<scene::Frame>& FR_Map);
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map);
 };
 
 }  // namespace world

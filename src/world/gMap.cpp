@@ -1,10 +1,10 @@
 // The world container: creation, the ordered load and unload, face sync and mesh saving.
 #include "world/gMap.h"
 
-#include "platform/system/LargeMemory.h"
-#include "platform/toolkit/RuntimeError.h"
 #include "platform/scene/Frame.h"
 #include "platform/scene/MeshBuilder.h"
+#include "platform/system/LargeMemory.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/DataNames.h"
 #include "world/SessionLinks.h"
 #include "world/UnloadInOrder.h"
@@ -20,10 +20,10 @@
 namespace world {
 
 gMap::gMap(const WorldContext& context) : WorldBase(context) {
-  FR_Map = rm::Frame::Create(Context().FR_Scene);
+  FR_Map = scene::Frame::Create(Context().FR_Scene);
   FR_Map->SetZbufferMode(0);  // from the parent
-  mesh_ = rm::MeshBuilder::Create();
-  mesh_->SetQuality(rm::kQualityGouraud);
+  mesh_ = scene::MeshBuilder::Create();
+  mesh_->SetQuality(scene::kQualityGouraud);
   mesh_->SetPerspective(true);
   FR_Map->AddVisual(mesh_);
   cameraBrush_ = std::make_shared<gBrush>(this);
@@ -106,7 +106,7 @@ void gMap::LoadObject() {
 void gMap::UnloadObject() {
   Links().SetCameraEnabled(false);
   loaded_ = false;
-  const std::shared_ptr<rm::Frame> brushFrame = cameraBrush_->Direct3DFrame();
+  const std::shared_ptr<scene::Frame> brushFrame = cameraBrush_->Direct3DFrame();
   if (cameraBrush_->Player) cameraBrush_->Player->UnloadObject(brushFrame);
   Links().CameraUnload(brushFrame);
   cameraBrush_->UnloadObject(FR_Map);

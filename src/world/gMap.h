@@ -8,9 +8,9 @@
 #include "platform/scene/MeshBuilder.h"
 #include "world/WorldBase.h"
 
-namespace rm {
+namespace scene {
 class Frame;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -50,8 +50,8 @@ class gMap : public WorldBase {
   // AddPoly, DeletePoly, AddFlatPoly and DeleteFlatPoly (PolygonMesh) go to the map mesh.
 
   // The world's own frame, FR_Map (the name is the old toolkit's for a frame).
-  const std::shared_ptr<rm::Frame>& Direct3DFrame() const { return FR_Map; }
-  const std::shared_ptr<rm::MeshBuilder>& MapMeshBuilder() const { return PolygonMeshBuilder(); }
+  const std::shared_ptr<scene::Frame>& Direct3DFrame() const { return FR_Map; }
+  const std::shared_ptr<scene::MeshBuilder>& MapMeshBuilder() const { return PolygonMeshBuilder(); }
   const std::shared_ptr<gBrush>& CameraBrush() const { return cameraBrush_; }
   bool Loaded() const { return loaded_; }
   // 1-based; raises 9 outside the brushes.
@@ -82,7 +82,7 @@ class gMap : public WorldBase {
   // Links() and Context() come from WorldBase.
 
  private:
-  std::shared_ptr<rm::Frame> FR_Map;
+  std::shared_ptr<scene::Frame> FR_Map;
   std::shared_ptr<gBrush> cameraBrush_;
   bool loaded_ = false;
   std::vector<std::shared_ptr<gBrush>> brushes_;

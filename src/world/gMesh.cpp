@@ -6,17 +6,17 @@
 
 namespace world {
 
-void gMesh::LoadObject(const std::shared_ptr<rm::Visual>& model,
-                       const std::shared_ptr<rm::Frame>& FR_Map) {
-  MeshFrame = rm::Frame::Create(FR_Map);
+void gMesh::LoadObject(const std::shared_ptr<scene::Visual>& model,
+                       const std::shared_ptr<scene::Frame>& FR_Map) {
+  MeshFrame = scene::Frame::Create(FR_Map);
   MeshFrame->SetPosition(MeshFrame->GetScene().get(), X, Y, z);
-  MeshBuilder = std::dynamic_pointer_cast<rm::MeshBuilder>(model);
+  MeshBuilder = std::dynamic_pointer_cast<scene::MeshBuilder>(model);
   MeshFrame->AddVisual(MeshBuilder);
   MeshFrame->SetZbufferMode(1);
-  MeshFrame->SetTraversalOptions(rm::Frame::kRender | rm::Frame::kPick);
+  MeshFrame->SetTraversalOptions(scene::Frame::kRender | scene::Frame::kPick);
   // The game's own pi, so turns match the maps made for it.
   constexpr float kDegree = 3.1416f / 180.0f;
-  const auto before = rm::Combine::Before;
+  const auto before = scene::Combine::Before;
   if (RotateX != 0) {
     MeshFrame->AddRotation(before, 1, 0, 0, RotateX * kDegree);
   } else if (RotateY != 0) {
@@ -26,7 +26,7 @@ void gMesh::LoadObject(const std::shared_ptr<rm::Visual>& model,
   }
 }
 
-void gMesh::UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map) {
+void gMesh::UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map) {
   if (MeshFrame && MeshBuilder) MeshFrame->DeleteVisual(MeshBuilder);
   MeshBuilder.reset();
   if (FR_Map && MeshFrame) FR_Map->DeleteChild(MeshFrame);

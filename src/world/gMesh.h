@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-namespace rm {
+namespace scene {
 class Frame;
 class MeshBuilder;
 class Visual;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -22,14 +22,14 @@ class gMesh {
   bool MapMesh = false;  // under Objects\Worlds: its "{" textures get the colour key
   std::string FileName;  // full game path of the .x file
 
-  std::shared_ptr<rm::Frame> MeshFrame;
+  std::shared_ptr<scene::Frame> MeshFrame;
   // The model (named like its type, as the rules name it).
-  std::shared_ptr<rm::MeshBuilder> MeshBuilder;
+  std::shared_ptr<scene::MeshBuilder> MeshBuilder;
 
   // Places `model`, the visual cache's model for this mesh object (gMap::LoadMesh asks for it).
-  void LoadObject(const std::shared_ptr<rm::Visual>& model,
-                  const std::shared_ptr<rm::Frame>& FR_Map);
-  void UnloadObject(const std::shared_ptr<rm::Frame>& FR_Map);
+  void LoadObject(const std::shared_ptr<scene::Visual>& model,
+                  const std::shared_ptr<scene::Frame>& FR_Map);
+  void UnloadObject(const std::shared_ptr<scene::Frame>& FR_Map);
 };
 
 }  // namespace world

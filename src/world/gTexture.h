@@ -8,10 +8,10 @@
 namespace platform {
 class Surface;
 }
-namespace rm {
+namespace scene {
 class Texture;
 class Material;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 
@@ -46,10 +46,10 @@ class gTexture {
   std::shared_ptr<platform::Surface> Surface;
   // The platform texture (the name is the old toolkit's): set by the face that uses the texture,
   // found in the cache or created.
-  std::shared_ptr<rm::Texture> Direct3DTexture;
+  std::shared_ptr<scene::Texture> Direct3DTexture;
   // The platform material: set only on the texture object that created the cache entry; later
   // users get none.
-  std::shared_ptr<rm::Material> Direct3DMaterial;
+  std::shared_ptr<scene::Material> Direct3DMaterial;
 
   static bool ValidSize(int32_t pixels);
 

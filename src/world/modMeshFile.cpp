@@ -318,7 +318,7 @@ struct Reader {
   void Close() {
     if (block == Kind::World) {
       if (const auto& scene = map.Context().FR_Scene) {
-        scene->SetSceneFogColor(static_cast<rm::Color>(platform::CLng(view.FogColor)));
+        scene->SetSceneFogColor(static_cast<scene::Color>(platform::CLng(view.FogColor)));
         scene->SetSceneFogParams(1.0f, view.FogDistance, 0.0f);
       }
     }
@@ -430,7 +430,7 @@ struct Reader {
     if (Is(key, "fogcolor", "fc")) {
       float r = WholeNum(args, at), g = WholeNum(args, at), b = WholeNum(args, at);
       // Kept as the signed packed value: with full alpha it fits a single exactly.
-      view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(r, g, b)));
+      view.FogColor = static_cast<float>(static_cast<int32_t>(scene::CreateColorRGB(r, g, b)));
     } else if (Is(key, "fogdistance", "fd")) {
       view.FogDistance = WholeNum(args, at);
     } else if (Is(key, "viewdistance", "vd")) {

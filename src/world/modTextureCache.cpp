@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "platform/system/Files.h"
-#include "platform/toolkit/Numbers.h"
-#include "platform/system/Paths.h"
-#include "platform/toolkit/RuntimeError.h"
 #include "platform/pictures/Surface.h"
 #include "platform/scene/Material.h"
 #include "platform/scene/Texture.h"
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/Numbers.h"
+#include "platform/toolkit/RuntimeError.h"
 #include "world/TextureFile.h"
 #include "world/gTexture.h"
 
@@ -44,14 +44,14 @@ std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float wi
   return Keyed(platform::Surface::FromBitmapFile(path, Side(width), Side(height), ahead));
 }
 
-std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture) {
+std::shared_ptr<scene::Texture> CreateTextureVisual(world::gTexture& texture) {
   const auto& file = texture.File();
   if (!file) platform::Raise(platform::kErrObjectNotSet);
   texture.Surface = Keyed(platform::Surface::FromRealBitmapFile(
       file->RealPath, Side(texture.Width()), Side(texture.Height())));
-  auto tex = rm::Texture::Create(texture.Surface->ToImage());
+  auto tex = scene::Texture::Create(texture.Surface->ToImage());
   tex->SetName(AfterLastBackslash(texture.FileName()));
-  auto material = rm::Material::Create();
+  auto material = scene::Material::Create();
   material->SetPower(0);
   texture.Direct3DMaterial = material;
   return tex;

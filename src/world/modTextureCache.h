@@ -8,9 +8,9 @@ namespace platform {
 class PicturesAhead;
 class Surface;
 }  // namespace platform
-namespace rm {
+namespace scene {
 class Texture;
-}  // namespace rm
+}  // namespace scene
 
 namespace world {
 class gTexture;
@@ -34,7 +34,7 @@ std::shared_ptr<platform::Surface> LoadSurface(const std::string& path, float wi
 // with specular power 0, the latter two stored on `texture`. The bitmap is read where the
 // texture's handle found it, without resolving its name again. Raises 91 for a texture object
 // whose name was never set.
-std::shared_ptr<rm::Texture> CreateTextureVisual(world::gTexture& texture);
+std::shared_ptr<scene::Texture> CreateTextureVisual(world::gTexture& texture);
 
 // The part of a game path after its last backslash: the key of a cache entry.
 std::string AfterLastBackslash(const std::string& path);

@@ -4,14 +4,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/system/DataFile.h"
-#include "platform/system/Paths.h"
-#include "platform/toolkit/RuntimeError.h"
 #include "platform/pictures/Surface.h"
-#include "platform/toolkit/Text.h"
 #include "platform/scene/Frame.h"
 #include "platform/scene/MeshBuilder.h"
 #include "platform/scene/Texture.h"
+#include "platform/system/DataFile.h"
+#include "platform/system/Paths.h"
+#include "platform/toolkit/RuntimeError.h"
+#include "platform/toolkit/Text.h"
 #include "world/DataNames.h"
 #include "world/TextureFile.h"
 #include "world/WorldContext.h"
@@ -24,44 +24,44 @@ namespace modVisualCache {
 namespace {
 
 template <class Make>
-std::shared_ptr<rm::Visual> Find(const std::shared_ptr<rm::Frame>& cache,
-                                 const std::string& fileName, Make make) {
+std::shared_ptr<scene::Visual> Find(const std::shared_ptr<scene::Frame>& cache,
+                                    const std::string& fileName, Make make) {
   if (!cache) platform::Raise(platform::kErrObjectNotSet);
   const std::string key = modTextureCache::AfterLastBackslash(fileName);
   for (int i = 0; i < cache->GetVisualCount(); ++i) {
     const auto& v = cache->GetVisual(i);
     if (v->GetName() == key) return v;
   }
-  std::shared_ptr<rm::Visual> made = make();
+  std::shared_ptr<scene::Visual> made = make();
   cache->AddVisual(made);
   return made;
 }
 
-std::shared_ptr<rm::Visual> FindTexture(const std::shared_ptr<rm::Frame>& cache,
-                                        world::gTexture& texture) {
+std::shared_ptr<scene::Visual> FindTexture(const std::shared_ptr<scene::Frame>& cache,
+                                           world::gTexture& texture) {
   const auto& file = texture.File();
   // Entries are only ever added, so the one a handle found in this cache stays the answer.
   const bool handleOfCache = file && cache && file->Cache.lock() == cache;
   if (handleOfCache && file->Entry) return file->Entry;
   auto visual = Find(cache, texture.FileName(),
                      [&] { return modTextureCache::CreateTextureVisual(texture); });
-  if (handleOfCache) file->Entry = std::dynamic_pointer_cast<rm::Texture>(visual);
+  if (handleOfCache) file->Entry = std::dynamic_pointer_cast<scene::Texture>(visual);
   return visual;
 }
 
 }  // namespace
 
-std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context,
-                                      world::gTexture& texture) {
+std::shared_ptr<scene::Visual> GetVisual(const world::WorldContext& context,
+                                         world::gTexture& texture) {
   return FindTexture(context.FR_Cache, texture);
 }
 
-std::shared_ptr<rm::Visual> GetVisual(world::gTexture& texture) {
+std::shared_ptr<scene::Visual> GetVisual(world::gTexture& texture) {
   if (!texture.File()) platform::Raise(platform::kErrObjectNotSet);
   return FindTexture(texture.File()->Cache.lock(), texture);
 }
 
-std::shared_ptr<rm::Visual> GetVisual(const world::WorldContext& context, world::gMesh& mesh) {
+std::shared_ptr<scene::Visual> GetVisual(const world::WorldContext& context, world::gMesh& mesh) {
   return Find(context.FR_Cache, mesh.FileName, [&] { return LoadMeshVisual(context, mesh); });
 }
 
@@ -79,18 +79,18 @@ std::string BelowData(const std::string& root, const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
-                                                world::gMesh& mesh) {
+std::shared_ptr<scene::MeshBuilder> LoadMeshVisual(const world::WorldContext& context,
+                                                   world::gMesh& mesh) {
   const std::string& file = mesh.FileName;
   if (!world::DataNames::StaysUnderData(BelowData(context.DataPath, file)))
     platform::Raise(platform::kErrFileNotFound);
   size_t cut = file.rfind('\\');
   std::string textureFolder = platform::ReplaceAll(
       cut == std::string::npos ? std::string() : file.substr(0, cut), "\\Objects", "\\Textures");
-  auto builder = rm::MeshBuilder::Create();
+  auto builder = scene::MeshBuilder::Create();
   // Materials that name one bitmap share the texture made from it: each file is read once.
-  std::unordered_map<std::string, std::shared_ptr<rm::Texture>> named;
-  builder->Load(file, [&](const std::string& name) -> std::shared_ptr<rm::Texture> {
+  std::unordered_map<std::string, std::shared_ptr<scene::Texture>> named;
+  builder->Load(file, [&](const std::string& name) -> std::shared_ptr<scene::Texture> {
     auto& tex = named[name];
     if (tex) return tex;
     // Resolved once: the existence check and the read use the same real path.
@@ -99,13 +99,13 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& conte
                                  : std::string();
     if (platform::KindOf(real) == platform::PathKind::Other) {
       // The mesh loader takes bitmaps at their own size and without a colour key.
-      tex = rm::Texture::Create(platform::Surface::FromRealBitmapFile(real, 0, 0)->ToImage());
+      tex = scene::Texture::Create(platform::Surface::FromRealBitmapFile(real, 0, 0)->ToImage());
     } else {
       // Keep the name on a plain white stand-in so the face still says which texture it wants.
-      rm::Image white;
+      scene::Image white;
       white.width = white.height = 1;
       white.argb = {0xFFFFFFFFu};
-      tex = rm::Texture::Create(white);
+      tex = scene::Texture::Create(white);
     }
     tex->SetName(name);
     return tex;
@@ -121,7 +121,7 @@ std::shared_ptr<rm::MeshBuilder> LoadMeshVisual(const world::WorldContext& conte
       if (!tex || tex->GetName().empty() || tex->GetName()[0] != '{') continue;
       world::gTexture keyed;
       keyed.SetFileName(context, platform::ReplaceAll(platform::Lower(tex->GetName()), ".bmp", ""));
-      face->SetTexture(std::dynamic_pointer_cast<rm::Texture>(GetVisual(context, keyed)));
+      face->SetTexture(std::dynamic_pointer_cast<scene::Texture>(GetVisual(context, keyed)));
     }
   }
   return builder;

@@ -54,7 +54,7 @@ TEST_F(DisplaySetup, SettingsDecideQualityFogAndSize) {
     EXPECT_EQ(display.DS_Back->Width(), c.w);
     EXPECT_EQ(display.DS_Back->Height(), c.h);
     ASSERT_TRUE(display.FR_Scene);
-    const rm::Frame& scene = *display.FR_Scene;
+    const scene::Frame& scene = *display.FR_Scene;
     EXPECT_EQ(scene.GetSceneBackground() & 0x00FFFFFFu, 0u);
     EXPECT_TRUE(scene.GetSceneFogEnable());
     EXPECT_EQ(scene.GetSceneFogMethod(), 1);
@@ -89,7 +89,7 @@ TEST_F(DisplaySetup, RestoreDisplayReleasesTheRootsAndLeavesFullScreen) {
   unsetenv("QUILLMERE_WINDOWED");
   display::InitDisplay(display, settings, config);
   setenv("QUILLMERE_WINDOWED", "1", 1);
-  std::weak_ptr<rm::Frame> scene = display.FR_Scene, cache = display.FR_Cache;
+  std::weak_ptr<scene::Frame> scene = display.FR_Scene, cache = display.FR_Cache;
   display::RestoreDisplay(display);
   EXPECT_TRUE(scene.expired());
   EXPECT_TRUE(cache.expired());

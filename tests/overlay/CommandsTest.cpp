@@ -33,7 +33,7 @@ class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world.Load();  // the camera brush gets its frame
-    device = rm::Device::Create(64, 64);
+    device = scene::Device::Create(64, 64);
   }
 
   // The messages the line added (after a mark, since the oldest messages make room for new ones).
@@ -55,7 +55,7 @@ class CommandsTest : public ::testing::Test {
   overlay::gConsole console{screen};
   testfix::SettingsValues settings;
   testfix::TestWorld world;
-  std::shared_ptr<rm::Device> device;
+  std::shared_ptr<scene::Device> device;
   std::vector<std::string> faded;
   int quits = 0;  // the game's quit, asked through the session
   gCommands commands{console,
@@ -174,17 +174,17 @@ TEST_F(CommandsTest, SoundReportsAndSwitchesOnlyOnASwitchValue) {
 TEST_F(CommandsTest, WireSwitchesTheDeviceToo) {
   EXPECT_EQ(Run("wire on"), std::vector<std::string>{"WireFrame = True"});
   EXPECT_TRUE(settings.WireFrame);
-  EXPECT_EQ(device->GetQuality(), rm::kQualityWireframe);
+  EXPECT_EQ(device->GetQuality(), scene::kQualityWireframe);
   // Only a switch value touches the device.
-  device->SetQuality(rm::kQualityGouraud);
+  device->SetQuality(scene::kQualityGouraud);
   EXPECT_EQ(Run("frame"), std::vector<std::string>{"WireFrame = True"});
-  EXPECT_EQ(device->GetQuality(), rm::kQualityGouraud);
+  EXPECT_EQ(device->GetQuality(), scene::kQualityGouraud);
   EXPECT_EQ(Run("wireframe false"), std::vector<std::string>{"WireFrame = False"});
   EXPECT_FALSE(settings.WireFrame);
-  EXPECT_EQ(device->GetQuality(), rm::kQualityGouraud);
-  device->SetQuality(rm::kQualityWireframe);
+  EXPECT_EQ(device->GetQuality(), scene::kQualityGouraud);
+  device->SetQuality(scene::kQualityWireframe);
   Run("wire off");
-  EXPECT_EQ(device->GetQuality(), rm::kQualityGouraud);
+  EXPECT_EQ(device->GetQuality(), scene::kQualityGouraud);
   // Without a device the setting alone changes.
   device.reset();
   EXPECT_EQ(Run("wire 1"), std::vector<std::string>{"WireFrame = True"});

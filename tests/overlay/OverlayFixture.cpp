@@ -52,7 +52,7 @@ std::unique_ptr<platform::Surface> BackBuffer(int width, int height) {
 }
 
 TestWorld::TestWorld()
-    : scene(rm::Frame::Create()),
+    : scene(scene::Frame::Create()),
       owned([this] {
         world::WorldContext context;
         context.FR_Scene = scene;

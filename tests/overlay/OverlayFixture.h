@@ -15,7 +15,7 @@
 #include "store/SettingsRecord.h"
 #include "support/TempDir.h"
 
-namespace rm {
+namespace scene {
 class Frame;
 }
 namespace world {
@@ -58,7 +58,7 @@ class TestWorld {
   TestWorld();
   ~TestWorld();
   void Load();
-  std::shared_ptr<rm::Frame> scene;
+  std::shared_ptr<scene::Frame> scene;
   std::unique_ptr<world::gMap> owned;
   world::gMap& map;
 };

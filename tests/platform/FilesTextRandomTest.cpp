@@ -267,7 +267,8 @@ TEST(Vector, Distance3) {
       {1e20f, 0, 0, 0, 0, 0, 1e20f},  // squares beyond single precision still work
   };
   for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(rm::Distance3(c.x1, c.y1, c.z1, c.x2, c.y2, c.z2), c.d) << c.x1 << "," << c.y1;
+    EXPECT_FLOAT_EQ(scene::Distance3(c.x1, c.y1, c.z1, c.x2, c.y2, c.z2), c.d)
+        << c.x1 << "," << c.y1;
 }
 
 // The pump is where the 3D game's timers tick: a due timer ticks inside it, a disabled one never.

@@ -184,8 +184,8 @@ TEST_F(Camera, TheChaseViewHangsBehindAndAboveTheCraftAndClipsAtTheViewDistance)
   ASSERT_TRUE(camera->MountFrame());
   EXPECT_EQ(camera->MountFrame()->GetParent(), brushFrame);
   EXPECT_EQ(camera->ViewFrame()->GetParent(), camera->MountFrame());
-  rm::Vector view = camera->ViewFrame()->GetPosition(camera->MountFrame().get());
-  EXPECT_EQ(view, (rm::Vector{0, 20, -500}));
+  scene::Vector view = camera->ViewFrame()->GetPosition(camera->MountFrame().get());
+  EXPECT_EQ(view, (scene::Vector{0, 20, -500}));
   ASSERT_TRUE(viewport);
   EXPECT_EQ(viewport->GetCamera(), camera->ViewFrame());
   EXPECT_FLOAT_EQ(viewport->GetBack(), 6000);
@@ -194,8 +194,8 @@ TEST_F(Camera, TheChaseViewHangsBehindAndAboveTheCraftAndClipsAtTheViewDistance)
   EXPECT_EQ(viewport->GetHeight(), 240);
 
   // The pitch handed over by the brush tilts the mount, which swings the view around the craft.
-  camera->AddRotation(static_cast<int>(rm::Combine::Before), 1, 0, 0, 0.5f);
-  rm::Vector swung = camera->ViewFrame()->GetPosition(brushFrame.get());
+  camera->AddRotation(static_cast<int>(scene::Combine::Before), 1, 0, 0, 0.5f);
+  scene::Vector swung = camera->ViewFrame()->GetPosition(brushFrame.get());
   EXPECT_NEAR(swung.y * swung.y + swung.z * swung.z, 20 * 20 + 500 * 500, 1);
   EXPECT_GT(swung.y, 200);  // tilted down, the view rises behind the craft
   camera->Reset(brushFrame);
@@ -217,7 +217,7 @@ TEST_F(Camera, TheMountSitsAtTheCraftsCameraOffset) {
   player->CameraOffsetZ = -7;
   camera->LoadObject(brush->Direct3DFrame());
   EXPECT_EQ(camera->MountFrame()->GetPosition(brush->Direct3DFrame().get()),
-            (rm::Vector{3, 40, -7}));
+            (scene::Vector{3, 40, -7}));
 }
 
 TEST_F(Camera, TheViewDistanceIsReadWhenTheCameraIsLoaded) {

@@ -26,7 +26,7 @@ void CraftFixture::SetUp() {
   sound = std::make_unique<sound::gSound>(soundEnabled);
   ASSERT_TRUE(soundEnabled) << "no dummy sound device";
 
-  root = rm::Frame::Create();
+  root = scene::Frame::Create();
   // The camera brush as the world makes it, moving in its parent's axes (no world links).
   brush = std::make_shared<world::gBrush>(nullptr);
   brush->MapBrush = false;
@@ -34,7 +34,7 @@ void CraftFixture::SetUp() {
   brush->Motion->Moveable = true;
   brush->LoadObject(root);
   player = std::make_shared<runtime::gPlayer>(*sound, (dir / "Data").string());
-  device = rm::Device::Create(320, 240);
+  device = scene::Device::Create(320, 240);
   camera =
       std::make_unique<runtime::gCamera>(mouseSensitivity, viewDistance, device, viewport, *this);
 }

@@ -12,11 +12,11 @@
 #include "support/TempDir.h"
 #include "world/gBrush.h"
 
-namespace rm {
+namespace scene {
 class Device;
 class Frame;
 class Viewport;
-}  // namespace rm
+}  // namespace scene
 
 namespace testfix {
 
@@ -43,11 +43,11 @@ class CraftFixture : public ::testing::Test, public runtime::CameraBody {
   int32_t mouseSensitivity = 3;
   float viewDistance = 6000;
   std::unique_ptr<sound::gSound> sound;
-  std::shared_ptr<rm::Frame> root;
+  std::shared_ptr<scene::Frame> root;
   std::shared_ptr<world::gBrush> brush;
   std::shared_ptr<runtime::gPlayer> player;
-  std::shared_ptr<rm::Device> device;
-  std::shared_ptr<rm::Viewport> viewport;
+  std::shared_ptr<scene::Device> device;
+  std::shared_ptr<scene::Viewport> viewport;
   std::unique_ptr<runtime::gCamera> camera;
 };
 

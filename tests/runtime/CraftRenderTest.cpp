@@ -27,11 +27,11 @@ class CraftRender : public support::WithGlContext<testfix::CraftFixture> {
     target.reset();
     CraftFixture::TearDown();
   }
-  void Light() { root->AddLight(rm::Light::Create(rm::LightType::Ambient, 1, 1, 1)); }
+  void Light() { root->AddLight(scene::Light::Create(scene::LightType::Ambient, 1, 1, 1)); }
   // Lit pixels left and right of the middle column.
   std::pair<int, int> Draw() {
     target->Bind();
-    viewport->Clear(rm::Viewport::kClearAll, root.get());
+    viewport->Clear(scene::Viewport::kClearAll, root.get());
     viewport->Render(*root);
     int left = 0, right = 0;
     for (int y = 0; y < kH; ++y)
@@ -59,7 +59,7 @@ TEST_F(CraftRender, TheCraftShowsFromBehindAsTwoMirroredFlippers) {
 
 TEST_F(CraftRender, TheFlippersShowFromTheFrontToo) {
   Light();
-  player->RootFrame()->AddRotation(rm::Combine::Before, 0, 1, 0, runtime::gPlayer::kPi);
+  player->RootFrame()->AddRotation(scene::Combine::Before, 0, 1, 0, runtime::gPlayer::kPi);
   auto [left, right] = Draw();
   EXPECT_GT(left, 40);
   EXPECT_NEAR(left, right, left / 10 + 2);

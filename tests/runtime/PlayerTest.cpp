@@ -23,25 +23,26 @@ class Player : public testfix::CraftFixture {
     player->LoadObject(brush->Direct3DFrame());
   }
   // The frame's forward and up directions relative to the model's root.
-  static std::pair<rm::Vector, rm::Vector> Pose(const rm::Frame& frame, const rm::Frame& root) {
-    rm::Vector dir, up;
+  static std::pair<scene::Vector, scene::Vector> Pose(const scene::Frame& frame,
+                                                      const scene::Frame& root) {
+    scene::Vector dir, up;
     frame.GetOrientation(&root, dir, up);
     return {dir, up};
   }
-  static void ExpectNear(rm::Vector a, rm::Vector b) {
+  static void ExpectNear(scene::Vector a, scene::Vector b) {
     EXPECT_NEAR(a.x, b.x, 1e-4);
     EXPECT_NEAR(a.y, b.y, 1e-4);
     EXPECT_NEAR(a.z, b.z, 1e-4);
   }
-  void ExpectLevel(const std::shared_ptr<rm::Frame>& flipper) {
+  void ExpectLevel(const std::shared_ptr<scene::Frame>& flipper) {
     auto [dir, up] = Pose(*flipper, *player->RootFrame());
     ExpectNear(dir, {0, 0, 1});
     ExpectNear(up, {0, 1, 0});
   }
 };
 
-std::vector<rm::Vector> Vertices(const rm::Face& f) {
-  std::vector<rm::Vector> v;
+std::vector<scene::Vector> Vertices(const scene::Face& f) {
+  std::vector<scene::Vector> v;
   for (int i = 0; i < f.GetVertexCount(); ++i) v.push_back(f.GetVertex(i));
   return v;
 }
@@ -51,8 +52,8 @@ TEST_F(Player, TwoFlippersOfEightFacesEachSeenFromBothSides) {
   EXPECT_EQ(player->RootFrame()->GetParent(), brush->Direct3DFrame());
   struct Side {
     const char* name;
-    std::shared_ptr<rm::Frame> frame;
-    std::shared_ptr<rm::MeshBuilder> mesh;
+    std::shared_ptr<scene::Frame> frame;
+    std::shared_ptr<scene::MeshBuilder> mesh;
     float x;
   };
   for (const Side& s :
@@ -60,7 +61,7 @@ TEST_F(Player, TwoFlippersOfEightFacesEachSeenFromBothSides) {
         Side{"right", player->RightFlipperFrame(), player->RightFlipperMesh(), 1}}) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(s.frame->GetParent(), player->RootFrame());
-    EXPECT_EQ(s.frame->GetPosition(player->RootFrame().get()), (rm::Vector{s.x, 10, 0}));
+    EXPECT_EQ(s.frame->GetPosition(player->RootFrame().get()), (scene::Vector{s.x, 10, 0}));
     EXPECT_EQ(s.frame->GetZbufferMode(), 1);
     EXPECT_EQ(s.frame->GetTraversalOptions(), 3);
     ASSERT_EQ(s.frame->GetVisualCount(), 1);
@@ -72,14 +73,14 @@ TEST_F(Player, TwoFlippersOfEightFacesEachSeenFromBothSides) {
       auto front = Vertices(*s.mesh->GetFace(i));
       auto back = Vertices(*s.mesh->GetFace(7 - i));
       ASSERT_EQ(front.size(), 4u);
-      EXPECT_EQ(front, std::vector<rm::Vector>(back.rbegin(), back.rend())) << "quad " << i;
-      rm::Vector n = s.mesh->GetFace(i)->GetNormal(), m = s.mesh->GetFace(7 - i)->GetNormal();
+      EXPECT_EQ(front, std::vector<scene::Vector>(back.rbegin(), back.rend())) << "quad " << i;
+      scene::Vector n = s.mesh->GetFace(i)->GetNormal(), m = s.mesh->GetFace(7 - i)->GetNormal();
       EXPECT_NEAR(n.z, -m.z, 1e-6);
       EXPECT_NEAR(std::fabs(n.z), 1, 1e-6);  // flat in the z = 0 plane
     }
   }
   // The hub and the post of each side, as drawn; the right side mirrors x in the same order.
-  using V = std::vector<rm::Vector>;
+  using V = std::vector<scene::Vector>;
   EXPECT_EQ(Vertices(*player->LeftFlipperMesh()->GetFace(0)),
             (V{{-5, 0, 0}, {-10, 0, 0}, {-10, 5, 0}, {-5, 5, 0}}));
   EXPECT_EQ(Vertices(*player->RightFlipperMesh()->GetFace(0)),
@@ -99,7 +100,7 @@ TEST_F(Player, ScaleAndModelOffsetShapeTheFlipperFrames) {
   player->ModelOffsetZ = 30;
   player->LoadObject(brush->Direct3DFrame());
   EXPECT_EQ(player->LeftFlipperFrame()->GetPosition(player->RootFrame().get()),
-            (rm::Vector{-1, 10, 30}));
+            (scene::Vector{-1, 10, 30}));
   // The scale stretches the flipper as it hangs at rest: a vertex 10 along x, turned 20 degrees,
   // then doubled along x.
   glm::vec4 p = player->RightFlipperFrame()->GetLocalMatrix() * glm::vec4(10, 0, 0, 0);
@@ -165,7 +166,7 @@ TEST_F(Player, ActToughSwingsBothFlippersAndLocksTheMainButtons) {
 TEST_F(Player, TheSpinTurnsEveryFrameAndSoundsOncePerTurn) {
   player->RotateLeft();
   player->RotateLeft();
-  rm::Vector axis;
+  scene::Vector axis;
   float angle = 0;
   player->RootFrame()->GetRotation(brush->Direct3DFrame().get(), axis, angle);
   EXPECT_NEAR(angle, 26 * gPlayer::kPi / 360, 1e-5);

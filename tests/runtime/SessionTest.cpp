@@ -352,7 +352,7 @@ TEST_F(Session, TheViewportLooksFromBehindTheCraftAtTheSavedPlace) {
     ASSERT_TRUE(display.RMViewport);
     const auto& view = Current().gCamera->ViewFrame();
     EXPECT_EQ(display.RMViewport->GetCamera(), view);
-    rm::Vector at = view->GetPosition(display.FR_Scene.get());
+    scene::Vector at = view->GetPosition(display.FR_Scene.get());
     EXPECT_NEAR(at.x, p.x, 1e-3);
     EXPECT_NEAR(at.y, p.y + 20, 1e-3);
     EXPECT_NEAR(at.z, p.z - 500, 1e-3);
@@ -585,20 +585,20 @@ TEST_F(Session, EscapeOpensTheMenuWhichStoresTheRoundAndThePlace) {
 namespace {
 
 // Hands every call to a real renderer and counts the scenes it is asked to draw.
-class CountingBackend : public rm::DeviceBackend {
+class CountingBackend : public scene::DeviceBackend {
  public:
-  explicit CountingBackend(std::shared_ptr<rm::DeviceBackend> real) : real_(std::move(real)) {}
-  void Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) override {
+  explicit CountingBackend(std::shared_ptr<scene::DeviceBackend> real) : real_(std::move(real)) {}
+  void Clear(const scene::Viewport& viewport, const scene::Frame* scene, int flags) override {
     real_->Clear(viewport, scene, flags);
   }
-  void Render(const rm::Viewport& viewport, const rm::Frame& scene) override {
+  void Render(const scene::Viewport& viewport, const scene::Frame& scene) override {
     ++renders;
     real_->Render(viewport, scene);
   }
   int renders = 0;
 
  private:
-  std::shared_ptr<rm::DeviceBackend> real_;
+  std::shared_ptr<scene::DeviceBackend> real_;
 };
 
 class MenuOverScene : public testfix::RuntimeFixture {
@@ -621,7 +621,7 @@ class MenuOverScene : public testfix::RuntimeFixture {
   // One frame as the main loop drew it before the menu hid the scene: the scene is always drawn.
   std::vector<uint32_t> FrameWithTheSceneDrawn() {
     display.DDraw->BeginScene();
-    display.RMViewport->Clear(rm::Viewport::kClearAll, display.FR_Scene.get());
+    display.RMViewport->Clear(scene::Viewport::kClearAll, display.FR_Scene.get());
     display.RMViewport->Render(*display.FR_Scene);
     Current().DrawOverlays(*display.DS_Back);
     display.DDraw->Flip();

@@ -10,12 +10,12 @@ namespace support {
 
 // width x height, drawn by `renderer`: Gouraud shading, blended and sorted transparency,
 // trilinear textures, dithering.
-inline std::shared_ptr<rm::Device> GameDevice(int width, int height,
-                                              const std::shared_ptr<gl::GlRenderer>& renderer) {
-  auto device = rm::Device::Create(width, height);
+inline std::shared_ptr<scene::Device> GameDevice(int width, int height,
+                                                 const std::shared_ptr<gl::GlRenderer>& renderer) {
+  auto device = scene::Device::Create(width, height);
   device->SetBackend(renderer);
-  device->SetQuality(rm::kQualityGouraud);
-  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  device->SetQuality(scene::kQualityGouraud);
+  device->SetRenderMode(scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency);
   device->SetTextureQuality(5);  // trilinear
   device->SetDither(true);
   return device;

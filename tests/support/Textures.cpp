@@ -3,11 +3,11 @@
 
 namespace support {
 
-std::shared_ptr<rm::Texture> NamedTexture(const std::string& name) {
-  rm::Image img;
+std::shared_ptr<scene::Texture> NamedTexture(const std::string& name) {
+  scene::Image img;
   img.width = img.height = 1;
   img.argb = {0xFFFFFFFFu};
-  auto t = rm::Texture::Create(img);
+  auto t = scene::Texture::Create(img);
   t->SetName(name);
   return t;
 }

@@ -8,6 +8,6 @@
 namespace support {
 
 // A 1 x 1 white texture named `name`, as a mesh reader's texture callback returns it.
-std::shared_ptr<rm::Texture> NamedTexture(const std::string& name);
+std::shared_ptr<scene::Texture> NamedTexture(const std::string& name);
 
 }  // namespace support

@@ -174,8 +174,8 @@ TEST_F(MapReader, BrushOriginPlacesTheBrushRelativeToTheWorldFrame) {
   EXPECT_EQ(brush->Faces[0]->myParent, brush.get());
   map.LoadObject();
   ASSERT_TRUE(brush->Direct3DFrame());
-  rm::Vector p = brush->Direct3DFrame()->GetPosition(map.Direct3DFrame().get());
-  EXPECT_EQ(p, (rm::Vector{100, -5, 7}));
+  scene::Vector p = brush->Direct3DFrame()->GetPosition(map.Direct3DFrame().get());
+  EXPECT_EQ(p, (scene::Vector{100, -5, 7}));
   EXPECT_EQ(brush->BrushMeshBuilder()->GetFaceCount(), 1);
   EXPECT_EQ(map.MapMeshBuilder()->GetFaceCount(), 0);
 }
@@ -272,7 +272,7 @@ TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
   Parse(map, {"world", "{", "fogcolor 0.5 1 1.5", "FD 899.5", "vd 1200.5", "}"});
   // 0.5 -> 0, 1 -> 1, 1.5 -> 2 (clamped to full by the packing).
   EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)),
-            rm::CreateColorRGB(0, 1, 2));
+            scene::CreateColorRGB(0, 1, 2));
   EXPECT_EQ(static_cast<uint32_t>(static_cast<int32_t>(view.FogColor)), 0xFF00FFFFu);
   EXPECT_FLOAT_EQ(view.FogDistance, 900.0f);
   EXPECT_FLOAT_EQ(view.ViewDistance, 1200.0f);
@@ -283,7 +283,7 @@ TEST_F(MapReader, WorldBlockSetsSettingsAndSceneFog) {
 }
 
 TEST_F(MapReader, WorldLinesInLongAndShortForms) {
-  const float blue = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
+  const float blue = static_cast<float>(static_cast<int32_t>(scene::CreateColorRGB(0, 0, 1)));
   const struct {
     const char* line;
     float* setting;
@@ -304,7 +304,7 @@ TEST_F(MapReader, WorldLinesInLongAndShortForms) {
 TEST_F(MapReader, EmptyWorldBlockStillAppliesTheFog) {
   gMap map(ctx);
   view.FogDistance = 777;
-  view.FogColor = static_cast<float>(static_cast<int32_t>(rm::CreateColorRGB(0, 0, 1)));
+  view.FogColor = static_cast<float>(static_cast<int32_t>(scene::CreateColorRGB(0, 0, 1)));
   Parse(map, {"w", "{", "}"});
   EXPECT_EQ(ctx.FR_Scene->GetSceneFogColor(), 0xFF0000FFu);
   float start = 0, end = 0, density = 1;

@@ -29,14 +29,14 @@ TEST_F(XFiles, SaveMeshWritesTheMapMeshUnderObjectsWorlds) {
   face->AddVertex(1, 1, 1, 1, 0);
   map.LoadObject();
   map.SaveMesh("saved");
-  auto back = rm::MeshBuilder::Create();
+  auto back = scene::MeshBuilder::Create();
   std::vector<std::string> names;
   back->Load(data + "/Objects/Worlds/saved.x", [&](const std::string& n) {
     names.push_back(n);
     return support::NamedTexture(n);
   });
   ASSERT_EQ(back->GetFaceCount(), 1);
-  EXPECT_EQ(back->GetFace(0)->GetVertex(2), (rm::Vector{1, 1, 1}));
+  EXPECT_EQ(back->GetFace(0)->GetVertex(2), (scene::Vector{1, 1, 1}));
   EXPECT_EQ(names, (std::vector<std::string>{"wall.bmp"}));
   try {
     map.SaveMesh("..\\..\\escape");

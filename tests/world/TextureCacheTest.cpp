@@ -202,7 +202,7 @@ TEST_F(Textures, AHandleHandsOutOnlyItsOwnCachesEntry) {
   const auto first = modVisualCache::GetVisual(t);
   EXPECT_EQ(modVisualCache::GetVisual(ctx, t), first);
   world::WorldContext other = ctx;
-  other.FR_Cache = rm::Frame::Create();
+  other.FR_Cache = scene::Frame::Create();
   const auto second = modVisualCache::GetVisual(other, t);
   EXPECT_NE(second, first);
   ASSERT_EQ(other.FR_Cache->GetVisualCount(), 1);
@@ -219,7 +219,7 @@ TEST_F(Textures, OneReadOverTwoDataFoldersOrCachesKeepsTheirHandlesApart) {
   std::filesystem::copy_file(dir + "/Textures/Worlds/odd.bmp", dir + "/Textures/Worlds/wall2.bmp");
   world::WorldContext otherData = ctx, otherCache = ctx;
   otherData.DataPath = dir;
-  otherCache.FR_Cache = rm::Frame::Create();
+  otherCache.FR_Cache = scene::Frame::Create();
   gTexture::LookupScope read(ctx);
   gTexture here, there, missing, elsewhere;
   here.SetFileName(ctx, "wall2");
@@ -247,7 +247,7 @@ TEST_F(Textures, LoadSurfaceScalesAndKeysMagenta) {
   EXPECT_EQ(s->ColorKey() & 0xFFFFFFu, 0xFF00FFu);
   EXPECT_EQ(s->GetPixel(0, 0) & 0xFFFFFFu, 0x0000FFu);
   EXPECT_EQ(s->GetPixel(63, 15) & 0xFFFFFFu, 0xFF00FFu);
-  rm::Image img = s->ToImage();
+  scene::Image img = s->ToImage();
   EXPECT_TRUE(img.IsKeyed(img.argb[63]));
   EXPECT_FALSE(img.IsKeyed(img.argb[0]));
 }
@@ -300,7 +300,7 @@ TEST_F(Textures, FacesShareOnePlatformTextureAndOnlyTheFirstHasAMaterial) {
 }
 
 TEST_F(Textures, CacheOutlivesTheWorld) {
-  std::shared_ptr<rm::Texture> first;
+  std::shared_ptr<scene::Texture> first;
   {
     gMap map(ctx);
     auto f = map.CreateFace();
@@ -339,9 +339,9 @@ TEST_F(Models, SecondMeshOfAFileSharesTheFirstOnesModelAndScale) {
   EXPECT_EQ(a->MeshBuilder, c->MeshBuilder);
   EXPECT_EQ(a->MeshBuilder->GetName(), "lamp.x");
   EXPECT_TRUE(a->MeshBuilder->IsOptimized());
-  rm::Box box = b->MeshBuilder->GetBox();
-  EXPECT_EQ(box.min, (rm::Vector{-1, 0, 0}));
-  EXPECT_EQ(box.max, (rm::Vector{1, 4, 0}));
+  scene::Box box = b->MeshBuilder->GetBox();
+  EXPECT_EQ(box.min, (scene::Vector{-1, 0, 0}));
+  EXPECT_EQ(box.max, (scene::Vector{1, 4, 0}));
   map.UnloadObject();
   EXPECT_EQ(ctx.FR_Cache->GetVisualCount(), 1) << "the cache keeps the model";
 }

@@ -11,8 +11,8 @@ namespace {
 class RecordingPlayer : public world::PlayerBody {
  public:
   explicit RecordingPlayer(std::vector<std::string>& calls) : calls_(calls) {}
-  void LoadObject(const std::shared_ptr<rm::Frame>&) override { calls_.push_back("PlayerLoad"); }
-  void UnloadObject(const std::shared_ptr<rm::Frame>&) override {
+  void LoadObject(const std::shared_ptr<scene::Frame>&) override { calls_.push_back("PlayerLoad"); }
+  void UnloadObject(const std::shared_ptr<scene::Frame>&) override {
     calls_.push_back("PlayerUnload");
   }
 
@@ -29,11 +29,11 @@ void RecordingLinks::CameraAddRotation(int combine, float x, float y, float z, f
   calls.push_back("CameraAddRotation " + std::to_string(combine) + " " + std::to_string(x) + " " +
                   std::to_string(y) + " " + std::to_string(z) + " " + std::to_string(angle));
 }
-void RecordingLinks::CameraLoad(const std::shared_ptr<rm::Frame>& frame) {
+void RecordingLinks::CameraLoad(const std::shared_ptr<scene::Frame>& frame) {
   loadedOn = frame;
   calls.push_back(frame ? "CameraLoad" : "CameraLoad none");
 }
-void RecordingLinks::CameraUnload(const std::shared_ptr<rm::Frame>& frame) {
+void RecordingLinks::CameraUnload(const std::shared_ptr<scene::Frame>& frame) {
   calls.push_back(frame ? "CameraUnload" : "CameraUnload none");
 }
 std::shared_ptr<world::PlayerBody> RecordingLinks::NewPlayer() {
@@ -47,8 +47,8 @@ void RecordingLinks::ToggleConsole() {
 
 void WorldFixture::SetUp() {
   ctx.DataPath = FixtureData();
-  ctx.FR_Cache = rm::Frame::Create();
-  ctx.FR_Scene = rm::Frame::Create();
+  ctx.FR_Cache = scene::Frame::Create();
+  ctx.FR_Scene = scene::Frame::Create();
   ctx.Links = &links;
   ctx.Log.SetConsoleSink([this](const std::string& line) { console.push_back(line); });
 }

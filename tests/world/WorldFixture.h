@@ -25,13 +25,13 @@ class RecordingLinks : public world::SessionLinks {
   bool CameraEnabled() override { return cameraEnabled; }
   void SetCameraEnabled(bool on) override;
   void CameraAddRotation(int combine, float x, float y, float z, float angle) override;
-  void CameraLoad(const std::shared_ptr<rm::Frame>& frame) override;
-  void CameraUnload(const std::shared_ptr<rm::Frame>& frame) override;
+  void CameraLoad(const std::shared_ptr<scene::Frame>& frame) override;
+  void CameraUnload(const std::shared_ptr<scene::Frame>& frame) override;
   std::shared_ptr<world::PlayerBody> NewPlayer() override;
   bool ConsoleVisible() override { return consoleVisible; }
   void ToggleConsole() override;
   void RenderFrame() override { calls.push_back("RenderFrame"); }
-  std::shared_ptr<rm::Frame> loadedOn;  // the frame CameraLoad was given
+  std::shared_ptr<scene::Frame> loadedOn;  // the frame CameraLoad was given
 };
 
 class WorldFixture : public ::testing::Test {

@@ -37,11 +37,11 @@ class WorldRender : public support::WithGlContext<WorldFixture> {
     WorldFixture::SetUp();
     ASSERT_EQ(context_->Error(), "");
     // As display set-up leaves the scene: black background, fog on (the map sets colour and end).
-    ctx.FR_Scene->SetSceneBackground(rm::CreateColorRGB(0, 0, 0));
+    ctx.FR_Scene->SetSceneBackground(scene::CreateColorRGB(0, 0, 0));
     ctx.FR_Scene->SetSceneFogEnable(true);
     target = std::make_unique<gl::RenderTarget>(kSize, kSize);
     renderer = std::make_shared<gl::GlRenderer>();
-    device = rm::Device::Create(kSize, kSize);
+    device = scene::Device::Create(kSize, kSize);
     device->SetBackend(renderer);
     device->SetRenderMode(3);
     device->SetTextureQuality(5);
@@ -49,7 +49,7 @@ class WorldRender : public support::WithGlContext<WorldFixture> {
     view = modMeshFile::LoadMapFile(*map, ctx.DataPath + "\\Objects\\Worlds\\city.px", false);
     map->LoadObject();
     viewport =
-        rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
+        scene::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
     viewport->SetBack(view.ViewDistance);
   }
   void TearDown() override {
@@ -67,7 +67,7 @@ class WorldRender : public support::WithGlContext<WorldFixture> {
   }
   void Draw() {
     target->Bind();
-    viewport->Clear(rm::Viewport::kClearAll, ctx.FR_Scene.get());
+    viewport->Clear(scene::Viewport::kClearAll, ctx.FR_Scene.get());
     viewport->Render(*ctx.FR_Scene);
   }
   // The fixture's map made way for the shipped city, loaded; the viewport is the caller's to make.
@@ -83,9 +83,9 @@ class WorldRender : public support::WithGlContext<WorldFixture> {
 
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
-  std::shared_ptr<rm::Device> device;
+  std::shared_ptr<scene::Device> device;
   std::unique_ptr<world::gMap> map;
-  std::shared_ptr<rm::Viewport> viewport;
+  std::shared_ptr<scene::Viewport> viewport;
 };
 
 TEST_F(WorldRender, TexturedFaceShowsAndTheKeyedHalfOfTheFenceIsAHole) {
@@ -119,7 +119,8 @@ TEST_F(WorldRender, FogOfTheWorldBlockSwallowsTheWallNearTheFogDistance) {
 // for pixel.
 TEST_F(WorldRender, CullingAndShaderVariantsKeepTheShippedCitysPictureExactly) {
   LoadShippedCity();
-  viewport = rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
+  viewport =
+      scene::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kSize, kSize);
   viewport->SetBack(view.ViewDistance);
   struct Pose {
     float x, y, z, turn;  // position and heading about y, radians
@@ -167,7 +168,7 @@ TEST_F(WorldRender, TheBenchmarksPlacesAtItsSizeKeepTheShippedCitysPictureExactl
   target = std::make_unique<gl::RenderTarget>(kWidth, kHeight);
   device = support::GameDevice(kWidth, kHeight, renderer);
   viewport =
-      rm::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
+      scene::Viewport::Create(device, map->CameraBrush()->Direct3DFrame(), 0, 0, kWidth, kHeight);
   viewport->SetBack(view.ViewDistance);
   for (const std::array<float, 2> place : {std::array<float, 2>{0, 0}, {-9000, -10300}}) {
     SCOPED_TRACE(std::to_string(place[0]) + " " + std::to_string(place[1]));

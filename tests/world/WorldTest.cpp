@@ -39,7 +39,7 @@ TEST_F(World, CreationSetsUpFrameMeshAndCameraBrush) {
   gMap map(ctx);
   EXPECT_EQ(map.Direct3DFrame()->GetParent(), ctx.FR_Scene);
   EXPECT_EQ(map.Direct3DFrame()->GetVisual(0), map.MapMeshBuilder());
-  EXPECT_EQ(map.MapMeshBuilder()->GetQuality(), rm::kQualityGouraud);
+  EXPECT_EQ(map.MapMeshBuilder()->GetQuality(), scene::kQualityGouraud);
   EXPECT_TRUE(map.MapMeshBuilder()->GetPerspective());
   const auto& cam = *map.CameraBrush();
   EXPECT_TRUE(cam.Motion->Moveable && cam.Motion->OnGround && cam.Motion->GravityEffected());
@@ -253,7 +253,7 @@ class Movement : public World {
   void Yaw90() { frame->SetOrientation(nullptr, {1, 0, 0}, {0, 1, 0}); }
   std::unique_ptr<gMap> map;
   std::shared_ptr<gBrush> cam;
-  std::shared_ptr<rm::Frame> frame;
+  std::shared_ptr<scene::Frame> frame;
 };
 
 TEST_F(Movement, ZeroMotionWritesNothing) {
@@ -314,16 +314,16 @@ TEST_F(Movement, CameraBodyHandsPitchToTheCameraAndStaysUpright) {
   cam->MoveBrush({}, {0.00001f, 0.00001f, 0.00001f}, {0.3f, 0.5f, 0.2f});
   ASSERT_FALSE(links.calls.empty());
   EXPECT_EQ(links.calls.back(), "CameraAddRotation 1 0.000010 0.000000 0.000000 0.300000");
-  rm::Vector dir, up;
+  scene::Vector dir, up;
   frame->GetOrientation(map->Direct3DFrame().get(), dir, up);
-  EXPECT_EQ(up, (rm::Vector{0, 1, 0}));
+  EXPECT_EQ(up, (scene::Vector{0, 1, 0}));
   EXPECT_NEAR(dir.y, 0.0f, 1e-6);
 }
 
 TEST_F(Movement, CameraBrushWithCameraDisabledTurnsItselfAboutThreeAxes) {
   links.cameraEnabled = false;
   cam->MoveBrush({}, {1, 0, 0}, {0.5f, 0, 0});
-  rm::Vector dir, up;
+  scene::Vector dir, up;
   frame->GetOrientation(nullptr, dir, up);
   // Pitch about its own x by 0.5: the nose turns down (left-handed, x right, y up, z forward).
   EXPECT_NEAR(dir.y, -std::sin(0.5f), 1e-5);
@@ -333,7 +333,7 @@ TEST_F(Movement, CameraBrushWithCameraDisabledTurnsItselfAboutThreeAxes) {
 
 TEST_F(Movement, RotationsAreAboutTheFramesOwnAxesAndOnlyTheAxisSignCounts) {
   links.cameraEnabled = false;
-  rm::Vector reference, dir, up;
+  scene::Vector reference, dir, up;
   // Facing +x, a pitch about the parent's x would leave the heading alone; about the brush's
   // own x it tips the nose out of the horizontal.
   Yaw90();
@@ -406,7 +406,7 @@ TEST_F(World, MapBrushGetSetDoNothingWhileResetAndMoveNeedAFrame) {
 struct RotationCase {
   const char* name;
   Vector degrees;
-  rm::Vector axis;
+  scene::Vector axis;
   float angle;
 };
 
@@ -422,7 +422,7 @@ TEST_P(MeshRotation, OnlyTheFirstNonZeroRotationApplies) {
   mesh->RotateY = GetParam().degrees.y;
   mesh->RotateZ = GetParam().degrees.z;
   map.LoadObject();
-  rm::Vector axis;
+  scene::Vector axis;
   float angle = -1;
   mesh->MeshFrame->GetRotation(map.Direct3DFrame().get(), axis, angle);
   EXPECT_NEAR(angle, GetParam().angle, 1e-5);
@@ -431,7 +431,7 @@ TEST_P(MeshRotation, OnlyTheFirstNonZeroRotationApplies) {
     EXPECT_NEAR(axis.y, GetParam().axis.y, 1e-5);
     EXPECT_NEAR(axis.z, GetParam().axis.z, 1e-5);
   }
-  EXPECT_EQ(mesh->MeshFrame->GetPosition(nullptr), (rm::Vector{5, 0, 0}));
+  EXPECT_EQ(mesh->MeshFrame->GetPosition(nullptr), (scene::Vector{5, 0, 0}));
   EXPECT_EQ(mesh->MeshFrame->GetZbufferMode(), 1);
 }
 
@@ -450,10 +450,10 @@ TEST_F(World, MeshWithoutScaleCollapsesToAPoint) {
   auto mesh = map.CreateMesh();
   mesh->FileName = ctx.DataPath + "\\Objects\\Shared\\lamp.x";
   map.LoadObject();
-  rm::Box box = mesh->MeshBuilder->GetBox();
+  scene::Box box = mesh->MeshBuilder->GetBox();
   ASSERT_FALSE(box.Empty());
-  EXPECT_EQ(box.min, (rm::Vector{0, 0, 0}));
-  EXPECT_EQ(box.max, (rm::Vector{0, 0, 0}));
+  EXPECT_EQ(box.min, (scene::Vector{0, 0, 0}));
+  EXPECT_EQ(box.max, (scene::Vector{0, 0, 0}));
 }
 
 TEST_F(World, MissingMeshFileFailsTheLoad) {
@@ -471,7 +471,7 @@ TEST_F(World, MissingMeshFileFailsTheLoad) {
 struct LightCase {
   const char* type;
   bool exists;
-  rm::LightType platformType;
+  scene::LightType platformType;
   bool attenuated;
 };
 
@@ -488,7 +488,7 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
   light->Range = 50;
   map.LoadObject();
   ASSERT_TRUE(light->LightFrame);
-  EXPECT_EQ(light->LightFrame->GetPosition(ctx.FR_Scene.get()), (rm::Vector{1, 2, 3}));
+  EXPECT_EQ(light->LightFrame->GetPosition(ctx.FR_Scene.get()), (scene::Vector{1, 2, 3}));
   if (!GetParam().exists) {
     EXPECT_FALSE(light->LightObject);
     EXPECT_EQ(light->LightFrame->GetLightCount(), 0);
@@ -498,14 +498,14 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
   const auto& l = *light->LightObject;
   EXPECT_EQ(light->LightFrame->GetLight(0).get(), &l);
   EXPECT_EQ(l.GetType(), GetParam().platformType);
-  EXPECT_EQ(l.GetColor(), (rm::Vector{0.5f, 0, 0}));
+  EXPECT_EQ(l.GetColor(), (scene::Vector{0.5f, 0, 0}));
   EXPECT_EQ(l.GetEnableFrame(), map.Direct3DFrame());
   if (GetParam().attenuated) {
     EXPECT_EQ(
         (std::vector<float>{l.GetConstantAttenuation(), l.GetLinearAttenuation(), l.GetRange()}),
         (std::vector<float>{1.0f, 2.0f, 0.8f}));
   } else {
-    rm::Light defaults = *rm::Light::Create(rm::LightType::Point, 1, 1, 1);
+    scene::Light defaults = *scene::Light::Create(scene::LightType::Point, 1, 1, 1);
     EXPECT_EQ(l.GetLinearAttenuation(), defaults.GetLinearAttenuation());
     EXPECT_EQ(l.GetConstantAttenuation(), defaults.GetConstantAttenuation());
     EXPECT_EQ(l.GetRange(), defaults.GetRange());
@@ -513,20 +513,20 @@ TEST_P(LightTypes, TypeTextPicksThePlatformLight) {
 }
 
 const LightCase kLights[] = {
-    {"ambient", true, rm::LightType::Ambient, true},
-    {"0", true, rm::LightType::Ambient, true},
-    {"directional", true, rm::LightType::Directional, true},
-    {"1", true, rm::LightType::Directional, true},
-    {"point", true, rm::LightType::Point, true},
-    {"2", true, rm::LightType::Point, true},
-    {"spot", true, rm::LightType::Spot, true},
-    {"3", true, rm::LightType::Spot, true},
-    {"bulb", true, rm::LightType::Point, false},
-    {"4", true, rm::LightType::Point, false},
-    {"Spot", false, rm::LightType::Spot, false},
-    {"", false, rm::LightType::Spot, false},
-    {"5", false, rm::LightType::Spot, false},
-    {"point ", false, rm::LightType::Spot, false},
+    {"ambient", true, scene::LightType::Ambient, true},
+    {"0", true, scene::LightType::Ambient, true},
+    {"directional", true, scene::LightType::Directional, true},
+    {"1", true, scene::LightType::Directional, true},
+    {"point", true, scene::LightType::Point, true},
+    {"2", true, scene::LightType::Point, true},
+    {"spot", true, scene::LightType::Spot, true},
+    {"3", true, scene::LightType::Spot, true},
+    {"bulb", true, scene::LightType::Point, false},
+    {"4", true, scene::LightType::Point, false},
+    {"Spot", false, scene::LightType::Spot, false},
+    {"", false, scene::LightType::Spot, false},
+    {"5", false, scene::LightType::Spot, false},
+    {"point ", false, scene::LightType::Spot, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(World, LightTypes, ::testing::ValuesIn(kLights), [](const auto& info) {

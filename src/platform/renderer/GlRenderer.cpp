@@ -204,7 +204,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &streamVao_);
 }
 
-glm::mat4 GlRenderer::ProjectionMatrix(const rm::Viewport& viewport) {
+glm::mat4 GlRenderer::ProjectionMatrix(const scene::Viewport& viewport) {
   const float n = viewport.GetFront(), f = viewport.GetBack(), field = viewport.GetField();
   const float w = static_cast<float>(viewport.GetWidth()),
               h = static_cast<float>(viewport.GetHeight());
@@ -225,12 +225,12 @@ glm::mat4 GlRenderer::ProjectionMatrix(const rm::Viewport& viewport) {
   return p;
 }
 
-glm::mat4 GlRenderer::ViewMatrix(const rm::Viewport& viewport) {
+glm::mat4 GlRenderer::ViewMatrix(const scene::Viewport& viewport) {
   return glm::inverse(viewport.GetCamera()->GetWorldMatrix());
 }
 
-void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) {
-  const rm::Device& device = *viewport.GetDevice();
+void GlRenderer::Clear(const scene::Viewport& viewport, const scene::Frame* scene, int flags) {
+  const scene::Device& device = *viewport.GetDevice();
   // A scissored clear is a slow path on some drivers: only scissor a partial viewport.
   const bool partial = viewport.GetX() != 0 || viewport.GetY() != 0 ||
                        viewport.GetWidth() != device.GetWidth() ||
@@ -241,12 +241,12 @@ void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int
               viewport.GetWidth(), viewport.GetHeight());
   }
   GLbitfield bits = 0;
-  if (flags & rm::Viewport::kClearTarget) {
-    const rm::Color bg = scene ? scene->GetSceneBackground() : 0xFF000000u;
-    glClearColor(rm::ColorRed(bg), rm::ColorGreen(bg), rm::ColorBlue(bg), 1.0f);
+  if (flags & scene::Viewport::kClearTarget) {
+    const scene::Color bg = scene ? scene->GetSceneBackground() : 0xFF000000u;
+    glClearColor(scene::ColorRed(bg), scene::ColorGreen(bg), scene::ColorBlue(bg), 1.0f);
     bits |= GL_COLOR_BUFFER_BIT;
   }
-  if (flags & rm::Viewport::kClearDepth) {
+  if (flags & scene::Viewport::kClearDepth) {
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     bits |= GL_DEPTH_BUFFER_BIT;
@@ -255,7 +255,7 @@ void GlRenderer::Clear(const rm::Viewport& viewport, const rm::Frame* scene, int
   if (partial) glDisable(GL_SCISSOR_TEST);
 }
 
-GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
+GpuMesh& GlRenderer::Upload(const std::shared_ptr<scene::MeshBuilder>& mesh) {
   auto it = meshes_.find(mesh.get());
   if (it != meshes_.end() && it->second.gpu && it->second.owner.lock() == mesh &&
       it->second.gpu->Stamp() == mesh->GetStamp())
@@ -271,12 +271,12 @@ GpuMesh& GlRenderer::Upload(const std::shared_ptr<rm::MeshBuilder>& mesh) {
   return *e.gpu;
 }
 
-GlRenderer::TextureEntry* GlRenderer::Entry(const std::shared_ptr<rm::Texture>& texture) {
+GlRenderer::TextureEntry* GlRenderer::Entry(const std::shared_ptr<scene::Texture>& texture) {
   if (!texture) return nullptr;
   TextureEntry& e = textures_[texture.get()];
   if (!e.gpu || e.owner.lock() != texture || e.stamp != texture->GetStamp()) {
     e.gpu.reset();
-    const rm::Image& image = texture->GetImage();
+    const scene::Image& image = texture->GetImage();
     e.gpu = std::make_unique<GpuTexture>(image);
     e.holes = std::any_of(image.argb.begin(), image.argb.end(),
                           [&](uint32_t p) { return image.IsKeyed(p); });
@@ -292,7 +292,7 @@ GpuTexture& GlRenderer::White() {
     // Untextured faces sample plain white. A mipmapped texture filtered like the others (not
     // 1x1, which a software driver treats as a different sampler) lets them share the compiled
     // shader variant of textured faces: one compile fewer before the first scene.
-    rm::Image white;
+    scene::Image white;
     white.width = white.height = 2;
     white.argb.assign(4, 0xFFFFFFFFu);
     white_ = std::make_unique<GpuTexture>(white);
@@ -300,17 +300,17 @@ GpuTexture& GlRenderer::White() {
   return *white_;
 }
 
-GLuint GlRenderer::TextureId(const std::shared_ptr<rm::Texture>& texture) {
+GLuint GlRenderer::TextureId(const std::shared_ptr<scene::Texture>& texture) {
   const TextureEntry* e = Entry(texture);
   return e ? e->gpu->Id() : White().Id();
 }
 
-bool GlRenderer::HasHoles(const std::shared_ptr<rm::Texture>& texture) {
+bool GlRenderer::HasHoles(const std::shared_ptr<scene::Texture>& texture) {
   const TextureEntry* e = Entry(texture);
   return e && e->holes;
 }
 
-void GlRenderer::BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality) {
+void GlRenderer::BindTexture(const std::shared_ptr<scene::Texture>& texture, int textureQuality) {
   const TextureEntry* e = Entry(texture);
   GpuTexture& gpu = e ? *e->gpu : White();
   glBindTexture(GL_TEXTURE_2D, gpu.Id());
@@ -364,10 +364,10 @@ GlRenderer::Variant& GlRenderer::MakeVariant(int key) {
   return v;
 }
 
-int GlRenderer::VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality) {
+int GlRenderer::VariantFor(const std::shared_ptr<scene::Texture>& texture, int quality) {
   if (!variantsOn_) return kShadeGeneral | kHoles;
   return (HasHoles(texture) ? kHoles : 0) | (blackFog_ ? kBlackFog : 0) |
-         ((quality & rm::kShadeMask) == rm::kShadeFlat ? kShadeFlat : kShadeGouraud);
+         ((quality & scene::kShadeMask) == scene::kShadeFlat ? kShadeFlat : kShadeGouraud);
 }
 
 GlRenderer::Variant& GlRenderer::UseVariant(int key) {
@@ -393,28 +393,28 @@ GlRenderer::Variant& GlRenderer::UseVariant(int key) {
   return v;
 }
 
-void GlRenderer::CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld) {
+void GlRenderer::CollectLights(const scene::Frame& frame, const glm::mat4& parentWorld) {
   const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
   for (int i = 0; i < frame.GetLightCount(); ++i)
     lights_.push_back({frame.GetLight(i).get(), world});
   for (int i = 0; i < frame.GetChildCount(); ++i) CollectLights(*frame.GetChild(i), world);
 }
 
-void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
-                               int deviceQuality) {
-  if (!(frame.GetTraversalOptions() & rm::Frame::kRender)) return;
+void GlRenderer::CollectMeshes(const scene::Frame& frame, const glm::mat4& parentWorld,
+                               uint32_t mask, int deviceQuality) {
+  if (!(frame.GetTraversalOptions() & scene::Frame::kRender)) return;
   const glm::mat4 world = parentWorld * frame.GetLocalMatrix();
   // Lights enabled for this subtree join here.
   for (size_t i = 0; i < lights_.size(); ++i) {
-    const rm::Light* l = lights_[i].light;
+    const scene::Light* l = lights_[i].light;
     if (l->IsRestricted() && l->GetEnableFrame().get() == &frame) mask |= 1u << i;
   }
   for (int i = 0; i < frame.GetVisualCount(); ++i) {
-    auto mesh = std::dynamic_pointer_cast<rm::MeshBuilder>(frame.GetVisual(i));
+    auto mesh = std::dynamic_pointer_cast<scene::MeshBuilder>(frame.GetVisual(i));
     if (!mesh) continue;
     GpuMesh& gpu = Upload(mesh);
     instances_.push_back(
-        {&gpu, world, mask, rm::CombineQuality(deviceQuality, mesh->GetQuality())});
+        {&gpu, world, mask, scene::CombineQuality(deviceQuality, mesh->GetQuality())});
   }
   for (int i = 0; i < frame.GetChildCount(); ++i)
     CollectMeshes(*frame.GetChild(i), world, mask, deviceQuality);
@@ -423,13 +423,13 @@ void GlRenderer::CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWo
 void GlRenderer::SetLightUniforms(const Locations& loc) {
   glUniform1i(loc.lightCount, static_cast<GLint>(lights_.size()));
   for (size_t i = 0; i < lights_.size(); ++i) {
-    const rm::Light& l = *lights_[i].light;
+    const scene::Light& l = *lights_[i].light;
     const glm::mat4& w = lights_[i].world;
     const glm::vec3 pos(w[3]);
     glm::vec3 dir(w[2]);
     const float dl = glm::length(dir);
     dir = dl > 0 ? dir / dl : glm::vec3(0, 0, 1);
-    const rm::Vector c = l.GetColor();
+    const scene::Vector c = l.GetColor();
     const float range =
         std::isfinite(l.GetRange()) ? l.GetRange() : std::numeric_limits<float>::max();
     glUniform1i(loc.lightType[i], static_cast<int>(l.GetType()));
@@ -443,14 +443,14 @@ void GlRenderer::SetLightUniforms(const Locations& loc) {
   }
 }
 
-void GlRenderer::SetFogUniforms(const Locations& loc, const rm::Frame& scene) {
+void GlRenderer::SetFogUniforms(const Locations& loc, const scene::Frame& scene) {
   float start, end, density;
   scene.GetSceneFogParams(start, end, density);
   const int mode = scene.GetSceneFogEnable() ? scene.GetSceneFogMode() : -1;
   glUniform1i(loc.fogMode, mode);
   glUniform3f(loc.fog, start, end, density);
-  const rm::Color fc = scene.GetSceneFogColor();
-  glUniform3f(loc.fogColor, rm::ColorRed(fc), rm::ColorGreen(fc), rm::ColorBlue(fc));
+  const scene::Color fc = scene.GetSceneFogColor();
+  glUniform3f(loc.fogColor, scene::ColorRed(fc), scene::ColorGreen(fc), scene::ColorBlue(fc));
 }
 
 void GlRenderer::UseInstance(const Instance& inst, int key) {
@@ -461,13 +461,14 @@ void GlRenderer::UseInstance(const Instance& inst, int key) {
   const glm::mat3 nm = glm::inverseTranspose(glm::mat3(inst.world));
   glUniformMatrix3fv(loc.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
   glVertexAttribI4ui(5, inst.mask, 0, 0, 0);
-  glUniform1i(loc.lighting, (inst.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
-  glUniform1i(loc.gouraud, (inst.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+  glUniform1i(loc.lighting, (inst.quality & scene::kLightMask) != scene::kLightOff ? 1 : 0);
+  glUniform1i(loc.gouraud, (inst.quality & scene::kShadeMask) != scene::kShadeFlat ? 1 : 0);
 }
 
 void GlRenderer::DrawBatch(const Instance& inst, const GpuMesh::Batch& b, GLint first,
                            GLsizei count, int textureQuality) {
-  const GLenum prim = (inst.quality & rm::kFillMask) == rm::kFillPoints ? GL_POINTS : GL_TRIANGLES;
+  const GLenum prim =
+      (inst.quality & scene::kFillMask) == scene::kFillPoints ? GL_POINTS : GL_TRIANGLES;
   UseInstance(inst, VariantFor(b.texture, inst.quality));
   BindTexture(b.texture, textureQuality);
   const GpuMesh& mesh = *inst.mesh;
@@ -498,7 +499,7 @@ void GlRenderer::DrawWire(const Instance& inst) {
 }
 
 void GlRenderer::DrawOpaque(const Instance& inst, int textureQuality) {
-  if ((inst.quality & rm::kFillMask) == rm::kFillWireframe) {
+  if ((inst.quality & scene::kFillMask) == scene::kFillWireframe) {
     DrawWire(inst);
     return;
   }
@@ -510,7 +511,7 @@ void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
   items_.clear();
   scissors_.clear();
   for (const Instance& inst : instances_) {
-    if ((inst.quality & rm::kFillMask) == rm::kFillWireframe) {
+    if ((inst.quality & scene::kFillMask) == scene::kFillWireframe) {
       items_.push_back({&inst, nullptr, 0});
       continue;
     }
@@ -540,7 +541,7 @@ void GlRenderer::CollectVisible(const glm::mat4& viewProj) {
   }
 }
 
-void GlRenderer::DropHidden(const rm::Viewport& viewport, const glm::mat4& viewProj) {
+void GlRenderer::DropHidden(const scene::Viewport& viewport, const glm::mat4& viewProj) {
   // The GPU's fronts run clockwise in window coordinates, which keep the clip space's turn.
   const int width = viewport.GetWidth(), height = viewport.GetHeight();
   occluders_.Begin(width, height, viewport.GetFront(), viewport.GetBack(), true);
@@ -552,7 +553,7 @@ void GlRenderer::DropHidden(const rm::Viewport& viewport, const glm::mat4& viewP
   // Only what surely writes depth over all of itself hides: solid fill, no keyed texels. Every
   // kind is tested, as every kind may be hidden.
   auto solid = [](const Item& it) {
-    return it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid;
+    return it.batch && (it.inst->quality & scene::kFillMask) == scene::kFillSolid;
   };
   const Instance* current = nullptr;
   glm::mat4 m(1.0f);
@@ -618,10 +619,9 @@ void GlRenderer::DropHidden(const rm::Viewport& viewport, const glm::mat4& viewP
         if (r.Empty()) {
           close();
         } else {
-          const OcclusionBuffer::Region joined{std::min(runRegion.x0, r.x0),
-                                               std::min(runRegion.y0, r.y0),
-                                               std::max(runRegion.x1, r.x1),
-                                               std::max(runRegion.y1, r.y1)};
+          const OcclusionBuffer::Region joined{
+              std::min(runRegion.x0, r.x0), std::min(runRegion.y0, r.y0),
+              std::max(runRegion.x1, r.x1), std::max(runRegion.y1, r.y1)};
           // A run grows while that adds fewer tiles than a draw of its own costs.
           if (runPolygons > 0 && area(joined) - area(runRegion) - area(r) < kTilesPerDraw) {
             run.count += indices;
@@ -763,7 +763,7 @@ void GlRenderer::DrawDepthPrepass(const glm::mat4& proj) {
   // Only solid batches whose every texel is drawn: a hole must not hide what is behind it.
   prepassItems_.clear();
   for (const Item& it : items_)
-    if (it.batch && (it.inst->quality & rm::kFillMask) == rm::kFillSolid &&
+    if (it.batch && (it.inst->quality & scene::kFillMask) == scene::kFillSolid &&
         !HasHoles(it.batch->texture))
       prepassItems_.push_back(&it);
   if (prepassItems_.empty()) return;
@@ -800,7 +800,7 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   // The sorted stream stays valid while the camera, the meshes and their places stay the same.
   std::vector<TransparentKey> key;
   for (const Instance& inst : instances_)
-    if ((inst.quality & rm::kFillMask) == rm::kFillSolid && !inst.mesh->Transparent().empty())
+    if ((inst.quality & scene::kFillMask) == scene::kFillSolid && !inst.mesh->Transparent().empty())
       key.push_back({inst.mesh->Upload(), inst.world, inst.mask, inst.quality});
   if (key.empty()) return;
   if (key != transparentKey_ || view_ != transparentView_ || renderMode != transparentMode_) {
@@ -810,7 +810,7 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
     runs_.clear();
     std::vector<SortedTriangle> tris;
     for (const Instance& inst : instances_) {
-      if ((inst.quality & rm::kFillMask) != rm::kFillSolid) continue;
+      if ((inst.quality & scene::kFillMask) != scene::kFillSolid) continue;
       const glm::mat4 toEye = view_ * inst.world;
       for (const auto& t : inst.mesh->Transparent()) {
         glm::vec3 c(0.0f);
@@ -819,7 +819,7 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
         tris.push_back({depth, &t, &inst.world, inst.mask, inst.quality});
       }
     }
-    if (renderMode & rm::Device::kSortedTransparency)
+    if (renderMode & scene::Device::kSortedTransparency)
       std::stable_sort(tris.begin(), tris.end(),
                        [](const auto& a, const auto& b) { return a.depth > b.depth; });
 
@@ -858,7 +858,7 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   glBindVertexArray(streamVao_);
   const glm::mat4 id(1.0f);
   const glm::mat3 id3(1.0f);
-  const bool blend = renderMode & rm::Device::kBlendedTransparency;
+  const bool blend = renderMode & scene::Device::kBlendedTransparency;
   if (blend) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -869,8 +869,8 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
     activeInstance_ = nullptr;  // the stream is in world space, under no instance's matrices
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(id));
     glUniformMatrix3fv(loc.normalMat, 1, GL_FALSE, glm::value_ptr(id3));
-    glUniform1i(loc.lighting, (r.quality & rm::kLightMask) != rm::kLightOff ? 1 : 0);
-    glUniform1i(loc.gouraud, (r.quality & rm::kShadeMask) != rm::kShadeFlat ? 1 : 0);
+    glUniform1i(loc.lighting, (r.quality & scene::kLightMask) != scene::kLightOff ? 1 : 0);
+    glUniform1i(loc.gouraud, (r.quality & scene::kShadeMask) != scene::kShadeFlat ? 1 : 0);
     BindTexture(r.texture, textureQuality);
     glDrawArrays(GL_TRIANGLES, r.first, r.count);
     ++stats_.drawCalls;
@@ -882,17 +882,17 @@ void GlRenderer::DrawTransparent(int renderMode, int textureQuality) {
   }
 }
 
-void GlRenderer::Render(const rm::Viewport& viewport, const rm::Frame& scene) {
+void GlRenderer::Render(const scene::Viewport& viewport, const scene::Frame& scene) {
   stats_ = {};
-  const rm::Device& device = *viewport.GetDevice();
+  const scene::Device& device = *viewport.GetDevice();
   lights_.clear();
   instances_.clear();
   CollectLights(scene, glm::mat4(1.0f));
   if (static_cast<int>(lights_.size()) > kMaxLights) {
     // Too many for one pass: ambient and directional lights reach everything, so they stay.
     std::stable_partition(lights_.begin(), lights_.end(), [](const LightInfo& l) {
-      return l.light->GetType() == rm::LightType::Ambient ||
-             l.light->GetType() == rm::LightType::Directional;
+      return l.light->GetType() == scene::LightType::Ambient ||
+             l.light->GetType() == scene::LightType::Directional;
     });
     lights_.resize(kMaxLights);
   }

@@ -31,7 +31,7 @@ namespace gl {
 //   The draws go nearest first only where two of them cannot meet at one depth, and keep the
 //   scene's order elsewhere, so the picture is the one drawing everything would give, pixel for
 //   pixel.
-class GlRenderer : public rm::DeviceBackend {
+class GlRenderer : public scene::DeviceBackend {
  public:
   static constexpr int kMaxLights = 32;
 
@@ -40,13 +40,13 @@ class GlRenderer : public rm::DeviceBackend {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  void Clear(const rm::Viewport& viewport, const rm::Frame* scene, int flags) override;
-  void Render(const rm::Viewport& viewport, const rm::Frame& scene) override;
+  void Clear(const scene::Viewport& viewport, const scene::Frame* scene, int flags) override;
+  void Render(const scene::Viewport& viewport, const scene::Frame& scene) override;
 
   // Camera space (x right, y up, z forward) to GL clip space, with the viewport's front and
   // back planes and field of view.
-  static glm::mat4 ProjectionMatrix(const rm::Viewport& viewport);
-  static glm::mat4 ViewMatrix(const rm::Viewport& viewport);
+  static glm::mat4 ProjectionMatrix(const scene::Viewport& viewport);
+  static glm::mat4 ViewMatrix(const scene::Viewport& viewport);
 
   struct Stats {
     int drawCalls = 0;
@@ -89,8 +89,8 @@ class GlRenderer : public rm::DeviceBackend {
   // The uploaded form of a mesh, uploading it when needed. The benchmark draws these
   // buffers by hand with Program() to measure what the renderer itself costs: the shader of
   // textures without holes in Gouraud shading, with the uniforms the last frame gave it.
-  GpuMesh& Upload(const std::shared_ptr<rm::MeshBuilder>& mesh);
-  GLuint TextureId(const std::shared_ptr<rm::Texture>& texture);
+  GpuMesh& Upload(const std::shared_ptr<scene::MeshBuilder>& mesh);
+  GLuint TextureId(const std::shared_ptr<scene::Texture>& texture);
   ShaderProgram& Program() {
     if (!variants_[kShadeGouraud].program) MakeVariant(kShadeGouraud);
     return *variants_[kShadeGouraud].program;
@@ -98,11 +98,11 @@ class GlRenderer : public rm::DeviceBackend {
 
  private:
   struct MeshEntry {
-    std::weak_ptr<rm::MeshBuilder> owner;
+    std::weak_ptr<scene::MeshBuilder> owner;
     std::unique_ptr<GpuMesh> gpu;
   };
   struct TextureEntry {
-    std::weak_ptr<rm::Texture> owner;
+    std::weak_ptr<scene::Texture> owner;
     uint64_t stamp = 0;
     std::unique_ptr<GpuTexture> gpu;
     bool holes = false;  // some texels are keyed
@@ -143,7 +143,7 @@ class GlRenderer : public rm::DeviceBackend {
   };
   // A run of sorted transparent triangles drawn with one call.
   struct Run {
-    std::shared_ptr<rm::Texture> texture;
+    std::shared_ptr<scene::Texture> texture;
     int quality;
     GLint first;
     GLsizei count;
@@ -166,33 +166,33 @@ class GlRenderer : public rm::DeviceBackend {
     uint64_t frame = 0;  // the frame whose shared uniforms it holds
   };
   struct LightInfo {
-    const rm::Light* light;
+    const scene::Light* light;
     glm::mat4 world;
   };
 
-  void CollectLights(const rm::Frame& frame, const glm::mat4& parentWorld);
-  void CollectMeshes(const rm::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
+  void CollectLights(const scene::Frame& frame, const glm::mat4& parentWorld);
+  void CollectMeshes(const scene::Frame& frame, const glm::mat4& parentWorld, uint32_t mask,
                      int deviceQuality);
   Variant& MakeVariant(int key);
-  int VariantFor(const std::shared_ptr<rm::Texture>& texture, int quality);
+  int VariantFor(const std::shared_ptr<scene::Texture>& texture, int quality);
   // Makes the variant current, with this frame's shared uniforms.
   Variant& UseVariant(int key);
   void SetLightUniforms(const Locations& loc);
-  void SetFogUniforms(const Locations& loc, const rm::Frame& scene);
+  void SetFogUniforms(const Locations& loc, const scene::Frame& scene);
   void DrawOpaque(const Instance& inst, int textureQuality);
   void DrawWire(const Instance& inst);
   // The variant current with the instance's matrices, lighting and shading.
   void UseInstance(const Instance& inst, int key);
   void CollectVisible(const glm::mat4& viewProj);
   // Drops the items hidden behind the solid polygons of the others.
-  void DropHidden(const rm::Viewport& viewport, const glm::mat4& viewProj);
+  void DropHidden(const scene::Viewport& viewport, const glm::mat4& viewProj);
   // Puts the items nearest first where that cannot change a pixel: two that may cover the same
   // pixel at the same depth keep their order.
   void OrderNearestFirst();
   void DrawDepthPrepass(const glm::mat4& proj);
   // The texture's uploaded entry, uploading it when it is new or changed; nullptr for none.
-  TextureEntry* Entry(const std::shared_ptr<rm::Texture>& texture);
-  bool HasHoles(const std::shared_ptr<rm::Texture>& texture);
+  TextureEntry* Entry(const std::shared_ptr<scene::Texture>& texture);
+  bool HasHoles(const std::shared_ptr<scene::Texture>& texture);
   // The texture untextured faces sample, made at its first use.
   GpuTexture& White();
   // Indices first..first+count of the batch.
@@ -205,7 +205,7 @@ class GlRenderer : public rm::DeviceBackend {
   void KeepRects(Item& it, const OcclusionBuffer::Region& all,
                  std::vector<OcclusionBuffer::Region>& bands, int width, int height);
   void DrawTransparent(int renderMode, int textureQuality);
-  void BindTexture(const std::shared_ptr<rm::Texture>& texture, int textureQuality);
+  void BindTexture(const std::shared_ptr<scene::Texture>& texture, int textureQuality);
   void Prune();
 
   std::array<Variant, 16> variants_;
@@ -213,8 +213,8 @@ class GlRenderer : public rm::DeviceBackend {
   Variant* active_ = nullptr;
   const Instance* activeInstance_ = nullptr;  // whose uniforms the current variant holds
   uint64_t frameSerial_ = 0;
-  const rm::Frame* scene_ = nullptr;  // while a frame is drawn
-  bool blackFog_ = false;             // its fog's colour is black
+  const scene::Frame* scene_ = nullptr;  // while a frame is drawn
+  bool blackFog_ = false;                // its fog's colour is black
   bool culling_ = true;
   bool occlusion_ = true;
   Prepass prepass_ = Prepass::kWherePays;
@@ -240,9 +240,9 @@ class GlRenderer : public rm::DeviceBackend {
   GLuint streamVao_ = 0, streamVbo_ = 0;
   // Keyed by address; each entry also holds its mesh weakly, so a new mesh at a freed one's
   // address is never taken for it.
-  std::unordered_map<const rm::MeshBuilder*, MeshEntry> meshes_;
+  std::unordered_map<const scene::MeshBuilder*, MeshEntry> meshes_;
   uint64_t uploads_ = 0;
-  std::unordered_map<const rm::Texture*, TextureEntry> textures_;
+  std::unordered_map<const scene::Texture*, TextureEntry> textures_;
   std::vector<LightInfo> lights_;
   std::vector<Instance> instances_;
   glm::mat4 view_{1.0f}, proj_{1.0f};

@@ -18,22 +18,24 @@ namespace {
 // points, count and look are found once, as a big map's million polygons are each read often.
 class FaceView {
  public:
-  explicit FaceView(const rm::Face* face) : face_(face), count_(face->GetVertexCount()) {}
-  FaceView(const rm::MeshBuilder::FlatFaces* flat, uint32_t handle)
+  explicit FaceView(const scene::Face* face) : face_(face), count_(face->GetVertexCount()) {}
+  FaceView(const scene::MeshBuilder::FlatFaces* flat, uint32_t handle)
       : points_(flat->Points(handle)),
         look_(&flat->looks[flat->look[handle]]),
         count_(static_cast<int>(flat->count[handle])) {}
   int Count() const { return count_; }
-  rm::Vector Position(int i) const {
+  scene::Vector Position(int i) const {
     if (face_) return face_->GetVertex(i);
     return {points_[i].x, points_[i].y, points_[i].z};
   }
-  rm::Vector Normal() const {
+  scene::Vector Normal() const {
     if (face_) return face_->GetNormal();
-    const rm::MeshBuilder::FlatPoint* p = points_;
-    return rm::PolygonNormal(count_, [p](int i) { return rm::Vector{p[i].x, p[i].y, p[i].z}; });
+    const scene::MeshBuilder::FlatPoint* p = points_;
+    return scene::PolygonNormal(count_, [p](int i) {
+      return scene::Vector{p[i].x, p[i].y, p[i].z};
+    });
   }
-  rm::Vector VertexNormal(int i, const rm::Vector& faceNormal) const {
+  scene::Vector VertexNormal(int i, const scene::Vector& faceNormal) const {
     return face_ && face_->HasVertexNormal(i) ? face_->GetVertexNormal(i) : faceNormal;
   }
   void Uv(int i, float& u, float& v) const {
@@ -41,15 +43,15 @@ class FaceView {
     u = points_[i].u;
     v = points_[i].v;
   }
-  rm::Color Color() const { return face_ ? face_->GetColor() : look_->color; }
-  const std::shared_ptr<rm::Material>& Material() const {
+  scene::Color Color() const { return face_ ? face_->GetColor() : look_->color; }
+  const std::shared_ptr<scene::Material>& Material() const {
     return face_ ? face_->GetMaterial() : look_->material;
   }
-  const std::shared_ptr<rm::Texture>& Texture() const {
+  const std::shared_ptr<scene::Texture>& Texture() const {
     return face_ ? face_->GetTexture() : look_->texture;
   }
   // A flat polygon's points in order; none for a Face object.
-  const rm::MeshBuilder::FlatPoint* FlatPoints() const { return points_; }
+  const scene::MeshBuilder::FlatPoint* FlatPoints() const { return points_; }
   // Whether a vertex has a normal of its own (only Face objects' can).
   bool VertexNormals() const {
     if (!face_) return false;
@@ -59,35 +61,35 @@ class FaceView {
   }
 
  private:
-  const rm::Face* face_ = nullptr;
-  const rm::MeshBuilder::FlatPoint* points_ = nullptr;
-  const rm::MeshBuilder::Look* look_ = nullptr;
+  const scene::Face* face_ = nullptr;
+  const scene::MeshBuilder::FlatPoint* points_ = nullptr;
+  const scene::MeshBuilder::Look* look_ = nullptr;
   int count_ = 0;
 };
 
 // Every polygon of the mesh in its order: the Face objects, then the flat ones.
 template <class Visit>
-void ForEachFace(const rm::MeshBuilder& mesh, Visit visit) {
+void ForEachFace(const scene::MeshBuilder& mesh, Visit visit) {
   for (const auto& face : mesh.Faces()) visit(FaceView(face.get()));
   const auto& flat = mesh.Flat();
   for (uint32_t h = 0; h < flat.removed.size(); ++h)
     if (!flat.removed[h]) visit(FaceView(&flat, h));
 }
 
-GpuVertex MakeVertex(const FaceView& face, int i, const rm::Vector& faceNormal) {
+GpuVertex MakeVertex(const FaceView& face, int i, const scene::Vector& faceNormal) {
   GpuVertex v{};
-  const rm::Vector p = face.Position(i);
-  const rm::Vector n = face.VertexNormal(i, faceNormal);
+  const scene::Vector p = face.Position(i);
+  const scene::Vector n = face.VertexNormal(i, faceNormal);
   float u = 0, t = 0;
   face.Uv(i, u, t);
-  const rm::Color c = face.Color();
+  const scene::Color c = face.Color();
   v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
   v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
   v.uv[0] = u, v.uv[1] = t;
   v.color[0] = (c >> 16) & 0xFF, v.color[1] = (c >> 8) & 0xFF, v.color[2] = c & 0xFF,
   v.color[3] = c >> 24;
   if (const auto& m = face.Material()) {
-    const rm::Vector e = m->GetEmissive();
+    const scene::Vector e = m->GetEmissive();
     v.emissive[0] = e.x, v.emissive[1] = e.y, v.emissive[2] = e.z;
   }
   return v;
@@ -98,7 +100,7 @@ template <class Corner>
 float PolygonArea(int count, Corner corner) {
   double x = 0, y = 0, z = 0;
   for (int i = 0; i < count; ++i) {
-    const rm::Vector p = corner(i), q = corner((i + 1) % count);
+    const scene::Vector p = corner(i), q = corner((i + 1) % count);
     x += (static_cast<double>(p.y) - q.y) * (static_cast<double>(p.z) + q.z);
     y += (static_cast<double>(p.z) - q.z) * (static_cast<double>(p.x) + q.x);
     z += (static_cast<double>(p.x) - q.x) * (static_cast<double>(p.y) + q.y);
@@ -152,19 +154,21 @@ uint16_t Half(float f) {
   return bits;
 }
 
-bool ExactHalves(const rm::Vector& v) { return ExactHalf(v.x) && ExactHalf(v.y) && ExactHalf(v.z); }
+bool ExactHalves(const scene::Vector& v) {
+  return ExactHalf(v.x) && ExactHalf(v.y) && ExactHalf(v.z);
+}
 
 // Whether the polygon's vertices lose nothing as CompactVertex. `lastMaterial` remembers the
 // material whose glow was found exact last, as a mesh's polygons share a few materials.
-bool FitsCompact(const FaceView& face, const rm::Vector& faceNormal,
-                 const rm::Material*& lastMaterial) {
+bool FitsCompact(const FaceView& face, const scene::Vector& faceNormal,
+                 const scene::Material*& lastMaterial) {
   if (const auto& m = face.Material(); m && m.get() != lastMaterial) {
     if (!ExactHalves(m->GetEmissive())) return false;
     lastMaterial = m.get();
   }
   const bool ownNormals = face.VertexNormals();
   if (!ownNormals && !ExactHalves(faceNormal)) return false;
-  if (const rm::MeshBuilder::FlatPoint* p = face.FlatPoints()) {
+  if (const scene::MeshBuilder::FlatPoint* p = face.FlatPoints()) {
     for (int i = 0; i < face.Count(); ++i)
       if (!ExactHalf(p[i].u) || !ExactHalf(p[i].v)) return false;
     return true;
@@ -193,11 +197,11 @@ CompactVertex ToCompact(const GpuVertex& v) {
 
 // Every polygon's edges as line pairs; the edges carry the face normal, so that the edges of
 // faces turned away can be culled.
-std::vector<GpuVertex> EdgeLines(const rm::MeshBuilder& mesh) {
+std::vector<GpuVertex> EdgeLines(const scene::MeshBuilder& mesh) {
   std::vector<GpuVertex> lines;
   ForEachFace(mesh, [&](const FaceView& face) {
     const int n = face.Count();
-    const rm::Vector normal = face.Normal();
+    const scene::Vector normal = face.Normal();
     for (int i = 0; i < n && n >= 2; ++i) {
       for (int k : {i, (i + 1) % n}) {
         GpuVertex v = MakeVertex(face, k, normal);
@@ -234,7 +238,7 @@ void SetVertexLayout(GLsizei stride) { SetLayoutOf<GpuVertex>(stride, GL_FLOAT);
 
 void SetCompactVertexLayout() { SetLayoutOf<CompactVertex>(sizeof(CompactVertex), GL_HALF_FLOAT); }
 
-GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
+GpuMesh::GpuMesh(const scene::MeshBuilder& mesh, uint64_t upload)
     : stamp_(mesh.GetStamp()), upload_(upload), mesh_(&mesh) {
   // An opaque polygon to place: its number among the mesh's Face objects, or past them its flat
   // handle. Kept small, as a big map has a million; the centres go once the places are known.
@@ -256,22 +260,22 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     uint32_t solid;
   };
   std::vector<Centre> centres;
-  std::map<const rm::Texture*, uint32_t> textureOrder;
-  std::vector<std::shared_ptr<rm::Texture>> textures;
+  std::map<const scene::Texture*, uint32_t> textureOrder;
+  std::vector<std::shared_ptr<scene::Texture>> textures;
   solids.reserve(static_cast<size_t>(mesh.GetFaceCount()));
   centres.reserve(solids.capacity());
   size_t solidCorners = 0, solidIndices = 0, maxCorners = 0;
   bool compact = true;
-  const rm::Material* exactGlow = nullptr;
+  const scene::Material* exactGlow = nullptr;
   uint32_t ref = 0;
   // Polygons come in runs of one texture: the last one's order is the likely one.
-  const rm::Texture* lastTexture = nullptr;
+  const scene::Texture* lastTexture = nullptr;
   uint32_t lastOrder = 0;
   ForEachFace(mesh, [&](const FaceView& face) {
     const uint32_t faceRef = ref++;
     const int n = face.Count();
     if (n < 3) return;
-    const rm::Vector normal = face.Normal();
+    const scene::Vector normal = face.Normal();
     if ((face.Color() >> 24) < 255) {
       for (int i = 1; i + 1 < n; ++i)
         transparent_.push_back(Triangle{{MakeVertex(face, 0, normal), MakeVertex(face, i, normal),
@@ -288,7 +292,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     }
     glm::vec3 c(0.0f);
     for (int i = 0; i < n; ++i) {
-      const rm::Vector p = face.Position(i);
+      const scene::Vector p = face.Position(i);
       c += glm::vec3(p.x, p.y, p.z);
     }
     if (compact) compact = FitsCompact(face, normal, exactGlow);
@@ -446,16 +450,16 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     Batch& batch = batches_.back();
     float lo[3] = {batch.lo.x, batch.lo.y, batch.lo.z},
           hi[3] = {batch.hi.x, batch.hi.y, batch.hi.z};
-    const rm::Vector normal = face.Normal();
+    const scene::Vector normal = face.Normal();
     // What the corners share (normal, colour, glow) is made once per polygon; a Face object's
     // corners with normals of their own set theirs.
     GpuVertex v = MakeVertex(face, 0, normal);
     const bool ownNormals = face.VertexNormals();
     CompactVertex cv{};
     if (compact) cv = ToCompact(v);
-    const rm::MeshBuilder::FlatPoint* flat = face.FlatPoints();
+    const scene::MeshBuilder::FlatPoint* flat = face.FlatPoints();
     for (int i = 0; i < n; ++i) {
-      rm::Vector p;
+      scene::Vector p;
       float u = 0, t = 0;
       if (flat) {
         p = {flat[i].x, flat[i].y, flat[i].z};
@@ -465,7 +469,7 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
         p = face.Position(i);
         face.Uv(i, u, t);
       }
-      const rm::Vector vn = ownNormals ? face.VertexNormal(i, normal) : normal;
+      const scene::Vector vn = ownNormals ? face.VertexNormal(i, normal) : normal;
       // Every field is stored on its own: a vertex pieced together field by field and then
       // copied whole would be read back before its pieces are written, which stalls.
       if (compact) {
@@ -494,12 +498,13 @@ GpuMesh::GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload)
     batch.hi = glm::vec3(hi[0], hi[1], hi[2]);
     const size_t cornersBefore = occluderCorners_.size();
     for (int i = 0; i < n; ++i) {
-      const rm::Vector p = flat ? rm::Vector{flat[i].x, flat[i].y, flat[i].z} : face.Position(i);
+      const scene::Vector p =
+          flat ? scene::Vector{flat[i].x, flat[i].y, flat[i].z} : face.Position(i);
       occluderCorners_.emplace_back(p.x, p.y, p.z);
     }
     const float area = PolygonArea(n, [&](int i) {
       const glm::vec3& p = occluderCorners_[cornersBefore + static_cast<size_t>(i)];
-      return rm::Vector{p.x, p.y, p.z};
+      return scene::Vector{p.x, p.y, p.z};
     });
     if (area > occluderArea || (area == occluderArea && occluderTies > 0)) {
       if (area == occluderArea) --occluderTies;

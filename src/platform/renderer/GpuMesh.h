@@ -48,7 +48,7 @@ class GpuMesh {
   // coordinates, so the renderer can leave out batches the camera cannot see. `first` and `count`
   // are in indices; the indices count from the vertex `baseVertex`.
   struct Batch {
-    std::shared_ptr<rm::Texture> texture;  // null: untextured
+    std::shared_ptr<scene::Texture> texture;  // null: untextured
     GLint first;
     GLsizei count;
     GLint baseVertex;
@@ -66,11 +66,11 @@ class GpuMesh {
   static constexpr size_t kMaxBatchVertices = 65536;
   struct Triangle {
     GpuVertex v[3];
-    std::shared_ptr<rm::Texture> texture;
+    std::shared_ptr<scene::Texture> texture;
   };
 
   // `upload` names this copy among every copy its renderer made (see Upload()).
-  GpuMesh(const rm::MeshBuilder& mesh, uint64_t upload);
+  GpuMesh(const scene::MeshBuilder& mesh, uint64_t upload);
   ~GpuMesh();
   GpuMesh(const GpuMesh&) = delete;
   GpuMesh& operator=(const GpuMesh&) = delete;
@@ -126,7 +126,7 @@ class GpuMesh {
   std::vector<glm::vec3> occluderCorners_;
   std::vector<uint32_t> occluderStart_{0};
   bool allOccluders_ = true;
-  const rm::MeshBuilder* mesh_;
+  const scene::MeshBuilder* mesh_;
   GLsizei lineCount_ = 0;
   GLuint lineVao_ = 0, lineVbo_ = 0;
 };

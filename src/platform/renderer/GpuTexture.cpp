@@ -5,7 +5,7 @@
 
 namespace gl {
 
-GpuTexture::GpuTexture(const rm::Image& image) {
+GpuTexture::GpuTexture(const scene::Image& image) {
   // The picture's own alpha is not used: textures are opaque except for keyed texels,
   // which become black with alpha 0 so that filtering does not bleed the key colour.
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);

@@ -10,7 +10,7 @@ namespace gl {
 
 class GpuTexture {
  public:
-  explicit GpuTexture(const rm::Image& image);
+  explicit GpuTexture(const scene::Image& image);
   ~GpuTexture();
   GpuTexture(const GpuTexture&) = delete;
   GpuTexture& operator=(const GpuTexture&) = delete;

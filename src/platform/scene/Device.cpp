@@ -3,7 +3,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 
 std::shared_ptr<Device> Device::Create(int width, int height) {
   std::shared_ptr<Device> d(new Device(0, 0));
@@ -18,4 +18,4 @@ void Device::SetSize(int width, int height) {
   height_ = height;
 }
 
-}  // namespace rm
+}  // namespace scene

@@ -5,7 +5,7 @@
 #include "platform/scene/DeviceBackend.h"
 #include "platform/scene/MeshBuilder.h"
 
-namespace rm {
+namespace scene {
 
 class Device {
  public:
@@ -47,4 +47,4 @@ class Device {
   std::shared_ptr<DeviceBackend> backend_;
 };
 
-}  // namespace rm
+}  // namespace scene

@@ -1,7 +1,7 @@
 // What draws for a device: implemented by the GL renderer; a device without one draws nothing.
 #pragma once
 
-namespace rm {
+namespace scene {
 
 class Frame;
 class Viewport;
@@ -15,4 +15,4 @@ class DeviceBackend {
   virtual void Render(const Viewport& viewport, const Frame& scene) = 0;
 };
 
-}  // namespace rm
+}  // namespace scene

@@ -5,7 +5,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 
 Face::Face() = default;
 
@@ -77,4 +77,4 @@ void Face::SetColor(Color color) {
   Touch();
 }
 
-}  // namespace rm
+}  // namespace scene

@@ -9,7 +9,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/scene/Types.h"
 
-namespace rm {
+namespace scene {
 
 class MeshBuilder;
 
@@ -98,4 +98,4 @@ class Face {
   MeshBuilder* mesh_ = nullptr;
 };
 
-}  // namespace rm
+}  // namespace scene

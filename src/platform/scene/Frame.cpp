@@ -10,7 +10,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 namespace {
 
 template <class T>
@@ -237,4 +237,4 @@ void Frame::GetSceneFogParams(float& start, float& end, float& density) const {
   density = fogDensity_;
 }
 
-}  // namespace rm
+}  // namespace scene

@@ -9,7 +9,7 @@
 #include "platform/scene/Types.h"
 #include "platform/scene/Visual.h"
 
-namespace rm {
+namespace scene {
 
 // Rules:
 // - Children, visuals and lights keep insertion order and are indexed from 0 here.
@@ -117,4 +117,4 @@ class Frame : public std::enable_shared_from_this<Frame> {
   float fogStart_ = 1, fogEnd_ = 100, fogDensity_ = 1;
 };
 
-}  // namespace rm
+}  // namespace scene

@@ -2,6 +2,6 @@
 #pragma once
 #include "platform/pictures/Image.h"
 
-namespace rm {
+namespace scene {
 using Image = platform::Image;
-}  // namespace rm
+}  // namespace scene

@@ -5,7 +5,7 @@
 
 #include "platform/scene/Types.h"
 
-namespace rm {
+namespace scene {
 
 class Frame;
 
@@ -63,4 +63,4 @@ class Light {
   bool restricted_ = false;
 };
 
-}  // namespace rm
+}  // namespace scene

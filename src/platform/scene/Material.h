@@ -4,7 +4,7 @@
 
 #include "platform/scene/Types.h"
 
-namespace rm {
+namespace scene {
 
 class Material {
  public:
@@ -26,4 +26,4 @@ class Material {
   Vector emissive_{0, 0, 0};
 };
 
-}  // namespace rm
+}  // namespace scene

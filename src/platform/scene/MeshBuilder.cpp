@@ -6,7 +6,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 
 int CombineQuality(int a, int b) {
   return std::min(a & kShadeMask, b & kShadeMask) | std::min(a & kLightMask, b & kLightMask) |
@@ -237,4 +237,4 @@ uint64_t MeshBuilder::GetStamp() const {
   return stamp_;
 }
 
-}  // namespace rm
+}  // namespace scene

@@ -11,7 +11,7 @@
 #include "platform/scene/Face.h"
 #include "platform/scene/Visual.h"
 
-namespace rm {
+namespace scene {
 
 // Render quality bits: shade mode, lighting and fill, combined by addition.
 enum Quality : int {
@@ -150,4 +150,4 @@ class MeshBuilder : public Visual {
   mutable uint64_t faceVersions_ = 0;  // their sum at the last read
 };
 
-}  // namespace rm
+}  // namespace scene

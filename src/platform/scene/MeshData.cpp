@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace rm::meshdata {
+namespace scene::meshdata {
 
 namespace {
 
@@ -146,4 +146,4 @@ bool Decode(std::string_view bytes, Model& model, std::string& why) {
   return true;
 }
 
-}  // namespace rm::meshdata
+}  // namespace scene::meshdata

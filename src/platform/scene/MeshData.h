@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rm::meshdata {
+namespace scene::meshdata {
 
 struct MaterialData {
   float Diffuse[4] = {1, 1, 1, 1};  // red, green, blue, alpha
@@ -36,4 +36,4 @@ std::string Encode(const Model& model);
 // allocated, so arbitrary bytes give false (with `why`), never a crash or a huge allocation.
 bool Decode(std::string_view bytes, Model& model, std::string& why);
 
-}  // namespace rm::meshdata
+}  // namespace scene::meshdata

@@ -36,8 +36,8 @@ bool WriteAll(const std::string& s) {
   return true;
 }
 
-rm::meshdata::MaterialData ReadMaterial(const aiMaterial* m) {
-  rm::meshdata::MaterialData out;
+scene::meshdata::MaterialData ReadMaterial(const aiMaterial* m) {
+  scene::meshdata::MaterialData out;
   aiColor4D diffuse(1, 1, 1, 1);
   if (m->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
     out.Diffuse[0] = diffuse.r, out.Diffuse[1] = diffuse.g, out.Diffuse[2] = diffuse.b,
@@ -69,12 +69,12 @@ std::string Read(const std::string& text) {
   if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode) {
     return std::string("NO") + importer.GetErrorString();
   }
-  rm::meshdata::Model model;
+  scene::meshdata::Model model;
   for (unsigned i = 0; i < scene->mNumMaterials; ++i)
     model.Materials.push_back(ReadMaterial(scene->mMaterials[i]));
   for (unsigned mi = 0; mi < scene->mNumMeshes; ++mi) {
     const aiMesh* m = scene->mMeshes[mi];
-    rm::meshdata::MeshData out;
+    scene::meshdata::MeshData out;
     out.Material = m->mMaterialIndex;
     for (unsigned v = 0; v < m->mNumVertices; ++v) {
       out.Positions.insert(out.Positions.end(),
@@ -94,7 +94,7 @@ std::string Read(const std::string& text) {
     }
     model.Meshes.push_back(std::move(out));
   }
-  return "OK" + rm::meshdata::Encode(model);
+  return "OK" + scene::meshdata::Encode(model);
 }
 
 }  // namespace

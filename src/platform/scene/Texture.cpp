@@ -3,7 +3,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 namespace {
 void Check(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
@@ -26,4 +26,4 @@ void Texture::SetImage(Image image) {
   ++stamp_;
 }
 
-}  // namespace rm
+}  // namespace scene

@@ -5,7 +5,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/Visual.h"
 
-namespace rm {
+namespace scene {
 
 class Texture : public Visual {
  public:
@@ -25,4 +25,4 @@ class Texture : public Visual {
   uint64_t stamp_ = 1;
 };
 
-}  // namespace rm
+}  // namespace scene

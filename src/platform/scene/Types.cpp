@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rm {
+namespace scene {
 namespace {
 uint32_t Channel(float v) {
   return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -19,9 +19,9 @@ Color CreateColorRGBA(float red, float green, float blue, float alpha) {
   return (Channel(alpha) << 24) | (Channel(red) << 16) | (Channel(green) << 8) | Channel(blue);
 }
 
-}  // namespace rm
+}  // namespace scene
 
-namespace rm {
+namespace scene {
 
 float Distance3(float x1, float y1, float z1, float x2, float y2, float z2) {
   float dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
@@ -29,4 +29,4 @@ float Distance3(float x1, float y1, float z1, float x2, float y2, float z2) {
                                       static_cast<double>(dz) * dz));
 }
 
-}  // namespace rm
+}  // namespace scene

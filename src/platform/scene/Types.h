@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace rm {
+namespace scene {
 
 // x right, y up, z forward (left-handed), in world units.
 struct Vector {
@@ -39,4 +39,4 @@ struct Box {
   bool Empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
 };
 
-}  // namespace rm
+}  // namespace scene

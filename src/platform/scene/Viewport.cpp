@@ -3,7 +3,7 @@
 
 #include "platform/toolkit/RuntimeError.h"
 
-namespace rm {
+namespace scene {
 
 std::shared_ptr<Viewport> Viewport::Create(const std::shared_ptr<Device>& device,
                                            const std::shared_ptr<Frame>& camera, int x, int y,
@@ -48,4 +48,4 @@ void Viewport::Render(const Frame& scene) const {
   if (auto* b = device_->GetBackend()) b->Render(*this, scene);
 }
 
-}  // namespace rm
+}  // namespace scene

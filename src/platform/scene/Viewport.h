@@ -5,7 +5,7 @@
 #include "platform/scene/Device.h"
 #include "platform/scene/Frame.h"
 
-namespace rm {
+namespace scene {
 
 class Viewport {
  public:
@@ -51,4 +51,4 @@ class Viewport {
   bool uniformScaling_ = true;
 };
 
-}  // namespace rm
+}  // namespace scene

@@ -5,7 +5,7 @@
 
 #include "platform/scene/Types.h"
 
-namespace rm {
+namespace scene {
 
 class Visual {
  public:
@@ -21,4 +21,4 @@ class Visual {
   std::string name_;
 };
 
-}  // namespace rm
+}  // namespace scene

@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace rm {
+namespace scene {
 
 namespace {
 
@@ -320,9 +320,9 @@ void XFile::Save(const MeshBuilder& mesh, const std::string& path) {
   if (!file) platform::Raise(platform::kErrPathAccess);
 }
 
-}  // namespace rm
+}  // namespace scene
 
-namespace rm {
+namespace scene {
 
 void MeshBuilder::Load(const std::string& path, const TextureLoader& loadTexture) {
   XFile::Load(*this, path, loadTexture);
@@ -331,4 +331,4 @@ void MeshBuilder::Load(const std::string& path, const TextureLoader& loadTexture
 
 void MeshBuilder::Save(const std::string& path) const { XFile::Save(*this, path); }
 
-}  // namespace rm
+}  // namespace scene

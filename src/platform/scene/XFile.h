@@ -5,7 +5,7 @@
 
 #include "platform/scene/MeshBuilder.h"
 
-namespace rm {
+namespace scene {
 
 // The mesh reader: a program beside the game that parses one file per run in its own process.
 inline constexpr const char* kMeshReaderName = "quillmere-meshreader";
@@ -39,4 +39,4 @@ class XFile {
   static void Save(const MeshBuilder& mesh, const std::string& path);
 };
 
-}  // namespace rm
+}  // namespace scene

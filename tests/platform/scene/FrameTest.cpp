@@ -8,9 +8,9 @@
 #include "platform/toolkit/RuntimeError.h"
 #include "support/ExpectError.h"
 
-using rm::Combine;
-using rm::Frame;
-using rm::Vector;
+using scene::Combine;
+using scene::Frame;
+using scene::Vector;
 
 using support::ErrorNumber;
 
@@ -207,8 +207,8 @@ TEST(Frame, ChildrenAndVisualsKeepInsertionOrder) {
   EXPECT_EQ(root->GetChildCount(), 2);
   EXPECT_EQ(ErrorNumber([&] { root->GetChild(2); }), 9);
 
-  auto m1 = rm::MeshBuilder::Create(), m2 = rm::MeshBuilder::Create(),
-       m3 = rm::MeshBuilder::Create();
+  auto m1 = scene::MeshBuilder::Create(), m2 = scene::MeshBuilder::Create(),
+       m3 = scene::MeshBuilder::Create();
   m1->SetName("a.x");
   m2->SetName("b.bmp");
   m3->SetName("c.x");
@@ -247,8 +247,8 @@ TEST(Frame, ParentOwnsChildrenAndReparentingKeepsLocalTransform) {
 TEST(Frame, LightsAndSceneSettings) {
   auto root = Frame::Create();
   auto map = Frame::Create(root);
-  auto l1 = rm::Light::Create(rm::LightType::Point, 1, 0.5f, 0);
-  auto l2 = rm::Light::Create(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+  auto l1 = scene::Light::Create(scene::LightType::Point, 1, 0.5f, 0);
+  auto l2 = scene::Light::Create(scene::LightType::Ambient, 0.2f, 0.2f, 0.2f);
   map->AddLight(l1);
   map->AddLight(l2);
   map->AddLight(l1);
@@ -264,7 +264,7 @@ TEST(Frame, LightsAndSceneSettings) {
   l1->SetEnableFrame(nullptr);
   EXPECT_FALSE(l1->IsRestricted());
 
-  root->SetSceneFogColor(rm::CreateColorRGB(1, 0.5f, 0));
+  root->SetSceneFogColor(scene::CreateColorRGB(1, 0.5f, 0));
   EXPECT_EQ(root->GetSceneFogColor(), 0xFFFF8000u);
   root->SetSceneFogParams(1, 3000, 0);
   float s, e, d;

@@ -16,7 +16,7 @@
 #include "platform/scene/Viewport.h"
 #include "support/GlContext.h"
 
-using rm::Combine;
+using scene::Combine;
 
 namespace {
 
@@ -38,8 +38,8 @@ void ExpectColor(uint32_t p, Rgb want, int tol = 3) {
 }
 
 // A square facing the camera (clockwise from -z), from (x0, y0) to (x1, y1) at depth z.
-std::shared_ptr<rm::Face> Square(float x0, float y0, float x1, float y1, float z) {
-  auto f = rm::Face::Create();
+std::shared_ptr<scene::Face> Square(float x0, float y0, float x1, float y1, float z) {
+  auto f = scene::Face::Create();
   f->AddVertex(x0, y1, z);
   f->AddVertex(x1, y1, z);
   f->AddVertex(x1, y0, z);
@@ -52,9 +52,9 @@ std::shared_ptr<rm::Face> Square(float x0, float y0, float x1, float y1, float z
 }
 
 // Red, green, blue and white texels, two by two.
-std::shared_ptr<rm::Texture> Checker() {
-  return rm::Texture::Create(
-      rm::Image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0});
+std::shared_ptr<scene::Texture> Checker() {
+  return scene::Texture::Create(
+      scene::Image{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false, 0});
 }
 
 class RenderTest : public support::WithGlContext<::testing::Test> {
@@ -63,11 +63,11 @@ class RenderTest : public support::WithGlContext<::testing::Test> {
     ASSERT_EQ(context_->Error(), "");
     target = std::make_unique<gl::RenderTarget>(kSize, kSize);
     renderer = std::make_shared<gl::GlRenderer>();
-    device = rm::Device::Create(kSize, kSize);
+    device = scene::Device::Create(kSize, kSize);
     device->SetBackend(renderer);
-    scene = rm::Frame::Create();
-    camera = rm::Frame::Create(scene);
-    viewport = rm::Viewport::Create(device, camera, 0, 0, kSize, kSize);
+    scene = scene::Frame::Create();
+    camera = scene::Frame::Create(scene);
+    viewport = scene::Viewport::Create(device, camera, 0, 0, kSize, kSize);
   }
   void TearDown() override {
     viewport.reset();
@@ -77,11 +77,11 @@ class RenderTest : public support::WithGlContext<::testing::Test> {
   }
 
   // A frame under the scene root with one mesh of the given faces and quality.
-  std::shared_ptr<rm::MeshBuilder> AddMesh(std::initializer_list<std::shared_ptr<rm::Face>> faces,
-                                           int quality = rm::kQualityGouraud,
-                                           std::shared_ptr<rm::Frame> parent = nullptr) {
-    auto frame = rm::Frame::Create(parent ? parent : scene);
-    auto mesh = rm::MeshBuilder::Create();
+  std::shared_ptr<scene::MeshBuilder> AddMesh(
+      std::initializer_list<std::shared_ptr<scene::Face>> faces,
+      int quality = scene::kQualityGouraud, std::shared_ptr<scene::Frame> parent = nullptr) {
+    auto frame = scene::Frame::Create(parent ? parent : scene);
+    auto mesh = scene::MeshBuilder::Create();
     for (const auto& f : faces) mesh->AddFace(f);
     mesh->SetQuality(quality);
     mesh->Optimize();
@@ -89,29 +89,30 @@ class RenderTest : public support::WithGlContext<::testing::Test> {
     return mesh;
   }
 
-  std::shared_ptr<rm::Light> AddLight(rm::LightType type, float r, float g, float b,
-                                      rm::Vector pos = {}, rm::Vector dir = {0, 0, 1}) {
-    auto frame = rm::Frame::Create(scene);
+  std::shared_ptr<scene::Light> AddLight(scene::LightType type, float r, float g, float b,
+                                         scene::Vector pos = {}, scene::Vector dir = {0, 0, 1}) {
+    auto frame = scene::Frame::Create(scene);
     frame->SetPosition(nullptr, pos);
-    const rm::Vector up = std::abs(dir.y) > 0.9f ? rm::Vector{1, 0, 0} : rm::Vector{0, 1, 0};
+    const scene::Vector up =
+        std::abs(dir.y) > 0.9f ? scene::Vector{1, 0, 0} : scene::Vector{0, 1, 0};
     frame->SetOrientation(nullptr, dir, up);
-    auto light = rm::Light::Create(type, r, g, b);
+    auto light = scene::Light::Create(type, r, g, b);
     frame->AddLight(light);
     return light;
   }
 
   void Draw() {
     target->Bind();
-    viewport->Clear(rm::Viewport::kClearAll, scene.get());
+    viewport->Clear(scene::Viewport::kClearAll, scene.get());
     viewport->Render(*scene);
   }
   uint32_t Center() const { return target->Pixel(kSize / 2, kSize / 2); }
 
   std::unique_ptr<gl::RenderTarget> target;
   std::shared_ptr<gl::GlRenderer> renderer;
-  std::shared_ptr<rm::Device> device;
-  std::shared_ptr<rm::Frame> scene, camera;
-  std::shared_ptr<rm::Viewport> viewport;
+  std::shared_ptr<scene::Device> device;
+  std::shared_ptr<scene::Frame> scene, camera;
+  std::shared_ptr<scene::Viewport> viewport;
 };
 
 TEST_F(RenderTest, BackgroundFillsTheViewport) {
@@ -123,15 +124,15 @@ TEST_F(RenderTest, BackgroundFillsTheViewport) {
 
 TEST_F(RenderTest, DirectionalLightBrightensTheFaceItShinesOn) {
   AddMesh({Square(-2, -2, 2, 2, 5)});
-  AddLight(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
-  auto toward = AddLight(rm::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, 1});
+  AddLight(scene::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+  auto toward = AddLight(scene::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, 1});
   Draw();
   const uint32_t lit = Center();
   ExpectColor(lit, {204, 204, 204});
 
   // The same light shining from behind the face: only the ambient part is left.
   toward->SetColorRGB(0, 0, 0);
-  AddLight(rm::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, -1});
+  AddLight(scene::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {0, 0, -1});
   Draw();
   const uint32_t away = Center();
   ExpectColor(away, {51, 51, 51});
@@ -140,7 +141,7 @@ TEST_F(RenderTest, DirectionalLightBrightensTheFaceItShinesOn) {
 
 TEST_F(RenderTest, GouraudShadingFollowsAPointLightAcrossAFace) {
   // A wide face with a point light in front of its left part: the left is brighter.
-  auto f = rm::Face::Create();
+  auto f = scene::Face::Create();
   f->AddVertex(-4, 2, 5);
   f->AddVertex(0, 2, 5);
   f->AddVertex(4, 2, 5);
@@ -148,7 +149,7 @@ TEST_F(RenderTest, GouraudShadingFollowsAPointLightAcrossAFace) {
   f->AddVertex(0, -2, 5);
   f->AddVertex(-4, -2, 5);
   AddMesh({f});
-  AddLight(rm::LightType::Point, 1, 1, 1, {-2, 0, 4});
+  AddLight(scene::LightType::Point, 1, 1, 1, {-2, 0, 4});
   Draw();
   const int left = Brightness(target->Pixel(12, 32)), right = Brightness(target->Pixel(52, 32));
   EXPECT_GT(left, right + 30);
@@ -172,7 +173,7 @@ TEST_F(RenderTest, PointLightRangeAndAttenuation) {
     SetUp();
     scene->SetSceneBackgroundRGB(0, 0, 1);
     AddMesh({Square(-2, -2, 2, 2, 10)});
-    auto light = AddLight(rm::LightType::Point, 1, 1, 1, {0, 0, 0});
+    auto light = AddLight(scene::LightType::Point, 1, 1, 1, {0, 0, 0});
     light->SetLinearAttenuation(c.linear);
     light->SetConstantAttenuation(c.constant);
     if (c.range > 0) light->SetRange(c.range);
@@ -188,13 +189,13 @@ TEST_F(RenderTest, PointLightRangeAndAttenuation) {
 
 TEST_F(RenderTest, SpotLightLightsInsideItsCone) {
   // Lighting is per vertex, so the wall is a fine grid.
-  auto frame = rm::Frame::Create(scene);
-  auto mesh = rm::MeshBuilder::Create();
+  auto frame = scene::Frame::Create(scene);
+  auto mesh = scene::MeshBuilder::Create();
   for (int r = 0; r < 20; ++r)
     for (int c = 0; c < 20; ++c)
       mesh->AddFace(Square(-5 + c * 0.5f, -5 + r * 0.5f, -4.5f + c * 0.5f, -4.5f + r * 0.5f, 10));
   frame->AddVisual(mesh);
-  auto spot = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0, 0, 1});
+  auto spot = AddLight(scene::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0, 0, 1});
   spot->SetUmbra(0.3f);  // full cone angles: 0.15 and 0.2 radians off the axis
   spot->SetPenumbra(0.4f);
   Draw();
@@ -202,7 +203,7 @@ TEST_F(RenderTest, SpotLightLightsInsideItsCone) {
   ExpectColor(target->Pixel(8, 32), {0, 0, 0}, 0);  // about 0.4 rad off the axis
   // Turned to the right, the cone follows the light's frame.
   spot->SetColorRGB(0, 0, 0);
-  auto turned = AddLight(rm::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0.3f, 0, 1});
+  auto turned = AddLight(scene::LightType::Spot, 1, 1, 1, {0, 0, 0}, {0.3f, 0, 1});
   turned->SetUmbra(0.3f);
   turned->SetPenumbra(0.4f);
   Draw();
@@ -215,12 +216,12 @@ TEST_F(RenderTest, ViewportRectangleCountsFromTheTop) {
   target->Bind();
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  auto small = rm::Viewport::Create(device, camera, 0, 0, kSize / 2, kSize / 2);
-  small->Clear(rm::Viewport::kClearAll, scene.get());
+  auto small = scene::Viewport::Create(device, camera, 0, 0, kSize / 2, kSize / 2);
+  small->Clear(scene::Viewport::kClearAll, scene.get());
   ExpectColor(target->Pixel(8, 8), {0, 0, 255}, 0);   // top left: cleared to the background
   ExpectColor(target->Pixel(8, 56), {255, 0, 0}, 0);  // bottom left: untouched
   ExpectColor(target->Pixel(56, 8), {255, 0, 0}, 0);
-  AddMesh({Square(-1, -1, 1, 1, 4)}, rm::kFillSolid + rm::kLightOff);
+  AddMesh({Square(-1, -1, 1, 1, 4)}, scene::kFillSolid + scene::kLightOff);
   small->Render(*scene);
   ExpectColor(target->Pixel(16, 16), {255, 255, 255}, 0);  // the quarter's centre
   ExpectColor(Center(), {255, 0, 0}, 0);
@@ -229,10 +230,10 @@ TEST_F(RenderTest, ViewportRectangleCountsFromTheTop) {
 TEST_F(RenderTest, AmbientLightSurvivesManyPointLights) {
   AddMesh({Square(-2, -2, 2, 2, 5)});
   for (int i = 0; i < gl::GlRenderer::kMaxLights + 8; ++i) {
-    auto bulb = AddLight(rm::LightType::Point, 1, 1, 1, {100.0f + i, 0, 0});
+    auto bulb = AddLight(scene::LightType::Point, 1, 1, 1, {100.0f + i, 0, 0});
     bulb->SetRange(0.8f);
   }
-  AddLight(rm::LightType::Ambient, 0.5f, 0.5f, 0.5f);  // last in the scene
+  AddLight(scene::LightType::Ambient, 0.5f, 0.5f, 0.5f);  // last in the scene
   Draw();
   ExpectColor(Center(), {128, 128, 128}, 1);
 }
@@ -240,12 +241,12 @@ TEST_F(RenderTest, AmbientLightSurvivesManyPointLights) {
 TEST_F(RenderTest, LinearFogFromStartToEnd) {
   scene->SetSceneFogEnable(true);
   scene->SetSceneFogMode(0);
-  scene->SetSceneFogColor(rm::CreateColorRGB(1, 0, 0));
+  scene->SetSceneFogColor(scene::CreateColorRGB(1, 0, 0));
   scene->SetSceneFogParams(1, 51, 0);
   viewport->SetBack(200);
   auto face = Square(-100, -100, 100, 100, 150);
   face->SetColorRGB(0, 0, 1);
-  auto mesh = AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  auto mesh = AddMesh({face}, scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   Draw();
   ExpectColor(Center(), {255, 0, 0}, 1);  // beyond the end: all fog
 
@@ -264,12 +265,12 @@ TEST_F(RenderTest, LinearFogFromStartToEnd) {
 
 TEST_F(RenderTest, ColorKeyedTexelsShowWhatIsBehind) {
   // Left column keyed magenta, right column green; a blue wall behind.
-  rm::Image image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFFFF00FF, 0xFF00FF00}, true, 0x00FF00FF};
+  scene::Image image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFFFF00FF, 0xFF00FF00}, true, 0x00FF00FF};
   auto textured = Square(-2, -2, 2, 2, 5);
-  textured->SetTexture(rm::Texture::Create(image));
+  textured->SetTexture(scene::Texture::Create(image));
   auto wall = Square(-5, -5, 5, 5, 8);
   wall->SetColorRGB(0, 0, 1);
-  AddMesh({wall, textured}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  AddMesh({wall, textured}, scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   for (int quality : {0, 5}) {  // nearest, and trilinear mipmaps
     device->SetTextureQuality(quality);
     Draw();
@@ -288,12 +289,12 @@ TEST_F(RenderTest, ColorKeyedTexelsShowWhatIsBehind) {
 TEST_F(RenderTest, TrilinearMipmapsAverageAFarTexture) {
   // A one-texel checker on a face only a few pixels wide: mipmaps make it an even grey,
   // nearest sampling picks pure black or white.
-  rm::Image checker{64, 64, std::vector<uint32_t>(64 * 64), false, 0};
+  scene::Image checker{64, 64, std::vector<uint32_t>(64 * 64), false, 0};
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) checker.argb[y * 64 + x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
   auto face = Square(-1, -1, 1, 1, 16);  // 8 x 8 pixels
-  face->SetTexture(rm::Texture::Create(checker));
-  AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  face->SetTexture(scene::Texture::Create(checker));
+  AddMesh({face}, scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   device->SetTextureQuality(5);
   Draw();
   ExpectColor(Center(), {128, 128, 128}, 12);
@@ -307,8 +308,8 @@ TEST_F(RenderTest, WireFrameDrawsEdgesOnly) {
   auto face = Square(-2, -2, 2, 2, 8);  // spans pixels 16..48
   face->SetColorRGB(1, 1, 0);
   AddMesh({face});
-  AddLight(rm::LightType::Ambient, 0.1f, 0.1f, 0.1f);
-  device->SetQuality(rm::kQualityWireframe);
+  AddLight(scene::LightType::Ambient, 0.1f, 0.1f, 0.1f);
+  device->SetQuality(scene::kQualityWireframe);
   Draw();
   ExpectColor(Center(), {0, 0, 0}, 0);
   // Along the middle row only the two side edges are drawn, unlit in the face's colour.
@@ -320,20 +321,20 @@ TEST_F(RenderTest, WireFrameDrawsEdgesOnly) {
   EXPECT_LE(drawn.size(), 4u);
   ExpectColor(target->Pixel(drawn.front(), 40), {255, 255, 0}, 0);
 
-  device->SetQuality(rm::kQualityGouraud);
+  device->SetQuality(scene::kQualityGouraud);
   Draw();
   ExpectColor(Center(), {25, 25, 0}, 1);  // solid and lit by the ambient light
 }
 
 TEST_F(RenderTest, WireFrameLeavesOutFacesTurnedAway) {
   auto front = Square(-2, -2, 0, 2, 8);  // left half, facing the camera
-  auto back = rm::Face::Create();        // right half, turned away
+  auto back = scene::Face::Create();     // right half, turned away
   back->AddVertex(0, -2, 8);
   back->AddVertex(2, -2, 8);
   back->AddVertex(2, 2, 8);
   back->AddVertex(0, 2, 8);
   AddMesh({front, back});
-  device->SetQuality(rm::kQualityWireframe);
+  device->SetQuality(scene::kQualityWireframe);
   Draw();
   int leftDrawn = 0, rightDrawn = 0;
   for (int x = 0; x < kSize; ++x) {
@@ -347,12 +348,12 @@ TEST_F(RenderTest, WireFrameLeavesOutFacesTurnedAway) {
 
 TEST_F(RenderTest, FacesAreSingleSided) {
   auto front = Square(-2, -2, 0, 2, 5);  // left half
-  auto back = rm::Face::Create();        // right half, vertices the other way round
+  auto back = scene::Face::Create();     // right half, vertices the other way round
   back->AddVertex(0, -2, 5);
   back->AddVertex(2, -2, 5);
   back->AddVertex(2, 2, 5);
   back->AddVertex(0, 2, 5);
-  AddMesh({front, back}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  AddMesh({front, back}, scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   Draw();
   ExpectColor(target->Pixel(20, 32), {255, 255, 255}, 0);
   ExpectColor(target->Pixel(44, 32), {0, 0, 0}, 0);
@@ -361,8 +362,8 @@ TEST_F(RenderTest, FacesAreSingleSided) {
 // The depth buffer holds no stencil: faces crossing each other and faces in one plane come out
 // as they do over 24 bits of depth beside a stencil, pixel for pixel.
 TEST_F(RenderTest, DepthWithoutStencilDecidesLikeDepthBesideStencil) {
-  auto tilted = [](float zLeft, float zRight, rm::Color colour) {
-    auto f = rm::Face::Create();
+  auto tilted = [](float zLeft, float zRight, scene::Color colour) {
+    auto f = scene::Face::Create();
     f->AddVertex(-2, 2, zLeft);
     f->AddVertex(2, 2, zRight);
     f->AddVertex(2, -2, zRight);
@@ -370,9 +371,10 @@ TEST_F(RenderTest, DepthWithoutStencilDecidesLikeDepthBesideStencil) {
     f->SetColor(colour);
     return f;
   };
-  AddMesh({tilted(4, 6, rm::CreateColorRGB(1, 0, 0)), tilted(6, 4, rm::CreateColorRGB(0, 1, 0)),
-           tilted(4, 6, rm::CreateColorRGB(0, 0, 1))},
-          rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  AddMesh(
+      {tilted(4, 6, scene::CreateColorRGB(1, 0, 0)), tilted(6, 4, scene::CreateColorRGB(0, 1, 0)),
+       tilted(4, 6, scene::CreateColorRGB(0, 0, 1))},
+      scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   Draw();
   const std::vector<uint32_t> plain = target->ReadPixels();
 
@@ -388,7 +390,7 @@ TEST_F(RenderTest, DepthWithoutStencilDecidesLikeDepthBesideStencil) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
   ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
-  viewport->Clear(rm::Viewport::kClearAll, scene.get());
+  viewport->Clear(scene::Viewport::kClearAll, scene.get());
   viewport->Render(*scene);
   std::vector<uint32_t> stencilled(plain.size());
   glReadPixels(0, 0, kSize, kSize, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, stencilled.data());
@@ -407,7 +409,8 @@ TEST_F(RenderTest, DepthWithoutStencilDecidesLikeDepthBesideStencil) {
 }
 
 TEST_F(RenderTest, BackClippingDistanceHidesFarFaces) {
-  AddMesh({Square(-50, -50, 50, 50, 150)}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  AddMesh({Square(-50, -50, 50, 50, 150)},
+          scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   Draw();
   ExpectColor(Center(), {0, 0, 0}, 0);  // beyond the default back of 100
   viewport->SetBack(200);
@@ -418,7 +421,7 @@ TEST_F(RenderTest, BackClippingDistanceHidesFarFaces) {
 TEST_F(RenderTest, CameraFrameDecidesTheView) {
   auto face = Square(-2, -2, 2, 2, 5);
   face->SetColorRGB(0, 1, 0);
-  AddMesh({face}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);
+  AddMesh({face}, scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);
   // Turned right by 90 degrees the camera looks along +x and sees nothing.
   camera->AddRotation(Combine::Before, 0, 1, 0, 1.5707963f);
   Draw();
@@ -428,24 +431,24 @@ TEST_F(RenderTest, CameraFrameDecidesTheView) {
   camera->SetOrientation(nullptr, {1, 0, 0}, {0, 1, 0});
   auto side = Square(-2, -2, 2, 2, 0);
   side->SetColorRGB(1, 0, 0);
-  auto sideFrame = rm::Frame::Create(scene);
+  auto sideFrame = scene::Frame::Create(scene);
   sideFrame->SetPosition(nullptr, 0, 0, 5);
   sideFrame->SetOrientation(nullptr, {1, 0, 0}, {0, 1, 0});  // its front now faces -x
-  auto sideMesh = rm::MeshBuilder::Create();
+  auto sideMesh = scene::MeshBuilder::Create();
   sideMesh->AddFace(side);
-  sideMesh->SetQuality(rm::kFillSolid + rm::kLightOff);
+  sideMesh->SetQuality(scene::kFillSolid + scene::kLightOff);
   sideFrame->AddVisual(sideMesh);
   Draw();
   ExpectColor(Center(), {255, 0, 0}, 0);
 }
 
 TEST_F(RenderTest, FramesNotMarkedForRenderingAreSkippedWithTheirChildren) {
-  auto hidden = rm::Frame::Create(scene);
-  AddMesh({Square(-2, -2, 2, 2, 5)}, rm::kFillSolid + rm::kLightOff, hidden);
-  hidden->SetTraversalOptions(rm::Frame::kPick);
+  auto hidden = scene::Frame::Create(scene);
+  AddMesh({Square(-2, -2, 2, 2, 5)}, scene::kFillSolid + scene::kLightOff, hidden);
+  hidden->SetTraversalOptions(scene::Frame::kPick);
   Draw();
   ExpectColor(Center(), {0, 0, 0}, 0);
-  hidden->SetTraversalOptions(rm::Frame::kRender | rm::Frame::kPick);
+  hidden->SetTraversalOptions(scene::Frame::kRender | scene::Frame::kPick);
   Draw();
   ExpectColor(Center(), {255, 255, 255}, 0);
 }
@@ -453,7 +456,7 @@ TEST_F(RenderTest, FramesNotMarkedForRenderingAreSkippedWithTheirChildren) {
 TEST_F(RenderTest, EmissiveMaterialGlowsWithoutLights) {
   auto face = Square(-2, -2, 2, 2, 5);
   face->SetColorRGB(1, 1, 1);
-  auto glow = rm::Material::Create();
+  auto glow = scene::Material::Create();
   glow->SetEmissive(0, 0.5f, 0);
   face->SetMaterial(glow);
   AddMesh({face});
@@ -462,10 +465,10 @@ TEST_F(RenderTest, EmissiveMaterialGlowsWithoutLights) {
 }
 
 TEST_F(RenderTest, LightsOnlyLightTheirEnabledSubtree) {
-  auto lit = rm::Frame::Create(scene), unlit = rm::Frame::Create(scene);
-  AddMesh({Square(-2, -2, 0, 2, 5)}, rm::kQualityGouraud, lit);
-  AddMesh({Square(0, -2, 2, 2, 5)}, rm::kQualityGouraud, unlit);
-  auto light = AddLight(rm::LightType::Ambient, 1, 1, 1);
+  auto lit = scene::Frame::Create(scene), unlit = scene::Frame::Create(scene);
+  AddMesh({Square(-2, -2, 0, 2, 5)}, scene::kQualityGouraud, lit);
+  AddMesh({Square(0, -2, 2, 2, 5)}, scene::kQualityGouraud, unlit);
+  auto light = AddLight(scene::LightType::Ambient, 1, 1, 1);
   light->SetEnableFrame(lit);
   Draw();
   ExpectColor(target->Pixel(20, 32), {255, 255, 255}, 0);
@@ -475,11 +478,12 @@ TEST_F(RenderTest, LightsOnlyLightTheirEnabledSubtree) {
 TEST_F(RenderTest, SortedTransparencyBlendsFarToNear) {
   scene->SetSceneBackgroundRGB(0, 0, 0);
   auto nearRed = Square(-2, -2, 2, 2, 4);
-  nearRed->SetColor(rm::CreateColorRGBA(1, 0, 0, 0.5f));
+  nearRed->SetColor(scene::CreateColorRGBA(1, 0, 0, 0.5f));
   auto farBlue = Square(-2, -2, 2, 2, 6);
-  farBlue->SetColor(rm::CreateColorRGBA(0, 0, 1, 0.5f));
-  AddMesh({nearRed, farBlue}, rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud);  // near first
-  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  farBlue->SetColor(scene::CreateColorRGBA(0, 0, 1, 0.5f));
+  AddMesh({nearRed, farBlue},
+          scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud);  // near first
+  device->SetRenderMode(scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency);
   Draw();
   // Blue over black, then red over that.
   ExpectColor(target->Pixel(32, 32), {128, 0, 64}, 2);
@@ -489,12 +493,12 @@ TEST_F(RenderTest, SortedTransparencyBlendsFarToNear) {
 // other, or the camera carried past both, sorts them again.
 TEST_F(RenderTest, TransparencyIsSortedAgainWhenAMeshOrTheCameraMoves) {
   scene->SetSceneBackgroundRGB(0, 0, 0);
-  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
+  device->SetRenderMode(scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency);
   auto red = Square(-2, -2, 2, 2, 0);
-  red->SetColor(rm::CreateColorRGBA(1, 0, 0, 0.5f));
+  red->SetColor(scene::CreateColorRGBA(1, 0, 0, 0.5f));
   auto blue = Square(-2, -2, 2, 2, 0);
-  blue->SetColor(rm::CreateColorRGBA(0, 0, 1, 0.5f));
-  const int unlit = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+  blue->SetColor(scene::CreateColorRGBA(0, 0, 1, 0.5f));
+  const int unlit = scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud;
   AddMesh({red}, unlit);
   AddMesh({blue}, unlit);
   auto redFrame = scene->GetChild(1), blueFrame = scene->GetChild(2);
@@ -514,18 +518,18 @@ TEST_F(RenderTest, TransparencyIsSortedAgainWhenAMeshOrTheCameraMoves) {
 }
 
 TEST_F(RenderTest, StaticMeshesUploadOnceAndDrawOneBatchPerTexture) {
-  auto t1 = rm::Texture::Create(rm::Image{1, 1, {0xFFFF0000}, false, 0});
-  auto t2 = rm::Texture::Create(rm::Image{1, 1, {0xFF0000FF}, false, 0});
-  std::vector<std::shared_ptr<rm::Face>> faces;
+  auto t1 = scene::Texture::Create(scene::Image{1, 1, {0xFFFF0000}, false, 0});
+  auto t2 = scene::Texture::Create(scene::Image{1, 1, {0xFF0000FF}, false, 0});
+  std::vector<std::shared_ptr<scene::Face>> faces;
   for (int i = 0; i < 8; ++i) {
     auto f = Square(-4.0f + i, -1, -3.0f + i, 1, 10);  // all in view
     f->SetTexture(i % 2 ? t1 : t2);
     faces.push_back(f);
   }
-  auto frame = rm::Frame::Create(scene);
-  auto mesh = rm::MeshBuilder::Create();
+  auto frame = scene::Frame::Create(scene);
+  auto mesh = scene::MeshBuilder::Create();
   for (auto& f : faces) mesh->AddFace(f);
-  mesh->SetQuality(rm::kFillSolid + rm::kLightOff);
+  mesh->SetQuality(scene::kFillSolid + scene::kLightOff);
   mesh->Optimize();
   frame->AddVisual(mesh);
   Draw();
@@ -551,12 +555,12 @@ namespace {
 // triangles, texture batches, normals, culling of faces turned away and wire-frame edges.
 TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
   const auto checker = Checker();
-  auto glow = rm::Material::Create();
+  auto glow = scene::Material::Create();
   glow->SetEmissive(0.2f, 0.1f, 0);
   struct Poly {
-    std::vector<rm::MeshBuilder::FlatPoint> points;
-    std::shared_ptr<rm::Texture> texture;
-    std::shared_ptr<rm::Material> material;
+    std::vector<scene::MeshBuilder::FlatPoint> points;
+    std::shared_ptr<scene::Texture> texture;
+    std::shared_ptr<scene::Material> material;
   };
   const std::vector<Poly> polys = {
       {{{-3, 2, 6, 0, 0}, {0, 2, 6, 1, 0}, {0, -1, 6, 1, 1}, {-3, -1, 6, 0, 1}}, checker, nullptr},
@@ -572,19 +576,19 @@ TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
        checker,
        nullptr},
   };
-  AddLight(rm::LightType::Directional, 0.8f, 0.8f, 0.8f, {}, {0.3f, -0.4f, 1});
-  AddLight(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+  AddLight(scene::LightType::Directional, 0.8f, 0.8f, 0.8f, {}, {0.3f, -0.4f, 1});
+  AddLight(scene::LightType::Ambient, 0.2f, 0.2f, 0.2f);
   std::vector<std::vector<uint32_t>> pictures;
   for (bool flat : {false, true}) {
-    auto frame = rm::Frame::Create(scene);
-    auto mesh = rm::MeshBuilder::Create();
+    auto frame = scene::Frame::Create(scene);
+    auto mesh = scene::MeshBuilder::Create();
     for (const Poly& p : polys) {
       if (flat) {
         mesh->AddFlatFace(p.points.data(), static_cast<int>(p.points.size()), p.texture,
                           p.material);
         continue;
       }
-      auto face = rm::Face::Create();
+      auto face = scene::Face::Create();
       for (const auto& v : p.points) face->AddVertex(v.x, v.y, v.z, v.u, v.v);
       face->SetTexture(p.texture);
       face->SetMaterial(p.material);
@@ -593,7 +597,7 @@ TEST_F(RenderTest, FlatPolygonsDrawLikeFaceObjects) {
     mesh->Optimize();
     frame->AddVisual(mesh);
     EXPECT_EQ(mesh->GetFaceCount(), static_cast<int>(polys.size()));
-    for (int quality : {rm::kQualityGouraud, rm::kQualityWireframe}) {
+    for (int quality : {scene::kQualityGouraud, scene::kQualityWireframe}) {
       device->SetQuality(quality);
       Draw();
       std::vector<uint32_t> picture;
@@ -631,10 +635,10 @@ TEST_F(RenderTest, UploadedIndicesRebuildEveryPolygonsFan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.corners << " corners x " << c.polygons);
     // A corner's position names its polygon (y) and its number in it (x).
-    auto mesh = rm::MeshBuilder::Create();
+    auto mesh = scene::MeshBuilder::Create();
     std::vector<std::array<uint32_t, 4>> want;  // polygon, then the fan's three corners
     for (uint32_t p = 0; p < c.polygons; ++p) {
-      std::vector<rm::MeshBuilder::FlatPoint> points;
+      std::vector<scene::MeshBuilder::FlatPoint> points;
       for (uint32_t k = 0; k < c.corners; ++k)
         points.push_back({static_cast<float>(k), static_cast<float>(p), 5.0f, 0, 0});
       mesh->AddFlatFace(points.data(), static_cast<int>(points.size()), nullptr, nullptr);
@@ -733,17 +737,17 @@ TEST(ExactHalf, HoldsExactlyTheHalfFloats) {
 // lit and fogged (fog of a colour, and of black, which has variants of its own), solid,
 // transparent and wire frame.
 TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
-  const auto keyed = rm::Texture::Create(
-      rm::Image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFF3080C0, 0xFFFF00FF}, true, 0x00FF00FF});
+  const auto keyed = scene::Texture::Create(
+      scene::Image{2, 2, {0xFFFF00FF, 0xFF00FF00, 0xFF3080C0, 0xFFFF00FF}, true, 0x00FF00FF});
   const auto checker = Checker();
-  AddLight(rm::LightType::Ambient, 0.3f, 0.3f, 0.3f);
-  AddLight(rm::LightType::Point, 0.9f, 0.8f, 0.7f, {-1, 2, 2});
+  AddLight(scene::LightType::Ambient, 0.3f, 0.3f, 0.3f);
+  AddLight(scene::LightType::Point, 0.9f, 0.8f, 0.7f, {-1, 2, 2});
   scene->SetSceneFogEnable(true);
   scene->SetSceneFogParams(3, 9, 0);
   device->SetTextureQuality(5);
-  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
-  auto faces = [&](float x, const std::shared_ptr<rm::Texture>& front,
-                   const std::shared_ptr<rm::Texture>& back) {
+  device->SetRenderMode(scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency);
+  auto faces = [&](float x, const std::shared_ptr<scene::Texture>& front,
+                   const std::shared_ptr<scene::Texture>& back) {
     auto near = Square(x, -3, x + 2, 3, 4);
     near->SetTexture(front);
     near->SetTextureCoordinates(1, 3, 0);
@@ -751,20 +755,22 @@ TEST_F(RenderTest, ShaderVariantsDrawWhatTheGeneralShaderDraws) {
     near->SetTextureCoordinates(3, 0, 5);
     auto far = Square(x - 1, -4, x + 3, 4, 8);
     far->SetTexture(back);
-    far->SetColor(rm::CreateColorRGB(0.9f, 0.5f, 0.2f));
+    far->SetColor(scene::CreateColorRGB(0.9f, 0.5f, 0.2f));
     return std::pair{near, far};
   };
-  const int lit = rm::kFillSolid + rm::kLightOn;
+  const int lit = scene::kFillSolid + scene::kLightOn;
   auto [a, b] = faces(-4, keyed, checker);
-  AddMesh({a, b}, lit + rm::kShadeGouraud);
+  AddMesh({a, b}, lit + scene::kShadeGouraud);
   auto [c, d] = faces(-1, keyed, nullptr);
-  AddMesh({c, d}, lit + rm::kShadeFlat);
+  AddMesh({c, d}, lit + scene::kShadeFlat);
   auto [e, f] = faces(2, checker, keyed);
-  e->SetColor(rm::CreateColorRGBA(1, 1, 1, 0.5f));
-  AddMesh({e, f}, lit + rm::kShadeGouraud);
-  AddMesh({Square(-1, 2, 1, 3, 3)}, rm::kFillWireframe + rm::kLightOff + rm::kShadeGouraud);
+  e->SetColor(scene::CreateColorRGBA(1, 1, 1, 0.5f));
+  AddMesh({e, f}, lit + scene::kShadeGouraud);
+  AddMesh({Square(-1, 2, 1, 3, 3)},
+          scene::kFillWireframe + scene::kLightOff + scene::kShadeGouraud);
 
-  for (const rm::Color fog : {rm::CreateColorRGB(0.2f, 0.4f, 0.1f), rm::CreateColorRGB(0, 0, 0)}) {
+  for (const scene::Color fog :
+       {scene::CreateColorRGB(0.2f, 0.4f, 0.1f), scene::CreateColorRGB(0, 0, 0)}) {
     SCOPED_TRACE(fog);
     scene->SetSceneFogColor(fog);
     std::vector<std::vector<uint32_t>> pictures;
@@ -794,10 +800,10 @@ TEST_F(RenderTest, CompactVerticesCarryEveryHalfFloatAsItsBits) {
   while (values.size() % 6) values.push_back(0.5f);
   // A corner's position names it (x: its triangle, y: its corner) so it can be found in the
   // buffer whatever order the upload chose.
-  auto mesh = rm::MeshBuilder::Create();
+  auto mesh = scene::MeshBuilder::Create();
   const size_t triangles = values.size() / 6;
   for (size_t t = 0; t < triangles; ++t) {
-    rm::MeshBuilder::FlatPoint points[3];
+    scene::MeshBuilder::FlatPoint points[3];
     for (size_t k = 0; k < 3; ++k)
       points[k] = {static_cast<float>(t), static_cast<float>(k), static_cast<float>(k == 2),
                    values[6 * t + 2 * k], values[6 * t + 2 * k + 1]};
@@ -831,22 +837,22 @@ TEST_F(RenderTest, CompactVerticesCarryEveryHalfFloatAsItsBits) {
 // compact vertex layout, any other in the full one; both draw the same picture.
 TEST_F(RenderTest, CompactAndFullVerticesDrawTheSamePicture) {
   const auto checker = Checker();
-  auto glow = rm::Material::Create();
+  auto glow = scene::Material::Create();
   glow->SetEmissive(0.25f, 0.5f, 0);
-  AddLight(rm::LightType::Directional, 0.8f, 0.6f, 0.7f, {}, {0.3f, -0.4f, 1});
-  AddLight(rm::LightType::Point, 0.5f, 0.5f, 0.9f, {1, 1, 3});
+  AddLight(scene::LightType::Directional, 0.8f, 0.6f, 0.7f, {}, {0.3f, -0.4f, 1});
+  AddLight(scene::LightType::Point, 0.5f, 0.5f, 0.9f, {1, 1, 3});
   std::vector<std::vector<uint32_t>> pictures;
   for (bool full : {false, true}) {
-    auto frame = rm::Frame::Create(scene);
-    auto mesh = rm::MeshBuilder::Create();
+    auto frame = scene::Frame::Create(scene);
+    auto mesh = scene::MeshBuilder::Create();
     auto a = Square(-3, -2, 0, 1, 6);
     a->SetTexture(checker);
     a->SetTextureCoordinates(1, 2, 0);
     a->SetTextureCoordinates(2, 2, 1.5f);
     auto b = Square(0, -1, 2, 2, 5);
     b->SetMaterial(glow);
-    b->SetColor(rm::CreateColorRGB(0.5f, 0.25f, 1));
-    const rm::MeshBuilder::FlatPoint level[] = {
+    b->SetColor(scene::CreateColorRGB(0.5f, 0.25f, 1));
+    const scene::MeshBuilder::FlatPoint level[] = {
         {-2, -3, 4, 0, 0}, {-1, 0, 4, 0.5f, 0}, {1, -2, 4, 1, 0.75f}};
     mesh->AddFace(a);
     mesh->AddFace(b);
@@ -877,13 +883,13 @@ namespace {
 // A mesh that is gone has its buffers deleted before the next mesh's are made, frame or no
 // frame: a reloaded world's buffers never sit beside the last one's.
 TEST_F(RenderTest, BuffersOfAMeshGoneGoBeforeTheNextMeshIsUploaded) {
-  const rm::MeshBuilder::FlatPoint tri[] = {{0, 0, 5, 0, 0}, {0, 1, 5, 0, 0}, {1, 1, 5, 0, 0}};
-  auto first = rm::MeshBuilder::Create();
+  const scene::MeshBuilder::FlatPoint tri[] = {{0, 0, 5, 0, 0}, {0, 1, 5, 0, 0}, {1, 1, 5, 0, 0}};
+  auto first = scene::MeshBuilder::Create();
   first->AddFlatFace(tri, 3, nullptr, nullptr);
   const GLuint old = renderer->Upload(first).TriangleBuffer();
   ASSERT_TRUE(glIsBuffer(old));
   first.reset();
-  auto next = rm::MeshBuilder::Create();
+  auto next = scene::MeshBuilder::Create();
   next->AddFlatFace(tri, 3, nullptr, nullptr);
   const GLuint now = renderer->Upload(next).TriangleBuffer();
   // A name still in use is never handed out again: reused, it was deleted first.
@@ -895,8 +901,8 @@ TEST_F(RenderTest, BuffersOfAMeshGoneGoBeforeTheNextMeshIsUploaded) {
 // left behind, opaque or transparent.
 TEST_F(RenderTest, ANewMeshWhereAFreedOneWasIsUploadedAndSortedAnew) {
   scene->SetSceneBackgroundRGB(0, 0, 0);
-  device->SetRenderMode(rm::Device::kBlendedTransparency | rm::Device::kSortedTransparency);
-  const int unlit = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+  device->SetRenderMode(scene::Device::kBlendedTransparency | scene::Device::kSortedTransparency);
+  const int unlit = scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud;
   struct Case {
     float alpha;
     Rgb red, blue;
@@ -905,7 +911,7 @@ TEST_F(RenderTest, ANewMeshWhereAFreedOneWasIsUploadedAndSortedAnew) {
     SCOPED_TRACE(c.alpha);
     auto build = [&](float r, float b) {
       auto face = Square(-2, -2, 2, 2, 5);
-      face->SetColor(rm::CreateColorRGBA(r, 0, b, c.alpha));
+      face->SetColor(scene::CreateColorRGBA(r, 0, b, c.alpha));
       return AddMesh({face}, unlit);
     };
     auto first = build(1, 0);
@@ -930,7 +936,7 @@ namespace {
 // the near one surely hides it (solid, turned to the camera, nearer by more than the depth buffer
 // tells apart, covering it wholly), and the picture is always the one drawing everything gives.
 TEST_F(RenderTest, ANearSquareHidesAFarOneOnlyWhereThePictureStaysTheSame) {
-  rm::Image keyed{2, 2, {0xFFFF00FF, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}, true, 0x00FF00FF};
+  scene::Image keyed{2, 2, {0xFFFF00FF, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}, true, 0x00FF00FF};
   struct Case {
     const char* name;
     float farX0, farX1, farZ;
@@ -951,21 +957,21 @@ TEST_F(RenderTest, ANearSquareHidesAFarOneOnlyWhereThePictureStaysTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scene = rm::Frame::Create();
-    camera = rm::Frame::Create(scene);
-    viewport = rm::Viewport::Create(device, camera, 0, 0, kSize, kSize);
+    scene = scene::Frame::Create();
+    camera = scene::Frame::Create(scene);
+    viewport = scene::Viewport::Create(device, camera, 0, 0, kSize, kSize);
     viewport->SetBack(50);
-    std::shared_ptr<rm::Face> nearFace = Square(-2, -2, 2, 2, 5);
+    std::shared_ptr<scene::Face> nearFace = Square(-2, -2, 2, 2, 5);
     if (c.nearTurnedAway) {
-      nearFace = rm::Face::Create();
+      nearFace = scene::Face::Create();
       for (auto [x, y] : {std::pair{-2, -2}, {2, -2}, {2, 2}, {-2, 2}})
         nearFace->AddVertex(static_cast<float>(x), static_cast<float>(y), 5);
     }
     nearFace->SetColorRGB(1, 0, 0);
-    if (c.nearKeyed) nearFace->SetTexture(rm::Texture::Create(keyed));
+    if (c.nearKeyed) nearFace->SetTexture(scene::Texture::Create(keyed));
     auto farFace = Square(c.farX0, -1, c.farX1, 1, c.farZ);
     farFace->SetColorRGB(0, 1, 0);
-    const int quality = rm::kFillSolid + rm::kLightOff + rm::kShadeGouraud;
+    const int quality = scene::kFillSolid + scene::kLightOff + scene::kShadeGouraud;
     if (c.farFirst) AddMesh({farFace}, quality);
     AddMesh({nearFace}, quality);
     if (!c.farFirst) AddMesh({farFace}, quality);

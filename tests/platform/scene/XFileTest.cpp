@@ -38,7 +38,7 @@ class XFiles : public ::testing::Test {
 };
 
 TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
-  auto mesh = rm::MeshBuilder::Create();
+  auto mesh = scene::MeshBuilder::Create();
   std::vector<std::string> asked;
   mesh->Load(SignFile(), [&](const std::string& name) {
     asked.push_back(name);
@@ -48,7 +48,7 @@ TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
   const auto& f = *mesh->GetFace(0);
   ASSERT_EQ(f.GetVertexCount(), 4);
   // As written: (-2,0,0) (-2,2,0) (0,2,0) (0,0,0) with (u,v) (0,1) (0,0) (1,0) (1,1).
-  const rm::Vector pos[] = {{-2, 0, 0}, {-2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  const scene::Vector pos[] = {{-2, 0, 0}, {-2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
   const float uv[][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(f.GetVertex(i), pos[i]) << i;
@@ -56,16 +56,16 @@ TEST_F(XFiles, LoadGivesTheFilesOwnPositionsWindingCoordinatesAndMaterials) {
     f.GetTextureCoordinates(i, u, v);
     EXPECT_FLOAT_EQ(u, uv[i][0]) << i;
     EXPECT_FLOAT_EQ(v, uv[i][1]) << i;
-    EXPECT_EQ(f.GetVertexNormal(i), (rm::Vector{0, 0, -1})) << i;
+    EXPECT_EQ(f.GetVertexNormal(i), (scene::Vector{0, 0, -1})) << i;
   }
   EXPECT_NEAR(f.GetNormal().z, -1, 1e-6) << "the winding is the file's";
   EXPECT_EQ(f.GetTexture()->GetName(), "{FENCE.BMP");
-  EXPECT_EQ(mesh->GetFace(1)->GetColor(), rm::CreateColorRGB(0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(mesh->GetFace(1)->GetColor(), scene::CreateColorRGB(0.5f, 0.5f, 0.5f));
   EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(XFiles, MissingOrBrokenFilesRaise) {
-  auto mesh = rm::MeshBuilder::Create();
+  auto mesh = scene::MeshBuilder::Create();
   try {
     mesh->Load(TempDir() + "/none.x");
     FAIL();
@@ -112,7 +112,7 @@ TEST_F(XFiles, HostileFilesAreRefusedWithoutHarmingTheGame) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/" + c.name;
     std::ofstream(path, std::ios::binary) << c.text;
-    auto mesh = rm::MeshBuilder::Create();
+    auto mesh = scene::MeshBuilder::Create();
     try {
       mesh->Load(path);
       ADD_FAILURE() << "no error";
@@ -122,7 +122,7 @@ TEST_F(XFiles, HostileFilesAreRefusedWithoutHarmingTheGame) {
     }
     EXPECT_EQ(mesh->GetFaceCount(), 0);
   }
-  auto good = rm::MeshBuilder::Create();
+  auto good = scene::MeshBuilder::Create();
   good->Load(SignFile());
   EXPECT_EQ(good->GetFaceCount(), 2);
 }
@@ -137,7 +137,7 @@ TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
   for (const std::string& path : {fifo, dir + "/zero.x"}) {
     SCOPED_TRACE(path);
     try {
-      rm::MeshBuilder::Create()->Load(path);
+      scene::MeshBuilder::Create()->Load(path);
       ADD_FAILURE() << "no error";
     } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.number, platform::kErrPathAccess);
@@ -147,15 +147,15 @@ TEST_F(XFiles, MeshFilesThatAreNotPlainFilesAreRefused) {
 }
 
 TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
-  auto original = rm::MeshBuilder::Create();
-  auto material = rm::Material::Create();
+  auto original = scene::MeshBuilder::Create();
+  auto material = scene::Material::Create();
   material->SetPower(5);
   material->SetSpecular(0.25f, 0.5f, 0.75f);
   material->SetEmissive(0.1f, 0.2f, 0.3f);
   struct MeshCase {
-    std::vector<rm::Vector> pos;
+    std::vector<scene::Vector> pos;
     std::vector<std::pair<float, float>> uv;
-    rm::Color color;
+    scene::Color color;
     const char* texture;
     bool withNormals;
   };
@@ -169,7 +169,7 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
       {{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, {{0, 0}, {0, 0}, {0, 0}}, 0xFF102030u, nullptr, false},
   };
   for (const MeshCase& s : cases) {
-    auto f = rm::Face::Create();
+    auto f = scene::Face::Create();
     for (size_t i = 0; i < s.pos.size(); ++i) {
       if (s.withNormals) {
         f->AddVertexAndNormal(s.pos[i].x, s.pos[i].y, s.pos[i].z, 0, static_cast<float>(i) / 4, -1);
@@ -185,7 +185,7 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
   }
   std::string path = TempDir() + "/round.x";
   original->Save(path);
-  auto back = rm::MeshBuilder::Create();
+  auto back = scene::MeshBuilder::Create();
   back->Load(path, [](const std::string& name) { return support::NamedTexture(name); });
   ASSERT_EQ(back->GetFaceCount(), original->GetFaceCount());
   for (int fi = 0; fi < original->GetFaceCount(); ++fi) {
@@ -194,7 +194,7 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
     ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount()) << fi;
     for (int i = 0; i < a.GetVertexCount(); ++i) {
       EXPECT_EQ(a.GetVertex(i), b.GetVertex(i)) << fi << "/" << i;
-      rm::Vector na = a.GetVertexNormal(i), nb = b.GetVertexNormal(i);
+      scene::Vector na = a.GetVertexNormal(i), nb = b.GetVertexNormal(i);
       EXPECT_NEAR(na.x, nb.x, 1e-6);
       EXPECT_NEAR(na.y, nb.y, 1e-6);
       EXPECT_NEAR(na.z, nb.z, 1e-6) << "normals keep their sign";
@@ -211,8 +211,8 @@ TEST_F(XFiles, SaveThenLoadKeepsEveryValue) {
   const auto& m = back->GetFace(1)->GetMaterial();
   ASSERT_TRUE(m);
   EXPECT_FLOAT_EQ(m->GetPower(), 5);
-  EXPECT_EQ(m->GetSpecular(), (rm::Vector{0.25f, 0.5f, 0.75f}));
-  EXPECT_EQ(m->GetEmissive(), (rm::Vector{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(m->GetSpecular(), (scene::Vector{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(m->GetEmissive(), (scene::Vector{0.1f, 0.2f, 0.3f}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(FlatStoreTest, CloseStoresTheSecondsCountedSoFar) {
   settings.Exec("UPDATE Settings SET Score1=95, Score2=40, Score3=61;");
   {
     store::SettingsStore db;
-  db.Open(settings.File());
+    db.Open(settings.File());
     frmQuillmere form{pump, clock, random};
     form.Form_Load(&db);
     form.Picture1_KeyDown(50, 0);
