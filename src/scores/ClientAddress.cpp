@@ -1,8 +1,6 @@
 // The client behind trusted proxies and the key its limits count under.
 #include "scores/ClientAddress.h"
 
-#include <charconv>
-
 namespace scores {
 
 namespace {
@@ -10,25 +8,10 @@ namespace {
 using boost::asio::ip::address;
 using boost::asio::ip::address_v6;
 
-address_v6 AsV6(const address& a) {
-  return a.is_v4() ? boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, a.to_v4())
-                   : a.to_v6();
-}
-
 address Plain(const address& a) {
   if (a.is_v6() && a.to_v6().is_v4_mapped())
     return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
   return a;
-}
-
-bool SamePrefix(const address_v6& a, const address_v6& b, int bits) {
-  auto x = a.to_bytes();
-  auto y = b.to_bytes();
-  for (int i = 0; i < 16 && bits > 0; ++i, bits -= 8) {
-    unsigned mask = bits >= 8 ? 0xFFu : (0xFFu << (8 - bits)) & 0xFFu;
-    if ((x[i] & mask) != (y[i] & mask)) return false;
-  }
-  return true;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -101,28 +84,16 @@ std::optional<address> ParseHop(std::string_view text) {
 }
 
 bool ClientAddress::AddTrustedProxy(std::string_view cidr) {
-  size_t slash = cidr.find('/');
-  boost::system::error_code ec;
-  address a = boost::asio::ip::make_address(std::string(cidr.substr(0, slash)), ec);
-  if (ec) return false;
-  a = Plain(a);
-  int bits = a.is_v4() ? 32 : 128;
-  if (slash != std::string_view::npos) {
-    std::string_view b = cidr.substr(slash + 1);
-    int value = -1;
-    auto [end, err] = std::from_chars(b.data(), b.data() + b.size(), value);
-    if (b.empty() || err != std::errc() || end != b.data() + b.size() || value < 0 || value > bits)
-      return false;
-    bits = value;
-  }
-  trusted_.push_back({AsV6(a), a.is_v4() ? bits + 96 : bits});
+  std::optional<AddressRange> range = AddressRange::Parse(cidr);
+  if (!range) return false;
+  trusted_.push_back(*range);
   return true;
 }
 
 bool ClientAddress::Trusts(const address& peer) const {
-  address_v6 p = AsV6(Plain(peer));
-  for (const Range& r : trusted_)
-    if (SamePrefix(p, r.base, r.bits)) return true;
+  const std::string text = AddressText(peer);
+  for (const AddressRange& r : trusted_)
+    if (r.Contains(text)) return true;
   return false;
 }
 

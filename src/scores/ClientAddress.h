@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scores/AddressRange.h"
+
 namespace scores {
 
 class ClientAddress {
@@ -23,11 +25,7 @@ class ClientAddress {
                                     std::string_view forwardedFor) const;
 
  private:
-  struct Range {
-    boost::asio::ip::address_v6 base;  // IPv4 kept as v4-mapped
-    int bits = 0;
-  };
-  std::vector<Range> trusted_;
+  std::vector<AddressRange> trusted_;
 };
 
 // One address as text, IPv4-mapped IPv6 written as IPv4.

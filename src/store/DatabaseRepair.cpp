@@ -11,36 +11,11 @@
 #include <cstring>
 
 #include "platform/toolkit/RuntimeError.h"
+#include "store/KeepAside.h"
 #include "store/NewDatabase.h"
 #include "store/SchemaText.h"
 
 namespace store {
-
-namespace {
-
-// "2026-12-18 10:15:00" as a file name's part: "2026-12-18-101500".
-std::string NamePart(const std::string& now) {
-  std::string out;
-  for (size_t i = 0; i < now.size(); ++i) {
-    char c = now[i];
-    if (c == ' ')
-      out += '-';
-    else if (c != ':')
-      out += c;
-  }
-  return out;
-}
-
-// Gives `file` the new name `aside` too, never over anything there. 0 or the errno.
-int KeepUnder(const std::string& file, const std::string& aside) {
-  if (link(file.c_str(), aside.c_str()) == 0) return 0;
-  if (errno == EEXIST) return EEXIST;
-  // A file system without hard links: moved instead; the new database follows at once.
-  if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  return errno;
-}
-
-}  // namespace
 
 void DatabaseRepair::RefuseLink(const std::string& dbFile) {
   struct stat st {};
@@ -89,11 +64,9 @@ bool DatabaseRepair::RepairIfBroken(const std::string& dbFile, const platform::L
                                     const std::string& now) {
   const std::string why = WhyBroken(dbFile);
   if (why.empty()) return false;
-  const std::string base = dbFile + ".broken-" + NamePart(now);
-  std::string aside = base;
-  int err = EEXIST;
-  for (int n = 2; n < 100 && (err = KeepUnder(dbFile, aside)) == EEXIST; ++n)
-    aside = base + "-" + std::to_string(n);
+  // Kept under its own name too until the new database takes that name.
+  std::string aside;
+  const int err = KeepAside(dbFile, "broken", now, true, aside);
   std::string failure;
   if (err != 0) {
     failure = "it could not be kept as " + aside + ": " + std::strerror(err);

@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "store/KeepAside.h"
+
 namespace store {
 
 namespace {
@@ -242,23 +244,12 @@ SaveJournal::Found SaveJournal::Read(std::vector<Entry>& entries, std::string& w
 }
 
 std::string SaveJournal::SetAside(const std::string& now, std::string& why) const {
-  std::string part;
-  for (char c : now) {
-    if (c == ' ')
-      part += '-';
-    else if (c != ':')
-      part += c;
+  std::string aside;
+  if (const int err = KeepAside(file_, "bad", now, false, aside); err != 0) {
+    why = aside + ": " + std::strerror(err);
+    return {};
   }
-  const std::string base = file_ + ".bad-" + part;
-  std::string aside = base;
-  for (int n = 2; n < 100; ++n) {
-    if (renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-      return aside;
-    if (errno != EEXIST) break;
-    aside = base + "-" + std::to_string(n);
-  }
-  why = aside + ": " + std::strerror(errno);
-  return {};
+  return aside;
 }
 
 }  // namespace store

@@ -28,10 +28,9 @@ std::string Number(double v) {
   return out.str();
 }
 
-// Every statement a kept save may be, under the key the journal names it by: the journal holds
-// keys and values, never SQL, so what it can make the database do is this table and no more. A
-// save whose statement changes needs its line here changed too (a test runs every save through
-// the journal).
+// Every statement a kept save may be, under the key the saves and the journal name it by: the
+// journal holds keys and values, never SQL, so what it can make the database do is this table and
+// no more.
 struct KnownStatement {
   const char* key;
   int part;  // SettingsStore's Part
@@ -52,12 +51,6 @@ constexpr KnownStatement kKnownStatements[] = {
     {"flat-123", 6, "The flat game's times",
      "UPDATE Settings SET Score1=?, Score2=?, Score3=? WHERE ID=1;"},
 };
-
-const KnownStatement* StatementBySql(int part, const std::string& sql) {
-  for (const KnownStatement& k : kKnownStatements)
-    if (k.part == part && sql == k.sql) return &k;
-  return nullptr;
-}
 
 const KnownStatement* StatementByKey(const std::string& key) {
   for (const KnownStatement& k : kKnownStatements)
@@ -151,7 +144,7 @@ void SettingsStore::StoreWaiting(const platform::Clock& clock) {
       break;
   }
   // Everything is checked before anything is kept: a journal is stored whole or not at all.
-  std::vector<std::pair<Part, Write>> writes;
+  std::vector<Write> writes;
   for (size_t i = 0; i < entries.size() && why.empty(); ++i) {
     const SaveJournal::Entry& e = entries[i];
     const KnownStatement* k = StatementByKey(e.key);
@@ -166,7 +159,7 @@ void SettingsStore::StoreWaiting(const platform::Clock& clock) {
             std::to_string(columns.size()) + " columns";
       break;
     }
-    Write w{k->sql, {}, Described(*k, e.values)};
+    Write w{k->key, {}, Described(*k, e.values)};
     for (size_t c = 0; c < columns.size() && why.empty(); ++c) {
       Variant stored;
       std::string bad;
@@ -174,7 +167,7 @@ void SettingsStore::StoreWaiting(const platform::Clock& clock) {
         why = entry + ": " + bad;
       w.params.push_back(std::move(stored));
     }
-    writes.emplace_back(static_cast<Part>(k->part), std::move(w));
+    writes.push_back(std::move(w));
   }
   if (!why.empty()) {
     SetJournalAside(why, clock);
@@ -182,9 +175,9 @@ void SettingsStore::StoreWaiting(const platform::Clock& clock) {
   }
   ForgetKept();
   std::string what;
-  for (auto& [part, w] : writes) {
+  for (Write& w : writes) {
     what += (what.empty() ? "" : "; ") + w.what;
-    Keep(part, std::move(w));
+    Keep(std::move(w));
   }
   journalOnDisk_ = true;
   journaled_ = saves_;
@@ -252,11 +245,10 @@ void SettingsStore::LoadOrDefaults(const platform::Clock& clock) {
               ". The stored round, place and end time are kept unless you play a round.");
 }
 
-bool SettingsStore::RoundUnknown() const {
-  return defaultRound_ && Record.Round == *defaultRound_;
-}
+bool SettingsStore::RoundUnknown() const { return defaultRound_ && Record.Round == *defaultRound_; }
 
-void SettingsStore::Keep(Part part, Write write) {
+void SettingsStore::Keep(Write write) {
+  const Part part = static_cast<Part>(StatementByKey(write.key)->part);
   write.order = ++saves_;
   kept_[part] = std::move(write);
 }
@@ -266,16 +258,14 @@ void SettingsStore::KeepRound(bool withPlace) {
   SavedRound round{r.Round, std::nullopt};
   const StoredRound s = ToStored(r.Round, clock_->Now());
   const int16_t gainMode = s.GainMode.value_or(0);
-  Keep(kRoundPart,
-       {kKnownStatements[0].sql,
+  Keep({"round",
         {gainMode, s.WonTime, s.TooTime, s.SakeTime, s.MuseTime, s.DownTime},
         "The round (GainMode " + std::to_string(gainMode) + ", SakeTime '" + s.SakeTime +
             "', MuseTime '" + s.MuseTime + "', WonTime " + std::to_string(s.WonTime) +
             ", TooTime " + std::to_string(s.TooTime) + ", saved " + s.DownTime + ")"});
   if (withPlace) {
     round.Place = std::array<double, 3>{r.LocX, r.LocY, r.LocZ};
-    Keep(kPlacePart,
-         {"UPDATE Settings SET LocX=?, LocY=?, LocZ=? WHERE ID=1;",
+    Keep({"place",
           {r.LocX, r.LocY, r.LocZ},
           "The position (" + Number(r.LocX) + ", " + Number(r.LocY) + ", " + Number(r.LocZ) + ")"});
   } else if (keptRound_ && keptRound_->Place && kept_[kPlacePart]) {
@@ -299,55 +289,42 @@ void SettingsStore::SaveEnd(bool withPlace, const std::string& downTime) {
 
 void SettingsStore::SaveEndTime(const std::string& downTime) {
   if (!db_ || RoundUnknown()) return;
-  Keep(kEndPart, {"UPDATE Settings SET DownTime=? WHERE ID=1;",
-                  {downTime},
-                  "The 3D game's end time (DownTime " + downTime + ")"});
+  Keep({"end", {downTime}, "The 3D game's end time (DownTime " + downTime + ")"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveFirstScore() {
   if (!db_) return;
   if (!RoundUnknown()) KeepRound(false);
-  Keep(kFirstPart, {"UPDATE Settings SET Score1st=? WHERE ID=1;",
-                    {Record.Score1st},
-                    "The warp run's score (Score1st '" + Record.Score1st + "')"});
+  Keep({"first", {Record.Score1st}, "The warp run's score (Score1st '" + Record.Score1st + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveSecondScore() {
   if (!db_) return;
   if (!RoundUnknown()) KeepRound(false);
-  Keep(kSecondPart, {"UPDATE Settings SET Score2nd=? WHERE ID=1;",
-                     {Record.Score2nd},
-                     "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
+  Keep({"second", {Record.Score2nd}, "The ride-out's score (Score2nd '" + Record.Score2nd + "')"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveBoxSize() {
   if (!db_) return;
-  Keep(kBoxPart, {"UPDATE Settings SET BoxSize=? WHERE ID=1;",
-                  {Record.BoxSize},
-                  "The warp field (BoxSize " + std::to_string(Record.BoxSize) + ")"});
+  Keep(
+      {"box", {Record.BoxSize}, "The warp field (BoxSize " + std::to_string(Record.BoxSize) + ")"});
   Flush(kShortTryMs);
 }
 
 void SettingsStore::SaveFlatTimes(const FlatTimes& t, bool first, bool second) {
   if (!db_ || (!first && !second)) return;
-  // The record with ID 1 only: another row must never take its times.
-  std::string sql;
   std::vector<Variant> values;
-  auto set = [&](const char* column, int32_t value) {
-    sql += (sql.empty() ? "UPDATE Settings SET " : ", ") + std::string(column) + "=?";
-    values.emplace_back(value);
-  };
-  if (first) set("Score1", t.Score1);
+  if (first) values.emplace_back(t.Score1);
   if (second) {
-    set("Score2", t.Score2);
-    set("Score3", t.Score3);
+    values.emplace_back(t.Score2);
+    values.emplace_back(t.Score3);
   }
-  Keep(kFlatPart, {sql + " WHERE ID=1;", std::move(values),
-                   "The flat game's times (Score: 1st " + std::to_string(t.Score1) + "(s) - 2nd " +
-                       std::to_string(t.Score2) + "(s) " + std::to_string(t.Score3) + "(s))"});
+  Keep({first ? (second ? "flat-123" : "flat-1") : "flat-23", std::move(values),
+        "The flat game's times (Score: 1st " + std::to_string(t.Score1) + "(s) - 2nd " +
+            std::to_string(t.Score2) + "(s) " + std::to_string(t.Score3) + "(s))"});
   Flush(kShortTryMs);
 }
 
@@ -370,7 +347,8 @@ bool SettingsStore::Flush(int waitMs) {
   if (!Pending()) return true;
   lastTry_ = std::chrono::steady_clock::now();
   std::vector<clsDBConnection::Statement> statements;
-  for (const Write* w : KeptInOrder()) statements.push_back({w->sql, w->params});
+  for (const Write* w : KeptInOrder())
+    statements.push_back({StatementByKey(w->key)->sql, w->params});
   std::string why;
   bool done;
   {
@@ -405,25 +383,16 @@ bool SettingsStore::Flush(int waitMs) {
   return false;
 }
 
-bool SettingsStore::JournalEntries(std::vector<SaveJournal::Entry>& out, std::string& why) const {
-  for (const Write* w : KeptInOrder()) {
-    const KnownStatement* k = nullptr;
-    for (size_t p = 0; p < kParts && !k; ++p)
-      if (kept_[p] && &*kept_[p] == w) k = StatementBySql(static_cast<int>(p), w->sql);
-    if (!k) {
-      why = "the statement of " + w->what + " has no key in the journal's table";
-      return false;
-    }
-    out.push_back({k->key, w->params});
-  }
-  return true;
+std::vector<SaveJournal::Entry> SettingsStore::JournalEntries() const {
+  std::vector<SaveJournal::Entry> out;
+  for (const Write* w : KeptInOrder()) out.push_back({w->key, w->params});
+  return out;
 }
 
 void SettingsStore::WriteJournal() {
   if (!journal_) return;
-  std::vector<SaveJournal::Entry> entries;
   std::string why;
-  if (JournalEntries(entries, why) && journal_->Write(entries, why)) {
+  if (journal_->Write(JournalEntries(), why)) {
     journalOnDisk_ = true;
     journaled_ = saves_;
     journalFailure_.clear();

@@ -147,14 +147,15 @@ class SettingsStore {
   enum Part { kRoundPart, kPlacePart, kEndPart, kFirstPart, kSecondPart, kBoxPart, kFlatPart };
   static constexpr size_t kParts = 7;
   struct Write {
-    std::string sql;
+    std::string key;  // its statement in the table of saves (SettingsStore.cpp)
     std::vector<Variant> params;
     std::string what;    // for the report: what it is and its values
     uint64_t order = 0;  // when it was saved
   };
-  void Keep(Part part, Write write);
-  // The journal's entries for what is kept; false when a save has no key in the statement table.
-  bool JournalEntries(std::vector<SaveJournal::Entry>& out, std::string& why) const;
+  // Keeps `write` in place of a kept save of the same part (the table says which).
+  void Keep(Write write);
+  // The journal's entries for what is kept.
+  std::vector<SaveJournal::Entry> JournalEntries() const;
   void WriteJournal();
   void SetJournalAside(const std::string& why, const platform::Clock& clock);
   // Whether the round was not read at the start (a held database) and the player has not changed
@@ -180,11 +181,12 @@ class SettingsStore {
   std::chrono::steady_clock::time_point lastTry_{};
   std::string notStored_;
   std::unique_ptr<SaveJournal> journal_;
-  bool journalOnDisk_ = false;              // the journal holds what is kept
-  uint64_t journaled_ = 0;                  // the newest save the journal holds
-  uint64_t saidUpTo_ = 0;                   // the newest save said to be waiting
-  std::string journalFailure_;              // why the journal could not be written, or empty
-  std::optional<rules::Round> defaultRound_;  // the round of the defaults, when it could not be read
+  bool journalOnDisk_ = false;  // the journal holds what is kept
+  uint64_t journaled_ = 0;      // the newest save the journal holds
+  uint64_t saidUpTo_ = 0;       // the newest save said to be waiting
+  std::string journalFailure_;  // why the journal could not be written, or empty
+  std::optional<rules::Round>
+      defaultRound_;  // the round of the defaults, when it could not be read
 };
 
 }  // namespace store
